@@ -1,0 +1,114 @@
+// The local console: an emulated 80 x 25 PC text screen that always exists,
+// headless or not. Cells hold a CP437 character and a PC attribute (bits 0-3
+// foreground, 4-6 background, 7 blink). Text written through Write() passes an
+// ANSI interpreter and wraps at column 80 and scrolls the window as a PC
+// console does; placed writes and cell writes clip at column 80 and never
+// scroll. Rows and columns are 1-based.
+//
+// The console paints nothing itself: a painter reads the cells (see
+// terminal.h), and Version() tells it whether anything changed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+namespace platform {
+
+constexpr int kScreenRows = 25;
+constexpr int kScreenCols = 80;
+constexpr int kScreenCells = kScreenRows * kScreenCols;
+
+// One cell: character in the low byte, attribute in the high byte.
+using ScreenImage = std::array<uint16_t, kScreenCells>;
+
+inline uint16_t MakeCell(uint8_t ch, uint8_t attr) { return static_cast<uint16_t>(ch | (attr << 8)); }
+inline uint8_t CellChar(uint16_t cell) { return static_cast<uint8_t>(cell & 0xFF); }
+inline uint8_t CellAttr(uint16_t cell) { return static_cast<uint8_t>(cell >> 8); }
+
+class AnsiInterpreter;
+
+class Console {
+ public:
+  Console();
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Blank screen in grey on black, cursor (1, 1) shown, window rows 1-23,
+  // colours 7 on 0, no partial escape sequence pending.
+  void Reset();
+
+  // Text through the ANSI interpreter: CUP (H, f), CUU/CUD/CUF/CUB (A-D),
+  // save/restore (s, u), SGR (0, 1, 5, 7, 30-37, 40-47), ED (J), EL (K), and
+  // CR, LF, BS, TAB, BEL. A sequence split across calls is taken whole;
+  // unknown or malformed sequences are swallowed. Cursor moves stay inside
+  // the window rows; a line feed on the window's last row scrolls it.
+  void Write(std::string_view text);
+
+  // A line end as the console's own teletype makes it: column 1 of the next
+  // row, scrolling the window when on its last row.
+  void LineEnd();
+
+  void PutCursor(int row, int col);  // clamped to the screen
+  int CursorRow() const;
+  int CursorCol() const;
+  void SetCursorVisible(bool visible);
+  bool CursorVisible() const;
+
+  // The scrolling window: rows 1-23 normally, 1-25 when widened.
+  void SetWindow(int top, int bottom);
+  int WindowTop() const;
+  int WindowBottom() const;
+
+  // Current colours for later output: fg 0-15, 16-31 for blinking, bg 0-7.
+  void SetColours(int fg, int bg);
+  uint8_t Attribute() const;
+
+  // A placed write of plain text (no interpretation, every byte a glyph) in
+  // the given colours from (row, col); clips at column 80, never scrolls.
+  // The cursor ends after the text, at most on column 80.
+  void WriteAt(int row, int col, std::string_view text, int fg, int bg);
+
+  // One cell, as it is; the cursor does not move.
+  void PutCell(int row, int col, uint8_t ch, uint8_t attr);
+  uint16_t Cell(int row, int col) const;
+  const ScreenImage& Cells() const;
+
+  // Clears the window rows (ClearWindow) or all 25 rows (ClearAll) in the
+  // current colours; the cursor goes to the top-left of what was cleared.
+  void ClearWindow();
+  void ClearAll();
+
+  // Asks for the terminal bell; the painter rings it once per request.
+  void Beep();
+  int PendingBeeps() const;
+  void TakeBeeps();
+
+  // Increases on every change of a cell, the cursor or its visibility.
+  uint64_t Version() const;
+
+  // Called after each Write(), so a painter can keep up while a long screen
+  // file passes through; the hook decides how often it really paints.
+  void SetWriteHook(std::function<void()> hook);
+
+ private:
+  friend class AnsiInterpreter;
+  void Touch();
+
+  ScreenImage cells_{};
+  int row_ = 1;
+  int col_ = 1;
+  bool cursor_visible_ = true;
+  int window_top_ = 1;
+  int window_bottom_ = 23;
+  uint8_t attr_ = 0x07;
+  int beeps_ = 0;
+  uint64_t version_ = 0;
+  std::function<void()> write_hook_;
+  std::unique_ptr<AnsiInterpreter> interpreter_;
+};
+
+}  // namespace platform

@@ -1,0 +1,70 @@
+// How the door fails and how it ends.
+//
+// A failing operation throws a DoorError with a failure code from the door's
+// fixed vocabulary and the error site that was current when it was thrown.
+// Each framework procedure names its site with a scoped ErrorSite, so the site
+// is taken before unwinding removes the guards. One trap in main reports it.
+//
+// ProgramEnd is how the procedures that never return end the program. It is
+// deliberately not a std::exception, so no handler for those swallows it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Failure codes the door's own flows rely on; the rest map from errno.
+namespace code {
+constexpr int16_t kIllegalFunctionCall = 5;
+constexpr int16_t kOverflow = 6;
+constexpr int16_t kOutOfMemory = 7;
+constexpr int16_t kBadFileNumber = 52;
+constexpr int16_t kFileNotFound = 53;
+constexpr int16_t kBadFileMode = 54;
+constexpr int16_t kDeviceIoError = 57;
+constexpr int16_t kFileAlreadyExists = 58;
+constexpr int16_t kDiskFull = 61;
+constexpr int16_t kInputPastEnd = 62;
+constexpr int16_t kBadRecordNumber = 63;
+constexpr int16_t kBadFileName = 64;
+constexpr int16_t kDeviceUnavailable = 68;
+constexpr int16_t kPermissionDenied = 70;
+constexpr int16_t kPathFileAccessError = 75;
+constexpr int16_t kPathNotFound = 76;
+}  // namespace code
+
+struct DoorError {
+  int16_t code;
+  int16_t site;
+};
+
+struct ProgramEnd {
+  int exit_code;
+};
+
+// The error site current now.
+int16_t CurrentErrorSite();
+
+// Names the error site for the rest of the enclosing scope.
+class ErrorSite {
+ public:
+  explicit ErrorSite(int16_t site);
+  ~ErrorSite();
+  ErrorSite(const ErrorSite&) = delete;
+  ErrorSite& operator=(const ErrorSite&) = delete;
+
+ private:
+  int16_t previous_;
+};
+
+// Throws a DoorError with `code` at the current site.
+[[noreturn]] void Fail(int16_t code);
+
+// Throws the DoorError that best names a failed system call's errno.
+[[noreturn]] void FailFromErrno(int err);
+
+// The one place errno becomes a failure code.
+int16_t CodeFromErrno(int err);
+
+}  // namespace platform

@@ -1,0 +1,72 @@
+// The caller's line, as the serial-port kit offers it: open, close, carrier,
+// a receive that never blocks, flush, and a send that waits for room without
+// freezing the door. A hang-up while checking for a byte or while sending
+// raises the carrier-loss notice when it is armed and on; the framework acts
+// on the notice only between its own steps.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string_view>
+
+namespace platform {
+
+// The presence answer of a driver that is there.
+constexpr int kDriverPresent = 0x1954;
+
+struct LineSettings {
+  int port = 1;         // COM n
+  int irq = 0;          // 0 = the port's usual line; no meaning on Linux
+  bool fossil = false;  // the inherited line (fd 0 and 1) instead of a device
+  int flow = 3;         // 3 = RTS/CTS and XON/XOFF
+};
+
+class Line {
+ public:
+  virtual ~Line() = default;
+
+  // Opens the line and returns the presence answer: kDriverPresent when the
+  // transport is usable, 0 otherwise.
+  virtual int Open(const LineSettings& settings) = 0;
+  // Puts the line back as it was before Open, without hanging up. Closing a
+  // line that is not open does nothing.
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+  // Non-zero when the caller is gone.
+  virtual bool CarrierLost() = 0;
+  virtual void FlushReceive() = 0;
+  // Sends all of it, waiting for room as needed; nothing when no line is
+  // open. A hang-up drops the rest and raises the notice.
+  virtual void Send(std::string_view bytes) = 0;
+  // Readable when bytes arrive or the line hangs up; -1 when not open.
+  virtual int PollFd() const = 0;
+
+  // 1 when a byte is waiting.
+  bool ByteWaiting();
+  // The next byte, or 0 when none is waiting; never blocks.
+  uint8_t ReceiveByte();
+  // Gives a byte back: the next receive returns it first.
+  void PushBack(uint8_t byte);
+
+  // The carrier-loss notice.
+  void ArmNotice();
+  void NoticeOff();
+  void NoticeOn();
+  bool NoticePending() const { return notice_pending_; }
+  void ClearNotice() { notice_pending_ = false; }
+  // Raises the notice if it is armed and on (a hang-up seen, or SIGHUP).
+  void RaiseNotice();
+
+ protected:
+  virtual bool DoByteWaiting() = 0;
+  virtual bool DoReceive(uint8_t& byte) = 0;
+
+ private:
+  std::deque<uint8_t> pushed_back_;
+  bool notice_armed_ = false;
+  bool notice_on_ = false;
+  bool notice_pending_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,43 @@
+// The installed services and the one console.
+#include "platform/platform.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include "platform/console.h"
+
+namespace platform {
+
+namespace {
+Services installed;
+std::function<void()> terminal_painter;
+
+template <typename T>
+T& Require(T* service) {
+  // A missing service is a wiring fault of the program, not a door failure.
+  if (service == nullptr) std::abort();
+  return *service;
+}
+}  // namespace
+
+void InstallServices(const Services& services) { installed = services; }
+
+Console& console() {
+  static Console the_console;
+  return the_console;
+}
+
+Line& line() { return Require(installed.line); }
+Keyboard& keyboard() { return Require(installed.keyboard); }
+Clock& clock() { return Require(installed.clock); }
+Process& process() { return Require(installed.process); }
+
+void SetTerminalPainter(std::function<void()> paint) { terminal_painter = std::move(paint); }
+
+bool HasSysopTerminal() { return static_cast<bool>(terminal_painter); }
+
+void PaintTerminal() {
+  if (terminal_painter) terminal_painter();
+}
+
+}  // namespace platform

@@ -1,0 +1,217 @@
+#include "tests/support/fake_platform.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "framework/door_state.h"
+#include "platform/console.h"
+#include "platform/platform.h"
+#include "platform/signals.h"
+
+namespace fake {
+
+namespace {
+constexpr int64_t kDayMs = 24LL * 3600 * 1000;
+
+int DaysInMonth(int year, int month) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : days[month - 1];
+}
+}  // namespace
+
+FakeClock::FakeClock() = default;
+
+platform::TimeOfDay FakeClock::Now() {
+  int64_t s = wall_ms_ / 1000;
+  return {static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60), static_cast<int>(s % 60)};
+}
+
+platform::CalendarDate FakeClock::Today() { return date_; }
+
+int64_t FakeClock::MsToNextSecond() { return 1000 - wall_ms_ % 1000; }
+
+void FakeClock::Advance(int64_t ms) {
+  if (ms <= 0) return;
+  monotonic_ms_ += ms;
+  wall_ms_ += ms;
+  while (wall_ms_ >= kDayMs) {
+    wall_ms_ -= kDayMs;
+    if (++date_.day > DaysInMonth(date_.year, date_.month)) {
+      date_.day = 1;
+      if (++date_.month > 12) {
+        date_.month = 1;
+        ++date_.year;
+      }
+    }
+  }
+}
+
+void FakeClock::SetTime(int hour, int minute, int second, int millisecond) {
+  wall_ms_ = ((hour * 60LL + minute) * 60 + second) * 1000 + millisecond;
+}
+
+void FakeClock::SetDate(int year, int month, int day) { date_ = {year, month, day}; }
+
+void FakeClock::Wait(int64_t deadline_ms, unsigned sources) {
+  ++waits;
+  int64_t target = deadline_ms;
+  if (next_event) {
+    int64_t event = next_event(sources);
+    if (event >= 0 && event < target) target = event;
+  }
+  if (target > limit_ms + 1'000'000) throw std::runtime_error("fake clock: the door waits for ever");
+  Advance(target - monotonic_ms_);
+}
+
+int FakeLine::Open(const platform::LineSettings& settings) {
+  last_settings = settings;
+  ++opens;
+  open_ = true;
+  return presence_answer;
+}
+
+void FakeLine::Close() {
+  if (!open_) return;
+  ++closes;
+  open_ = false;
+}
+
+bool FakeLine::CarrierLost() { return open_ && HungUp(); }
+
+void FakeLine::CallerSends(int64_t at_ms, std::string bytes) {
+  auto it = std::upper_bound(pending_.begin(), pending_.end(), at_ms,
+                             [](int64_t t, const Pending& p) { return t < p.at_ms; });
+  pending_.insert(it, Pending{at_ms, std::move(bytes)});
+}
+
+int64_t FakeLine::NextEvent() const {
+  int64_t next = -1;
+  int64_t now = clock_.MonotonicMs();
+  if (!ready_.empty()) return now;
+  if (!pending_.empty()) next = pending_.front().at_ms;
+  if (hangup_at_ >= now && (next < 0 || hangup_at_ < next)) next = hangup_at_;
+  return next;
+}
+
+bool FakeLine::DoByteWaiting() {
+  int64_t now = clock_.MonotonicMs();
+  while (!pending_.empty() && pending_.front().at_ms <= now) {
+    ready_ += pending_.front().bytes;
+    pending_.erase(pending_.begin());
+  }
+  if (ready_.empty() && HungUp()) RaiseNotice();
+  return !ready_.empty();
+}
+
+bool FakeLine::DoReceive(uint8_t& byte) {
+  if (!DoByteWaiting()) return false;
+  byte = static_cast<uint8_t>(ready_.front());
+  ready_.erase(ready_.begin());
+  return true;
+}
+
+void FakeLine::FlushReceive() {
+  DoByteWaiting();
+  ready_.clear();
+}
+
+void FakeLine::Send(std::string_view bytes) {
+  if (!open_) return;
+  if (HungUp()) {
+    RaiseNotice();
+    return;
+  }
+  sent.append(bytes);
+  sends.emplace_back(bytes);
+  if (on_send) on_send(bytes);
+}
+
+std::string FakeKeyboard::ReadKey() {
+  if (keys_.empty() || keys_.front().at_ms > clock_.MonotonicMs()) return {};
+  std::string key = keys_.front().key;
+  keys_.erase(keys_.begin());
+  return key;
+}
+
+void FakeKeyboard::Press(int64_t at_ms, std::string key) {
+  auto it = std::upper_bound(keys_.begin(), keys_.end(), at_ms, [](int64_t t, const Key& k) { return t < k.at_ms; });
+  keys_.insert(it, Key{at_ms, std::move(key)});
+}
+
+int64_t FakeKeyboard::NextEvent() const { return keys_.empty() ? -1 : keys_.front().at_ms; }
+
+std::string FakeProcess::GetEnv(const std::string& name) {
+  auto it = environment.find(name);
+  return it == environment.end() ? std::string() : it->second;
+}
+
+bool FakeProcess::RunShell() {
+  if (!has_terminal) return false;
+  ++shells;
+  if (during_shell) during_shell();
+  return true;
+}
+
+World::World() {
+  platform::InstallServices({&line, &keyboard, &clock, &process});
+  platform::console().Reset();
+  platform::ResetSignalFlags();
+  hingework::ResetDoorState();
+  clock.next_event = [this](unsigned sources) {
+    int64_t next = -1;
+    auto take = [&next](int64_t t) {
+      if (t >= 0 && (next < 0 || t < next)) next = t;
+    };
+    if (sources & platform::kWaitLine) take(line.NextEvent());
+    if (sources & platform::kWaitKeyboard) take(keyboard.NextEvent());
+    return next;
+  };
+}
+
+World::~World() { platform::InstallServices({}); }
+
+std::string ScreenRow(int row) {
+  std::string text;
+  for (int col = 1; col <= platform::kScreenCols; ++col) {
+    text += static_cast<char>(platform::CellChar(platform::console().Cell(row, col)));
+  }
+  return text;
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "hingework-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  previous_cwd_ = std::filesystem::current_path().string();
+  std::filesystem::current_path(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::current_path(previous_cwd_, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::Write(const std::string& name, const std::string& bytes) const {
+  std::filesystem::path file = std::filesystem::path(path_) / name;
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  return file.string();
+}
+
+std::string TempDir::Read(const std::string& name) const {
+  std::ifstream in(std::filesystem::path(path_) / name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+}  // namespace fake

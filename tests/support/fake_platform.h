@@ -1,0 +1,166 @@
+// The fake platform the unit tests run the framework on: a fake clock that
+// jumps to the next scripted event instead of waiting, a line that delivers
+// scripted caller bytes and captures what is sent, scripted sysop keys, and a
+// process with its own command tail and environment. The console is the real
+// emulated one.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/line.h"
+#include "platform/process.h"
+
+namespace fake {
+
+class FakeClock : public platform::Clock {
+ public:
+  FakeClock();
+  platform::TimeOfDay Now() override;
+  platform::CalendarDate Today() override;
+  int64_t MonotonicMs() override { return monotonic_ms_; }
+  int64_t Ms() const { return monotonic_ms_; }
+  int64_t MsToNextSecond() override;
+  void Wait(int64_t deadline_ms, unsigned sources) override;
+
+  // Sets the time of day (and the date) without moving the monotonic clock,
+  // as a clock change does.
+  void SetTime(int hour, int minute, int second, int millisecond = 0);
+  void SetDate(int year, int month, int day);
+  // Lets time pass.
+  void Advance(int64_t ms);
+
+  // Wakes a wait when the monotonic clock reaches it (the line and keyboard
+  // register their scripted events here).
+  std::function<int64_t(unsigned sources)> next_event;  // -1 = none
+  // A wait past this much fake time is a test that never ends.
+  int64_t limit_ms = 7LL * 24 * 3600 * 1000;
+  int waits = 0;
+
+ private:
+  int64_t monotonic_ms_ = 1'000'000;
+  int64_t wall_ms_ = 10LL * 3600 * 1000;  // time of day, ms since midnight
+  platform::CalendarDate date_{2026, 12, 20};
+};
+
+class FakeLine : public platform::Line {
+ public:
+  explicit FakeLine(FakeClock& clock) : clock_(clock) {}
+
+  int Open(const platform::LineSettings& settings) override;
+  void Close() override;
+  bool IsOpen() const override { return open_; }
+  bool CarrierLost() override;
+  void FlushReceive() override;
+  void Send(std::string_view bytes) override;
+  int PollFd() const override { return -1; }
+
+  // The caller sends these bytes once the monotonic clock reaches at_ms.
+  void CallerSends(int64_t at_ms, std::string bytes);
+  // The caller hangs up at at_ms.
+  void HangUpAt(int64_t at_ms) { hangup_at_ = at_ms; }
+  // Time of the next scripted byte or hang-up still to come; -1 for none.
+  int64_t NextEvent() const;
+
+  std::string sent;                 // every byte sent, in order
+  std::vector<std::string> sends;   // each Send call's bytes
+  std::function<void(std::string_view)> on_send;  // a caller that answers
+  int presence_answer = platform::kDriverPresent;
+  platform::LineSettings last_settings;
+  int opens = 0;
+  int closes = 0;
+
+ protected:
+  bool DoByteWaiting() override;
+  bool DoReceive(uint8_t& byte) override;
+
+ private:
+  bool HungUp() const { return hangup_at_ >= 0 && clock_.MonotonicMs() >= hangup_at_; }
+  struct Pending {
+    int64_t at_ms;
+    std::string bytes;
+  };
+  FakeClock& clock_;
+  std::vector<Pending> pending_;  // in order of time
+  std::string ready_;
+  bool open_ = false;
+  int64_t hangup_at_ = -1;
+};
+
+class FakeKeyboard : public platform::Keyboard {
+ public:
+  explicit FakeKeyboard(FakeClock& clock) : clock_(clock) {}
+  std::string ReadKey() override;
+  int PollFd() const override { return -1; }
+
+  // The sysop presses a key (a character, or platform::ExtendedKey) at at_ms.
+  void Press(int64_t at_ms, std::string key);
+  int64_t NextEvent() const;
+  size_t KeysLeft() const { return keys_.size(); }
+
+ private:
+  struct Key {
+    int64_t at_ms;
+    std::string key;
+  };
+  FakeClock& clock_;
+  std::vector<Key> keys_;
+};
+
+class FakeProcess : public platform::Process {
+ public:
+  std::string CommandTail() override { return command_tail; }
+  std::string GetEnv(const std::string& name) override;
+  bool RunShell() override;
+
+  std::string command_tail;
+  std::map<std::string, std::string> environment;
+  bool has_terminal = true;
+  int shells = 0;
+  std::function<void()> during_shell;
+};
+
+// One fake world, installed for the life of the object: the services above,
+// a fresh console, a zeroed door state and cleared signal flags.
+struct World {
+  World();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // Now on the monotonic clock, and a time that many ms from now.
+  int64_t Now() const { return clock.Ms(); }
+  int64_t In(int64_t ms) const { return clock.Ms() + ms; }
+
+  FakeClock clock;
+  FakeLine line{clock};
+  FakeKeyboard keyboard{clock};
+  FakeProcess process;
+};
+
+// The visible text of a console row, trailing blanks kept.
+std::string ScreenRow(int row);
+
+// A temporary directory made current for the life of the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  // Writes a file (bytes as given) below the directory; returns its path.
+  std::string Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+
+ private:
+  std::string path_;
+  std::string previous_cwd_;
+};
+
+}  // namespace fake
