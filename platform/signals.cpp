@@ -64,6 +64,8 @@ void InstallSignalHandlers(bool local_session) {
     wake_pipe[0] = wake_pipe[1] = -1;
   }
   signal(SIGPIPE, SIG_IGN);
+  // A full disk (or a file-size limit) must fail the write, not kill the door.
+  signal(SIGXFSZ, SIG_IGN);
   Handle(SIGHUP);
   Handle(SIGTERM);
   Handle(SIGWINCH);
