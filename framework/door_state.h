@@ -53,6 +53,11 @@ struct DoorState {
   int16_t minutes_in_door = 0;
   int32_t last_activity_seconds = 0;
   int16_t keyboard_timeout = 0;
+  // When the door started, on the time of day and on the monotonic clock:
+  // the door's minutes are counted from these, so that a clock change
+  // neither ends nor stretches a session.
+  int32_t start_ms_of_day = 0;
+  int64_t start_monotonic_ms = 0;
 
   // Screen and input.
   int16_t cursor_row = 0;

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "framework/door_state.h"
+#include "framework/session_end.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "platform/signals.h"
@@ -164,6 +165,7 @@ World::World() {
   platform::console().Reset();
   platform::ResetSignalFlags();
   hingework::ResetDoorState();
+  hingework::ResetSessionEnd();
   clock.next_event = [this](unsigned sources) {
     int64_t next = -1;
     auto take = [&next](int64_t t) {

@@ -1,0 +1,33 @@
+// Clear to end of line.
+#include "framework/clear_to_eol.h"
+
+#include "framework/door_state.h"
+#include "framework/error_sites.h"
+#include "framework/markup.h"
+#include "framework/text_writer.h"
+#include "platform/console.h"
+#include "platform/failure.h"
+#include "platform/line.h"
+#include "platform/platform.h"
+
+namespace hingework {
+
+void ClearToEndOfLine(int row, int col, int bg) {
+  platform::ErrorSite site(site::kClearToEndOfLine);
+  if (row < 1 || row > 23 || col < 1 || col > 80) return;
+  std::string clear = ColourPrefix(15, bg) + door.esc_text + "[0K";
+  if (door.local_display == -1) {
+    // No line end after it: on row 23 that would scroll the sysop's copy
+    // away from what the caller sees.
+    platform::console().PutCursor(row, col);
+    platform::console().Write(clear);
+  }
+  if (door.local_mode == 0) {
+    WriteText("", 0, 0, 0, 0, row, col, 0, 0, 0, 0);
+    platform::line().Send(clear);
+  }
+  WriteText("", 0, 0, 0, 0, door.cursor_row, door.cursor_col, 0, 0, 0, 0);
+  platform::console().PutCursor(door.cursor_row, door.cursor_col);
+}
+
+}  // namespace hingework

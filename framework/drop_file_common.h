@@ -1,0 +1,61 @@
+// What every drop-file reader and writer shares: the conversions, the
+// reading of text drop files with the missing-file screen, and the writing
+// of them with CR LF, replacing the file whole.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hingework {
+
+// Leading and trailing blanks removed.
+std::string Trim(std::string_view text);
+
+// The number at the start of a text after leading blanks (sign, digits,
+// decimal part), rounded to the nearest integer; 0 when there is none.
+int64_t NumberFromText(std::string_view text);
+// The same, saturated to the field it goes into: a time left of 99999
+// minutes is 32767, never a negative figure.
+int16_t Int16FromText(std::string_view text);
+int32_t Int32FromText(std::string_view text);
+int16_t SaturateInt16(int64_t value);
+int32_t SaturateInt32(int64_t value);
+
+// A number as the writers write it: decimal, no leading blank.
+std::string NumberText(int64_t value);
+
+// com_port from com_port_name, after its first three characters; a port
+// outside 1 to 15 makes the session local (com_port 0, baud_rate "LOCAL").
+void TakePortFromName();
+
+// logon_minute from logon_time (hh:mm).
+void TakeLogonMinute();
+
+// The current time of day as hh:mm.
+std::string CurrentHhMm();
+
+// Today as mm-dd-yy.
+std::string TodayMmDdYy();
+
+// The local path of a drop file or a file a BBS names (backslashes and
+// drive letters as DOS has them).
+std::string LocalPath(const std::string& path);
+
+// The lines of a text drop file: exactly `count` slots, 1-based (slot 0 is
+// unused), empty where the file is short, trimmed unless asked not to. A
+// missing file shows "Error reading System File!!" and reports code 53 at
+// `site`.
+std::vector<std::string> ReadDropFileLines(const std::string& path, int16_t site, int count, bool trim = true);
+
+// The missing-drop-file screen, then ReportError (53, site).
+[[noreturn]] void DropFileMissing(int16_t site);
+
+// Writes the lines (slot 0 unused), each ended with CR LF, replacing the file.
+void WriteDropFileLines(const std::string& path, const std::vector<std::string>& lines);
+
+// "Y" or "N" for a flag that stores true as -1 (any non-zero counts).
+std::string YesNo(int16_t flag);
+
+}  // namespace hingework

@@ -1,0 +1,31 @@
+// The ends of a session. EndSession is the normal hand-back to the BBS: the
+// farewell when asked, the caller's figures written back into the drop file,
+// the line released without hanging up. CarrierLost ends a session whose
+// caller is gone, still with the write-back. Neither returns.
+//
+// The carrier-loss notice and the signals are acted on only between the
+// steps of the application and the core procedures: those call
+// ActOnNotices() at their step boundaries.
+#pragma once
+
+#include <string>
+
+namespace hingework {
+
+[[noreturn]] void EndSession(const std::string& farewell);
+[[noreturn]] void CarrierLost();
+
+// Acts on what arrived since the last step: a lost carrier (the line's
+// notice or SIGHUP) runs CarrierLost; SIGTERM, or SIGINT in a local session,
+// ends the session with its write-back.
+void ActOnNotices();
+
+// The write-back by drop_file_kind, once per run (a nested end does not
+// write twice). Shows the "Error writing System File!!" screen for a kind
+// without a writer that should have one.
+void WriteBackDropFile();
+
+// For tests: forget that a session ended.
+void ResetSessionEnd();
+
+}  // namespace hingework
