@@ -3,7 +3,8 @@
 // ignoring case (the exact name wins where both exist). Text lines end at
 // CR LF, a lone LF, or the end of the file, and a Ctrl-Z ends a text file.
 // Text files are written with CR LF and replace the old file whole. Every
-// failure throws a DoorError (failure.h).
+// failure throws a DoorError (failure.h). No open takes a lock: the BBS may
+// hold the same files open.
 #pragma once
 
 #include <cstdint>
@@ -13,30 +14,40 @@
 
 namespace platform {
 
-// The path as it exists on disk, matched ignoring case where the exact name
-// does not exist; the path as given when nothing matches.
+// The path as it exists on disk, matched one component at a time ignoring
+// ASCII case where the exact name does not exist (relative paths from the
+// current directory). A component that matches nothing is kept as given, with
+// the rest after it, so a new file is created as named. Never fails.
 std::string ResolvePath(const std::string& path);
 
 // A DOS path inside a BBS file: backslashes are separators, and a drive
 // letter X: stands for $HINGEWORK_DRIVE_X, or for / without it.
 std::string LocalPathFromDos(const std::string& dos_path);
 
-// True when a file of that name can be opened for reading; never fails.
+// True when a file of that name can be opened for reading and is not a
+// directory; never fails.
 bool FileExists(const std::string& path);
 
-// Up to max_lines lines (all when max_lines < 0), line ends removed.
+// Up to max_lines lines (all when max_lines < 0), line ends removed. A
+// missing file fails with code 53.
 std::vector<std::string> ReadTextLines(const std::string& path, int max_lines = -1);
 
 // Writes the lines, each ended with CR LF, replacing the file whole: written
-// beside it, flushed and renamed over it, keeping its permission bits; a
-// symbolic link is followed, not replaced. On failure the old file stands.
+// beside it, flushed, synced and renamed over it, keeping its permission bits
+// (a new file gets what the umask allows); a symbolic link is followed, not
+// replaced. On failure the old file stands and no temporary is left; a full
+// disk or a file-size limit fails with code 61.
 void WriteTextFile(const std::string& path, const std::vector<std::string>& lines);
 
 // Appends one line ended with CR LF, creating the file when missing.
 void AppendLine(const std::string& path, std::string_view line);
 
-// Fixed-length records, numbered from 1. Reading a record that is not
-// wholly in the file fails with code 63 (bad record number).
+// Fixed-length records, numbered from 1, at offset (n - 1) * length, read and
+// written in place. A record number below 1, or reading a record that is not
+// wholly in the file, fails with code 63 (bad record number); a missing file
+// with 53 (a write does not create the file). A written record is cut or
+// blank-filled to the record length; writing past the end extends the file.
+// A record length below 1 fails with code 5.
 std::string ReadRecord(const std::string& path, int record_length, int record_number);
 void WriteRecord(const std::string& path, int record_length, int record_number, std::string_view record);
 
@@ -50,7 +61,8 @@ class InputFile {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
   int64_t Length() const { return length_; }
-  // Up to n bytes from the 1-based position.
+  // Up to n bytes from the 1-based position: fewer at the end of the file,
+  // none past it. A position below 1 fails with code 63.
   std::string Read(int64_t position, int64_t n);
 
  private:

@@ -1,0 +1,381 @@
+// Files as a DOS door sees them: case-blind names, DOS paths, text line ends,
+// the whole-file rewrite and its failure, appends, and records in place. Each
+// test works in a fresh temporary directory.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+
+#include "platform/failure.h"
+#include "platform/files.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The failure code a call throws, or 0 when it returns.
+int FailureCode(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const platform::DoorError& error) {
+    return error.code;
+  }
+  return 0;
+}
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/files_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override {
+    if (!cwd_.empty()) {
+      ASSERT_EQ(chdir(cwd_.c_str()), 0);
+    }
+    ASSERT_EQ(std::system(("rm -rf '" + root_ + "'").c_str()), 0);
+  }
+
+  std::string At(const std::string& name) const { return root_ + "/" + name; }
+  void MakeDir(const std::string& name) const { ASSERT_EQ(mkdir(At(name).c_str(), 0755), 0); }
+  void Put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(At(name), std::ios::binary) << bytes;
+  }
+  std::string Get(const std::string& name) const {
+    std::ifstream in(At(name), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  mode_t ModeOf(const std::string& name) const {
+    struct stat st {};
+    EXPECT_EQ(stat(At(name).c_str(), &st), 0);
+    return st.st_mode & 07777;
+  }
+  Lines Entries(const std::string& dir) const {
+    Lines names;
+    DIR* d = opendir(At(dir).c_str());
+    while (const dirent* entry = readdir(d)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  void EnterRoot() {
+    char buffer[4096];
+    ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
+    cwd_ = buffer;
+    ASSERT_EQ(chdir(root_.c_str()), 0);
+  }
+
+  std::string root_;
+  std::string cwd_;
+};
+
+class FilesResolve : public FilesTest {
+ protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    MakeDir("sbbs");
+    MakeDir("sbbs/node1");
+    Put("sbbs/node1/door.sys", "x");
+    MakeDir("screens");
+    Put("screens/menu", "lower");
+    Put("screens/MENU", "upper");
+    Put("screens/82", "n");
+  }
+};
+
+TEST_F(FilesResolve, MatchesEachComponentIgnoringCase) {
+  struct Case {
+    std::string given, resolved;
+  } cases[] = {
+      {"/SBBS/NODE1/DOOR.SYS", "/sbbs/node1/door.sys"},
+      {"/sbbs/Node1/Door.Sys", "/sbbs/node1/door.sys"},
+      {"/sbbs/node1/door.sys", "/sbbs/node1/door.sys"},
+      // Where both cases exist the name as written wins.
+      {"/SCREENS/MENU", "/screens/MENU"},
+      {"/Screens/menu", "/screens/menu"},
+      // What matches nothing is kept as given, the rest with it.
+      {"/SBBS/NODE1/NEW.TXT", "/sbbs/node1/NEW.TXT"},
+      {"/SBBS/NODE2/DOOR.SYS", "/sbbs/NODE2/DOOR.SYS"},
+      {"/SBBS/../SBBS/NODE1/DOOR.SYS", "/sbbs/../sbbs/node1/door.sys"},
+      {"/SBBS//NODE1/", "/sbbs//node1/"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::ResolvePath(root_ + c.given), root_ + c.resolved) << c.given;
+  }
+}
+
+TEST_F(FilesResolve, RelativePathsStartAtTheCurrentDirectory) {
+  EnterRoot();
+  EXPECT_EQ(platform::ResolvePath("SBBS/NODE1/DOOR.SYS"), "sbbs/node1/door.sys");
+  EXPECT_EQ(platform::ResolvePath("./SCREENS/82"), "./screens/82");
+  EXPECT_EQ(platform::ResolvePath("NOTHING"), "NOTHING");
+  EXPECT_TRUE(platform::FileExists("SBBS/NODE1/DOOR.SYS"));
+}
+
+TEST_F(FilesResolve, EveryOperationResolvesItsName) {
+  EXPECT_EQ(platform::ReadTextLines(At("SBBS/NODE1/DOOR.SYS")), Lines{"x"});
+  EXPECT_EQ(platform::FileLength(At("SCREENS/82")), 1);
+  platform::WriteTextFile(At("SBBS/NODE1/DOOR.SYS"), {"y"});
+  platform::AppendLine(At("SBBS/NODE1/LOG.TXT"), "z");
+  EXPECT_EQ(Get("sbbs/node1/door.sys"), "y\r\n");
+  EXPECT_EQ(Entries("sbbs/node1"), (Lines{"LOG.TXT", "door.sys"}));
+}
+
+TEST_F(FilesTest, FilesExistWhenTheyCanBeRead) {
+  Put("door.sys", "x");
+  MakeDir("dir");
+  EXPECT_TRUE(platform::FileExists(At("door.sys")));
+  EXPECT_TRUE(platform::FileExists(At("DOOR.SYS")));
+  EXPECT_FALSE(platform::FileExists(At("missing")));
+  EXPECT_FALSE(platform::FileExists(At("missing/door.sys")));
+  EXPECT_FALSE(platform::FileExists(At("dir")));
+  EXPECT_FALSE(platform::FileExists(""));
+  if (geteuid() != 0) {  // root reads anything
+    ASSERT_EQ(chmod(At("door.sys").c_str(), 0), 0);
+    EXPECT_FALSE(platform::FileExists(At("door.sys")));
+  }
+}
+
+class FilesDosPath : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Save("HINGEWORK_DRIVE_C");
+    Save("HINGEWORK_DRIVE_D");
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) {
+      if (value.has_value()) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+  }
+  void Save(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(FilesDosPath, DriveLettersAndBackslashes) {
+  setenv("HINGEWORK_DRIVE_C", "/srv/bbs", 1);
+  unsetenv("HINGEWORK_DRIVE_D");
+  struct Case {
+    std::string dos, local;
+  } cases[] = {
+      {"C:\\PCB\\USERS", "/srv/bbs/PCB/USERS"},
+      {"c:\\pcb\\users", "/srv/bbs/pcb/users"},
+      {"C:USERS", "/srv/bbs/USERS"},
+      {"C:\\", "/srv/bbs"},
+      {"D:\\PCB\\USERS", "/PCB/USERS"},
+      {"d:USERS", "/USERS"},
+      {"D:", "/"},
+      {"PCB\\USERS", "PCB/USERS"},
+      {"\\PCB\\USERS", "/PCB/USERS"},
+      {"/already/local", "/already/local"},
+      {"1:\\X", "1:/X"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::LocalPathFromDos(c.dos), c.local) << c.dos;
+
+  setenv("HINGEWORK_DRIVE_C", "/srv/bbs/", 1);
+  EXPECT_EQ(platform::LocalPathFromDos("C:\\PCB"), "/srv/bbs/PCB");
+  setenv("HINGEWORK_DRIVE_C", "", 1);
+  EXPECT_EQ(platform::LocalPathFromDos("C:\\PCB"), "/PCB");
+}
+
+using FilesText = FilesTest;
+
+TEST_F(FilesText, LineEnds) {
+  const std::string long_line(65535, 'x');  // its CR ends the first read, its LF starts the next
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Lines lines;
+  } cases[] = {
+      {"CR LF", "A\r\nB\r\n", {"A", "B"}},
+      {"LF", "A\nB\n", {"A", "B"}},
+      {"mixed", "A\r\nB\nC\r\n", {"A", "B", "C"}},
+      {"no final line end", "A\r\nB", {"A", "B"}},
+      {"Ctrl-Z ends the file", "A\r\nB\x1a" "C\r\n", {"A", "B"}},
+      {"Ctrl-Z after the last line end", "A\r\n\x1a", {"A"}},
+      {"empty", "", {}},
+      {"only Ctrl-Z", "\x1a", {}},
+      {"blank lines kept", "\r\n\nA\r\n\r\n", {"", "", "A", ""}},
+      {"lone CR is text", "A\rB\n", {"A\rB"}},
+      {"CR LF across reads", long_line + "\r\nB\r\n", {long_line, "B"}},
+  };
+  for (const Case& c : cases) {
+    Put("t.txt", c.bytes);
+    EXPECT_EQ(platform::ReadTextLines(At("t.txt")), c.lines) << c.name;
+  }
+}
+
+TEST_F(FilesText, MaxLines) {
+  Put("t.txt", "A\r\nB\r\nC\r\n");
+  EXPECT_EQ(platform::ReadTextLines(At("t.txt"), 2), (Lines{"A", "B"}));
+  EXPECT_EQ(platform::ReadTextLines(At("t.txt"), 0), Lines{});
+  EXPECT_EQ(platform::ReadTextLines(At("t.txt"), 9), (Lines{"A", "B", "C"}));
+  EXPECT_EQ(platform::ReadTextLines(At("t.txt"), -1), (Lines{"A", "B", "C"}));
+}
+
+TEST_F(FilesText, MissingFiles) {
+  EXPECT_EQ(FailureCode([&] { platform::ReadTextLines(At("missing")); }), platform::code::kFileNotFound);
+  EXPECT_EQ(FailureCode([&] { platform::ReadTextLines(At("no/such/dir")); }), platform::code::kFileNotFound);
+  EXPECT_EQ(FailureCode([&] { platform::FileLength(At("missing")); }), platform::code::kFileNotFound);
+  EXPECT_EQ(FailureCode([&] { platform::InputFile file(At("missing")); }), platform::code::kFileNotFound);
+}
+
+class FilesWrite : public FilesTest {
+ protected:
+  static mode_t Umask() {
+    mode_t mask = umask(022);
+    umask(mask);
+    return mask;
+  }
+};
+
+TEST_F(FilesWrite, NewFileGetsCrLfAndTheUmaskMode) {
+  platform::WriteTextFile(At("door.sys"), {"COM1:", "", "JOHN DOE"});
+  EXPECT_EQ(Get("door.sys"), "COM1:\r\n\r\nJOHN DOE\r\n");
+  EXPECT_EQ(ModeOf("door.sys"), 0666 & ~Umask());
+  platform::WriteTextFile(At("empty"), {});
+  EXPECT_EQ(Get("empty"), "");
+}
+
+TEST_F(FilesWrite, RewriteReplacesWholeAndKeepsPermissionBits) {
+  Put("door.sys", std::string(5000, 'o'));
+  ASSERT_EQ(chmod(At("door.sys").c_str(), 0640), 0);
+  platform::WriteTextFile(At("door.sys"), {"short"});
+  EXPECT_EQ(Get("door.sys"), "short\r\n");
+  EXPECT_EQ(ModeOf("door.sys"), 0640u);
+  EXPECT_EQ(Entries(""), Lines{"door.sys"});  // no temporary left beside it
+}
+
+TEST_F(FilesWrite, SymbolicLinkIsFollowedAndStays) {
+  MakeDir("node1");
+  Put("node1/door.sys", "old\r\n");
+  ASSERT_EQ(chmod(At("node1/door.sys").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("node1/door.sys", At("link.sys").c_str()), 0);
+  ASSERT_EQ(symlink("link.sys", At("chain.sys").c_str()), 0);
+
+  platform::WriteTextFile(At("CHAIN.SYS"), {"new"});
+  struct stat st {};
+  ASSERT_EQ(lstat(At("chain.sys").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(lstat(At("link.sys").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(Get("node1/door.sys"), "new\r\n");
+  EXPECT_EQ(ModeOf("node1/door.sys"), 0600u);
+  EXPECT_EQ(Entries("node1"), Lines{"door.sys"});
+
+  // A link to a file not there yet creates the target.
+  ASSERT_EQ(symlink("node1/later.sys", At("dangling").c_str()), 0);
+  platform::WriteTextFile(At("dangling"), {"made"});
+  EXPECT_EQ(Get("node1/later.sys"), "made\r\n");
+}
+
+TEST_F(FilesWrite, SizeLimitFailsWithDiskFullAndLeavesOldFile) {
+  const std::string old = "OLD LINE\r\nSECOND\r\n";
+  Put("door.sys", old);
+  const Lines big(2000, std::string(40, 'x'));
+
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const int code = FailureCode([&] { platform::WriteTextFile(At("door.sys"), big); });
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, saved_handler);
+
+  EXPECT_EQ(code, platform::code::kDiskFull);
+  EXPECT_EQ(Get("door.sys"), old);
+  EXPECT_EQ(Entries(""), Lines{"door.sys"});
+}
+
+TEST_F(FilesWrite, UnwritableDirectoryFailsAndLeavesOldFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+  MakeDir("ro");
+  Put("ro/door.sys", "old\r\n");
+  ASSERT_EQ(chmod(At("ro").c_str(), 0555), 0);
+  EXPECT_EQ(FailureCode([&] { platform::WriteTextFile(At("ro/door.sys"), {"new"}); }),
+            platform::code::kPermissionDenied);
+  ASSERT_EQ(chmod(At("ro").c_str(), 0755), 0);
+  EXPECT_EQ(Get("ro/door.sys"), "old\r\n");
+  EXPECT_EQ(Entries("ro"), Lines{"door.sys"});
+}
+
+TEST_F(FilesWrite, AppendCreatesThenGrows) {
+  platform::AppendLine(At("error.log"), "first");
+  EXPECT_EQ(Get("error.log"), "first\r\n");
+  platform::AppendLine(At("ERROR.LOG"), "");
+  platform::AppendLine(At("error.log"), "third");
+  EXPECT_EQ(Get("error.log"), "first\r\n\r\nthird\r\n");
+  EXPECT_EQ(Entries(""), Lines{"error.log"});
+}
+
+using FilesRecord = FilesTest;
+
+TEST_F(FilesRecord, ReadAndWrittenInPlace) {
+  Put("users", "AAAABBBBCCCC");
+  EXPECT_EQ(platform::ReadRecord(At("users"), 4, 1), "AAAA");
+  EXPECT_EQ(platform::ReadRecord(At("USERS"), 4, 3), "CCCC");
+
+  platform::WriteRecord(At("users"), 4, 2, "XXXX");
+  EXPECT_EQ(Get("users"), "AAAAXXXXCCCC");
+  platform::WriteRecord(At("users"), 4, 1, "Z");  // short records are blank-filled
+  platform::WriteRecord(At("users"), 4, 3, "TOOLONG");
+  EXPECT_EQ(Get("users"), "Z   XXXXTOOL");
+  platform::WriteRecord(At("users"), 4, 4, "DDDD");  // the next record extends the file
+  EXPECT_EQ(Get("users"), "Z   XXXXTOOLDDDD");
+  EXPECT_EQ(platform::ReadRecord(At("users"), 4, 4), "DDDD");
+}
+
+TEST_F(FilesRecord, BadRecordNumbersAndMissingFiles) {
+  Put("users", "AAAABBBBCC");
+  using platform::code::kBadRecordNumber;
+  using platform::code::kFileNotFound;
+  struct Case {
+    int number, code;
+  } reads[] = {{0, kBadRecordNumber}, {-1, kBadRecordNumber}, {3, kBadRecordNumber}, {9, kBadRecordNumber}};
+  for (const Case& c : reads) {
+    EXPECT_EQ(FailureCode([&] { platform::ReadRecord(At("users"), 4, c.number); }), c.code) << c.number;
+  }
+  EXPECT_EQ(FailureCode([&] { platform::WriteRecord(At("users"), 4, 0, "XXXX"); }), kBadRecordNumber);
+  EXPECT_EQ(Get("users"), "AAAABBBBCC");
+  EXPECT_EQ(FailureCode([&] { platform::ReadRecord(At("missing"), 4, 1); }), kFileNotFound);
+  EXPECT_EQ(FailureCode([&] { platform::WriteRecord(At("missing"), 4, 1, "XXXX"); }), kFileNotFound);
+  EXPECT_FALSE(platform::FileExists(At("missing")));
+}
+
+TEST_F(FilesRecord, InputFileReadsFromOneBasedPositions) {
+  Put("screen", "0123456789");
+  EXPECT_EQ(platform::FileLength(At("SCREEN")), 10);
+  platform::InputFile file(At("SCREEN"));
+  EXPECT_EQ(file.Length(), 10);
+  EXPECT_EQ(file.Read(1, 4), "0123");
+  EXPECT_EQ(file.Read(8, 256), "789");
+  EXPECT_EQ(file.Read(11, 4), "");
+  EXPECT_EQ(file.Read(3, 0), "");
+}
+
+}  // namespace
