@@ -1,0 +1,79 @@
+// Choosing the transport and passing every call through to it.
+#include "platform/line_system.h"
+
+#include "platform/line_fd.h"
+
+namespace platform {
+
+namespace {
+
+// The serial device transport (COM n, HINGEWORK_COM<n>) is made here when it
+// exists; until then a session without /FD has no line.
+std::unique_ptr<Line> MakeDeviceTransport(const LineSettings&) { return nullptr; }
+
+}  // namespace
+
+SystemLine::SystemLine(int inherited_in_fd, int inherited_out_fd)
+    : inherited_in_fd_(inherited_in_fd), inherited_out_fd_(inherited_out_fd) {}
+
+SystemLine::~SystemLine() { Close(); }
+
+int SystemLine::Open(const LineSettings& settings) {
+  Close();
+  // The same transport is kept across close and reopen (the idle
+  // re-initialisation), with what it already knows about the caller.
+  if (!transport_ || transport_is_inherited_ != settings.fossil) {
+    transport_ = settings.fossil ? std::make_unique<FdLine>(inherited_in_fd_, inherited_out_fd_)
+                                 : MakeDeviceTransport(settings);
+    transport_is_inherited_ = settings.fossil;
+    // Every hang-up the transport sees is passed on; this line decides
+    // whether the notice is armed and on.
+    if (transport_) transport_->ArmNotice();
+  }
+  if (!transport_) return 0;
+  int answer = transport_->Open(settings);
+  if (answer != kDriverPresent) transport_->Close();
+  return answer;
+}
+
+void SystemLine::Close() {
+  if (transport_) transport_->Close();
+}
+
+bool SystemLine::IsOpen() const { return transport_ && transport_->IsOpen(); }
+
+bool SystemLine::CarrierLost() { return IsOpen() && transport_->CarrierLost(); }
+
+void SystemLine::FlushReceive() {
+  if (!IsOpen()) return;
+  transport_->FlushReceive();
+  ForwardNotice();
+}
+
+void SystemLine::Send(std::string_view bytes) {
+  if (!IsOpen()) return;
+  transport_->Send(bytes);
+  ForwardNotice();
+}
+
+int SystemLine::PollFd() const { return IsOpen() ? transport_->PollFd() : -1; }
+
+bool SystemLine::DoByteWaiting() {
+  bool waiting = transport_->ByteWaiting();
+  ForwardNotice();
+  return waiting;
+}
+
+bool SystemLine::DoReceive(uint8_t& byte) {
+  if (!DoByteWaiting()) return false;
+  byte = transport_->ReceiveByte();
+  return true;
+}
+
+void SystemLine::ForwardNotice() {
+  if (!transport_->NoticePending()) return;
+  transport_->ClearNotice();
+  RaiseNotice();
+}
+
+}  // namespace platform

@@ -1,0 +1,542 @@
+// One contract for every transport of the caller's line: the fake the
+// framework tests run on, the inherited line over a socket pair and over a
+// pty (the door holding the slave as a BBS hands it over, the test playing
+// the caller on the master), and the installed SystemLine passing through to
+// it. Then what only the inherited line decides: which descriptors count as
+// a caller.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <future>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/line.h"
+#include "platform/line_fd.h"
+#include "platform/line_system.h"
+#include "platform/signals.h"
+#include "tests/support/fake_platform.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::kDriverPresent;
+using platform::Line;
+
+// Real transports deliver through the kernel (a pty through a work queue),
+// so what the caller does shows at the door's end a moment later.
+template <typename Condition>
+bool Eventually(Condition condition, std::chrono::milliseconds patience = 2000ms) {
+  auto until = std::chrono::steady_clock::now() + patience;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+std::string Receive(Line& line, size_t count) {
+  std::string got;
+  while (got.size() < count && Eventually([&] { return line.ByteWaiting(); })) {
+    got += static_cast<char>(line.ReceiveByte());
+  }
+  return got;
+}
+
+// Every byte value, over and over: a send that loses, reorders or
+// translates anything shows.
+std::string Pattern(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  return bytes;
+}
+
+constexpr size_t kLargeSend = 4u << 20;
+
+// What the door opens: the inherited line (SystemLine picks its transport
+// from this; the others take any settings).
+platform::LineSettings Inherited() {
+  platform::LineSettings settings;
+  settings.fossil = true;
+  return settings;
+}
+
+// A line and the caller at its other end.
+class Rig {
+ public:
+  virtual ~Rig() = default;
+  virtual Line& line() = 0;
+  virtual void CallerWrites(const std::string& bytes) = 0;
+  // Up to `count` bytes the door sent, waiting `patience` for each piece.
+  virtual std::string CallerReads(size_t count, std::chrono::milliseconds patience = 2000ms) = 0;
+  virtual void CallerHangsUp() = 0;
+  // `count` bytes, read in small pieces with pauses while the door sends.
+  virtual std::future<std::string> CallerReadsSlowly(size_t count) = 0;
+  // The caller takes `count` bytes of a send and hangs up in its middle.
+  virtual void CallerHangsUpAfter(size_t count) = 0;
+  // The descriptor the door holds, -1 for the fake.
+  virtual int door_fd() const { return -1; }
+  // Whether a send can stall on a kernel buffer.
+  virtual bool blocks() const { return true; }
+};
+
+class FakeRig : public Rig {
+ public:
+  FakeRig() { world_.line.Open(Inherited()); }
+  Line& line() override { return world_.line; }
+  void CallerWrites(const std::string& bytes) override { world_.line.CallerSends(world_.Now(), bytes); }
+  std::string CallerReads(size_t count, std::chrono::milliseconds) override {
+    std::string got = world_.line.sent.substr(read_, count);
+    read_ += got.size();
+    return got;
+  }
+  void CallerHangsUp() override { world_.line.HangUpAt(world_.Now()); }
+  std::future<std::string> CallerReadsSlowly(size_t count) override {
+    return std::async(std::launch::deferred, [this, count] { return CallerReads(count, 0ms); });
+  }
+  // The fake sends a whole string at one instant: a hang-up can come before
+  // a send, not in its middle.
+  void CallerHangsUpAfter(size_t) override { CallerHangsUp(); }
+  bool blocks() const override { return false; }
+
+ private:
+  fake::World world_;
+  size_t read_ = 0;
+};
+
+// The caller on a descriptor of its own: a socket or a pty master.
+class KernelRig : public Rig {
+ public:
+  ~KernelRig() override {
+    if (reader_.valid()) reader_.wait();
+    if (caller_fd_ >= 0) close(caller_fd_);
+  }
+
+  void CallerWrites(const std::string& bytes) override {
+    ASSERT_EQ(write(caller_fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  std::string CallerReads(size_t count, std::chrono::milliseconds patience) override {
+    std::string got;
+    char piece[65536];
+    while (got.size() < count) {
+      pollfd ready{caller_fd_, POLLIN, 0};
+      if (poll(&ready, 1, static_cast<int>(patience.count())) <= 0) break;
+      ssize_t n = read(caller_fd_, piece, std::min(sizeof piece, count - got.size()));
+      if (n <= 0) break;
+      got.append(piece, static_cast<size_t>(n));
+    }
+    return got;
+  }
+
+  void CallerHangsUp() override {
+    close(caller_fd_);
+    caller_fd_ = -1;
+  }
+
+  std::future<std::string> CallerReadsSlowly(size_t count) override {
+    return std::async(std::launch::async, [this, count] {
+      std::string got;
+      char piece[4096];
+      int reads = 0;
+      while (got.size() < count) {
+        pollfd ready{caller_fd_, POLLIN, 0};
+        if (poll(&ready, 1, 5000) <= 0) break;
+        ssize_t n = read(caller_fd_, piece, std::min(sizeof piece, count - got.size()));
+        if (n <= 0) break;
+        got.append(piece, static_cast<size_t>(n));
+        if (++reads % 8 == 0) std::this_thread::sleep_for(100us);
+      }
+      return got;
+    });
+  }
+
+  void CallerHangsUpAfter(size_t count) override {
+    reader_ = std::async(std::launch::async, [this, count] {
+      CallerReads(count, 5000ms);
+      CallerHangsUp();
+    });
+  }
+
+ protected:
+  int caller_fd_ = -1;
+  std::future<void> reader_;
+};
+
+class SocketRig : public KernelRig {
+ public:
+  SocketRig() {
+    int fds[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    door_fd_ = fds[0];
+    caller_fd_ = fds[1];
+    line_ = std::make_unique<platform::FdLine>(door_fd_, door_fd_);
+    EXPECT_EQ(line_->Open({}), kDriverPresent);
+  }
+  ~SocketRig() override {
+    line_.reset();
+    close(door_fd_);
+  }
+  Line& line() override { return *line_; }
+  int door_fd() const override { return door_fd_; }
+
+ private:
+  int door_fd_ = -1;
+  std::unique_ptr<platform::FdLine> line_;
+};
+
+class PtyRig : public KernelRig {
+ public:
+  PtyRig() {
+    // openpty's slave comes in cooked mode, as a BBS hands it over.
+    EXPECT_EQ(openpty(&caller_fd_, &door_fd_, nullptr, nullptr, nullptr), 0);
+    line_ = std::make_unique<platform::FdLine>(door_fd_, door_fd_);
+    EXPECT_EQ(line_->Open({}), kDriverPresent);
+  }
+  ~PtyRig() override {
+    line_.reset();
+    close(door_fd_);
+  }
+  Line& line() override { return *line_; }
+  int door_fd() const override { return door_fd_; }
+
+ private:
+  int door_fd_ = -1;
+  std::unique_ptr<platform::FdLine> line_;
+};
+
+// The installed line: every call and every notice passes through SystemLine.
+class SystemLineRig : public KernelRig {
+ public:
+  SystemLineRig() {
+    int fds[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    door_fd_ = fds[0];
+    caller_fd_ = fds[1];
+    line_ = std::make_unique<platform::SystemLine>(door_fd_, door_fd_);
+    EXPECT_EQ(line_->Open(Inherited()), kDriverPresent);
+  }
+  ~SystemLineRig() override {
+    line_.reset();
+    close(door_fd_);
+  }
+  Line& line() override { return *line_; }
+  int door_fd() const override { return door_fd_; }
+
+ private:
+  int door_fd_ = -1;
+  std::unique_ptr<platform::SystemLine> line_;
+};
+
+struct Transport {
+  const char* name;
+  std::function<std::unique_ptr<Rig>()> make;
+};
+
+void PrintTo(const Transport& transport, std::ostream* out) { *out << transport.name; }
+
+// SIGPIPE ignored and the signal wake-up there, as in the door; ^C and
+// SIGTERM keep ending the test binary.
+void InstallDoorSignals() {
+  static bool installed = [] {
+    platform::InstallSignalHandlers(false);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    return true;
+  }();
+  (void)installed;
+}
+
+class LineContract : public testing::TestWithParam<Transport> {
+ protected:
+  void SetUp() override {
+    InstallDoorSignals();
+    rig_ = GetParam().make();
+  }
+  void TearDown() override {
+    rig_.reset();
+    platform::ResetSignalFlags();
+  }
+  Rig& rig() { return *rig_; }
+  Line& line() { return rig_->line(); }
+
+ private:
+  std::unique_ptr<Rig> rig_;
+};
+
+TEST_P(LineContract, ReceiveReturnsAtOnceWhenNothingWaits) {
+  EXPECT_FALSE(line().ByteWaiting());
+  EXPECT_EQ(line().ReceiveByte(), 0);
+  EXPECT_FALSE(line().CarrierLost());
+}
+
+TEST_P(LineContract, BytesPassBothWaysUntranslated) {
+  // CR, ^C, ^S, ^Q, NUL, DEL and high bytes are the caller's keys, not line
+  // discipline; LF goes out without a CR.
+  const std::string keys("a\r\n\x03\x13\x11\x00\x7f\xff\x1bz", 11);
+  rig().CallerWrites(keys);
+  EXPECT_EQ(Receive(line(), keys.size()), keys);
+  EXPECT_FALSE(line().ByteWaiting());
+
+  const std::string text("one\ntwo\r\n\x00\xff", 12);
+  line().Send(text);
+  EXPECT_EQ(rig().CallerReads(text.size()), text);
+}
+
+TEST_P(LineContract, ByteWaitingLeavesTheByte) {
+  rig().CallerWrites("q");
+  ASSERT_TRUE(Eventually([&] { return line().ByteWaiting(); }));
+  EXPECT_TRUE(line().ByteWaiting());
+  EXPECT_EQ(line().ReceiveByte(), 'q');
+  EXPECT_FALSE(line().ByteWaiting());
+}
+
+TEST_P(LineContract, PushedBackBytesComeFirst) {
+  line().PushBack('z');
+  EXPECT_TRUE(line().ByteWaiting());
+  rig().CallerWrites("bc");
+  line().PushBack('a');
+  EXPECT_EQ(Receive(line(), 4), "azbc");
+}
+
+TEST_P(LineContract, FlushReceiveDropsWhatWaits) {
+  rig().CallerWrites("typed ahead");
+  ASSERT_TRUE(Eventually([&] { return line().ByteWaiting(); }));
+  line().FlushReceive();
+  EXPECT_FALSE(line().ByteWaiting());
+  rig().CallerWrites("y");
+  EXPECT_EQ(Receive(line(), 1), "y");
+}
+
+TEST_P(LineContract, LargeSendArrivesWholeWhileTheCallerReadsSlowly) {
+  const std::string text = Pattern(kLargeSend);
+  std::future<std::string> caller = rig().CallerReadsSlowly(text.size());
+  line().Send(text);
+  std::string got = caller.get();
+  ASSERT_EQ(got.size(), text.size());
+  EXPECT_TRUE(got == text);
+  EXPECT_FALSE(line().NoticePending());
+}
+
+TEST_P(LineContract, HangUpDuringSendEndsItAndRaisesTheArmedNotice) {
+  struct Case {
+    const char* name;
+    bool arm;
+    bool notice_off;
+    bool raised;
+  };
+  const Case cases[] = {
+      {"not armed", false, false, false},
+      {"armed", true, false, true},
+      {"armed, then off", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<Rig> fresh = GetParam().make();
+    Line& line = fresh->line();
+    if (c.arm) line.ArmNotice();
+    if (c.notice_off) line.NoticeOff();
+    fresh->CallerHangsUpAfter(64 * 1024);
+    line.Send(Pattern(kLargeSend));  // returns: it does not wait for ever
+    EXPECT_EQ(line.NoticePending(), c.raised);
+    EXPECT_TRUE(Eventually([&] { return line.CarrierLost(); }));
+  }
+}
+
+TEST_P(LineContract, HangUpSeenWhileCheckingForAByteRaisesTheNotice) {
+  line().ArmNotice();
+  EXPECT_FALSE(line().CarrierLost());
+  rig().CallerHangsUp();
+  EXPECT_TRUE(Eventually([&] { return line().CarrierLost(); }));
+  EXPECT_TRUE(Eventually([&] { return !line().ByteWaiting() && line().NoticePending(); }));
+  line().ClearNotice();
+  // Sending to a caller who is gone drops the bytes and says so again.
+  line().Send("anyone?");
+  EXPECT_TRUE(line().NoticePending());
+}
+
+TEST_P(LineContract, CloseKeepsTheDescriptorAndPutsItBack) {
+  const int fd = rig().door_fd();
+  termios cooked{};
+  const bool tty = fd >= 0 && isatty(fd);
+  int flags_open = fd >= 0 ? fcntl(fd, F_GETFL) : 0;
+
+  line().Close();
+  EXPECT_FALSE(line().IsOpen());
+  EXPECT_EQ(line().PollFd(), -1);
+  EXPECT_FALSE(line().CarrierLost());
+  line().Send("unseen");
+  EXPECT_EQ(rig().CallerReads(1, rig().blocks() ? 100ms : 0ms), "");
+  if (fd >= 0) {
+    int flags_closed = fcntl(fd, F_GETFL);
+    ASSERT_NE(flags_closed, -1) << "Close closed the BBS's descriptor";
+    EXPECT_NE(flags_open & O_NONBLOCK, 0);
+    EXPECT_EQ(flags_closed & O_NONBLOCK, 0);
+  }
+  if (tty) {
+    ASSERT_EQ(tcgetattr(fd, &cooked), 0);
+    EXPECT_NE(cooked.c_lflag & ICANON, 0u);
+  }
+
+  ASSERT_EQ(line().Open(Inherited()), kDriverPresent);
+  EXPECT_TRUE(line().IsOpen());
+  if (fd >= 0) {
+    EXPECT_EQ(line().PollFd(), fd);
+  }
+  if (tty) {
+    termios raw{};
+    ASSERT_EQ(tcgetattr(fd, &raw), 0);
+    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(raw.c_iflag & (IXON | IXOFF | ICRNL), 0u);
+    EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+  }
+  rig().CallerWrites("\r");
+  EXPECT_EQ(Receive(line(), 1), "\r");
+  line().Send("back\n");
+  EXPECT_EQ(rig().CallerReads(5), "back\n");
+}
+
+// Blocking is what the fake cannot model: its sends never wait.
+TEST_P(LineContract, TerminateEndsASendTheCallerStalls) {
+  if (!rig().blocks()) GTEST_SKIP() << "the fake's sends never wait";
+  std::thread sigterm([] {
+    std::this_thread::sleep_for(100ms);
+    platform::SimulateTerminate();
+  });
+  line().Send(Pattern(kLargeSend));  // nobody reads: only the request ends it
+  sigterm.join();
+  EXPECT_TRUE(platform::TerminateRequested());
+  // Later sends that would wait drop at once.
+  auto start = std::chrono::steady_clock::now();
+  line().Send(Pattern(kLargeSend));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+}
+
+TEST_P(LineContract, PollFdIsReadableWhenAByteArrives) {
+  if (!rig().blocks()) GTEST_SKIP() << "the fake has no descriptor; its clock jumps instead";
+  pollfd ready{line().PollFd(), POLLIN, 0};
+  ASSERT_GE(ready.fd, 0);
+  EXPECT_EQ(poll(&ready, 1, 0), 0);
+  rig().CallerWrites("k");
+  EXPECT_EQ(poll(&ready, 1, 2000), 1);
+}
+
+const Transport kTransports[] = {
+    {"Fake", [] { return std::unique_ptr<Rig>(std::make_unique<FakeRig>()); }},
+    {"Socket", [] { return std::unique_ptr<Rig>(std::make_unique<SocketRig>()); }},
+    {"Pty", [] { return std::unique_ptr<Rig>(std::make_unique<PtyRig>()); }},
+    {"SystemLine", [] { return std::unique_ptr<Rig>(std::make_unique<SystemLineRig>()); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Transports, LineContract, testing::ValuesIn(kTransports),
+                         [](const testing::TestParamInfo<Transport>& info) { return info.param.name; });
+
+// The termios a BBS handed over come back exactly, not just "cooked again".
+TEST(FdLineTty, CloseRestoresTheSettingsExactly) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios handed{};
+  ASSERT_EQ(tcgetattr(slave, &handed), 0);
+  // Something unusual that raw mode must not lose: a speed, a VERASE.
+  cfsetspeed(&handed, B2400);
+  handed.c_cc[VERASE] = 8;
+  handed.c_iflag |= IXANY;
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &handed), 0);
+  ASSERT_EQ(tcgetattr(slave, &handed), 0);
+
+  {
+    platform::FdLine line(slave, slave);
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_EQ(line.Open({}), kDriverPresent);
+      line.Close();
+      termios back{};
+      ASSERT_EQ(tcgetattr(slave, &back), 0);
+      EXPECT_EQ(back.c_iflag, handed.c_iflag);
+      EXPECT_EQ(back.c_oflag, handed.c_oflag);
+      EXPECT_EQ(back.c_cflag, handed.c_cflag);
+      EXPECT_EQ(back.c_lflag, handed.c_lflag);
+      EXPECT_EQ(cfgetospeed(&back), cfgetospeed(&handed));
+      for (int i = 0; i < NCCS; ++i) EXPECT_EQ(back.c_cc[i], handed.c_cc[i]) << "c_cc[" << i << "]";
+    }
+    ASSERT_EQ(line.Open({}), kDriverPresent);
+  }  // the destructor puts it back too
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, handed.c_lflag);
+  close(master);
+  close(slave);
+}
+
+// Which descriptors count as a caller.
+TEST(FdLinePresence, AnswersForWhatTheBbsHandsOver) {
+  char file_name[] = "/tmp/hingework-line-XXXXXX";
+  int file = mkstemp(file_name);
+  ASSERT_GE(file, 0);
+  unlink(file_name);
+  int null_fd = open("/dev/null", O_RDWR);
+  int sockets[2], pipe_fds[2], master = -1, slave = -1;
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  int closed_fd = dup(file);
+  close(closed_fd);
+
+  struct Case {
+    const char* name;
+    int in_fd;
+    int out_fd;
+    int answer;
+  };
+  const Case cases[] = {
+      {"socket", sockets[0], sockets[0], kDriverPresent},
+      {"pipes", pipe_fds[0], pipe_fds[1], kDriverPresent},
+      {"pty", slave, slave, kDriverPresent},
+      {"/dev/null", null_fd, null_fd, 0},
+      {"regular file", file, file, 0},
+      {"closed descriptors", closed_fd, closed_fd, 0},
+      {"socket in, /dev/null out", sockets[0], null_fd, 0},
+      {"regular file in, socket out", file, sockets[0], 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int flags_before = fcntl(c.in_fd, F_GETFL);
+    platform::FdLine line(c.in_fd, c.out_fd);
+    EXPECT_EQ(line.Open({}), c.answer);
+    EXPECT_EQ(line.IsOpen(), c.answer == kDriverPresent);
+    line.Close();
+    EXPECT_EQ(fcntl(c.in_fd, F_GETFL), flags_before);
+  }
+  for (int fd : {file, null_fd, sockets[0], sockets[1], pipe_fds[0], pipe_fds[1], master, slave}) close(fd);
+}
+
+TEST(SystemLine, WithoutTheInheritedLineThereIsNoLineYet) {
+  int sockets[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  platform::SystemLine line(sockets[0], sockets[0]);
+  platform::LineSettings device;  // COM1, no /FD
+  EXPECT_EQ(line.Open(device), 0);
+  EXPECT_FALSE(line.IsOpen());
+  EXPECT_EQ(line.PollFd(), -1);
+  EXPECT_FALSE(line.ByteWaiting());
+  line.Send("nothing");  // no line, nothing sent, nothing fails
+
+  EXPECT_EQ(line.Open(Inherited()), kDriverPresent);
+  EXPECT_EQ(line.PollFd(), sockets[0]);
+  line.Close();
+  close(sockets[0]);
+  close(sockets[1]);
+}
+
+}  // namespace
