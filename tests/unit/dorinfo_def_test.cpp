@@ -1,0 +1,232 @@
+// DORINFOx.DEF: the round trip of a full file and of the real files BBSes
+// wrote, the node from the file name, the lines that make a session local,
+// and the ends of a missing file and of a failed write.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/door_state.h"
+#include "framework/drop_files.h"
+#include "framework/error_sites.h"
+#include "framework/error_trap.h"
+#include "platform/clock.h"
+#include "platform/failure.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "tests/support/fake_platform.h"
+
+using namespace hingework;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string Fixture(const std::string& name) {
+  std::ifstream in(std::string(HINGEWORK_SOURCE_DIR) + "/tests/fixtures/dropfiles/" + name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+Lines SplitCrlf(const std::string& bytes) {
+  Lines lines;
+  for (size_t start = 0, end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(bytes.substr(start, end - start));
+  }
+  return lines;
+}
+
+std::string JoinCrlf(const Lines& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+class DorinfoDef : public ::testing::Test {
+ protected:
+  void SetUp() override { world.clock.SetTime(14, 7, 30); }
+  // The file is written as `name` and read through `path`, as the
+  // configuration file gives it.
+  void Read(const std::string& bytes, const std::string& name = "DORINFO1.DEF", const std::string& path = "") {
+    dir.Write(name, bytes);
+    door.drop_file_path = dir.path() + "/" + (path.empty() ? name : path);
+    ReadDorinfoDef();
+  }
+  std::string WriteBack(const std::string& name = "DORINFO1.DEF") {
+    WriteDorinfoDef();
+    return dir.Read(name);
+  }
+  fake::World world;
+  fake::TempDir dir;
+};
+
+TEST_F(DorinfoDef, RoundTrip) {
+  Read(Fixture("dorinfo_def/DORINFO1.DEF"));
+  EXPECT_EQ(door.drop_file_kind, 6);
+  EXPECT_EQ(door.board_name, "THE BOARD");
+  EXPECT_EQ(door.board_sysop_first_name, "SAM");
+  EXPECT_EQ(door.board_sysop_last_name, "SYSOP");
+  EXPECT_EQ(door.com_port_name, "COM1");
+  EXPECT_EQ(door.com_port, 1);
+  EXPECT_EQ(door.local_mode, 0);
+  EXPECT_EQ(door.line_settings, "2400 BAUD,N,8,1");
+  EXPECT_EQ(door.baud_rate, "2400");
+  EXPECT_EQ(door.port_rate, "2400");
+  EXPECT_EQ(door.user_name, "JOHN DOE");
+  EXPECT_EQ(door.city, "SPRINGFIELD, IL");
+  EXPECT_EQ(door.colour_mode, -1);
+  EXPECT_EQ(door.security_level, 20);
+  EXPECT_EQ(door.minutes_left_at_start, 60);
+  EXPECT_EQ(door.node_number, 1);
+  EXPECT_EQ(door.local_display, -1);
+  EXPECT_EQ(door.logon_time, "14:07");
+  EXPECT_EQ(door.logon_minute, 847);
+  EXPECT_EQ(door.times_on, 1);
+  EXPECT_EQ(door.last_call_date, "01-01-80");
+  door.minutes_left = 42;
+  door.security_level = 30;
+  EXPECT_EQ(WriteBack(), Fixture("dorinfo_def/DORINFO1.DEF.after"));
+}
+
+TEST_F(DorinfoDef, NodeFromTheFileName) {
+  const struct {
+    const char* name;
+    int16_t node;
+  } cases[] = {{"DORINFO1.DEF", 1}, {"DORINFO3.DEF", 3}, {"DORINFOA.DEF", 1}, {"NODE9/DORINFO9.DEF", 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetDoorState();
+    Read(Fixture("dorinfo_def/DORINFO1.DEF"), c.name);
+    EXPECT_EQ(door.node_number, c.node);
+  }
+}
+
+// One line of the full file changed: what the reader makes of it and which
+// lines of the written file differ from the plain round trip.
+struct LineCase {
+  const char* name;
+  int line;
+  const char* text;
+  std::function<void()> check;
+  std::vector<std::pair<int, std::string>> written;  // lines that differ from DORINFO1.DEF.after
+};
+
+TEST_F(DorinfoDef, SingleLines) {
+  const LineCase cases[] = {
+      {"COM0 is local", 4, "COM0",
+       [] {
+         EXPECT_EQ(door.com_port, 0);
+         EXPECT_EQ(door.local_mode, 1);
+         EXPECT_EQ(door.baud_rate, "LOCAL");
+         EXPECT_EQ(door.port_rate, "LOCAL");
+       },
+       {{4, "COM0"}}},
+      {"any port out of range writes COM0", 4, "COM16", [] { EXPECT_EQ(door.local_mode, 1); }, {{4, "COM0"}}},
+      {"a port with a colon", 4, "COM2:", [] { EXPECT_EQ(door.com_port, 2); }, {{4, "COM2:"}}},
+      {"rate without a blank", 5, "19200",
+       [] {
+         EXPECT_EQ(door.baud_rate, "");
+         EXPECT_EQ(door.local_mode, 0);
+       },
+       {{5, "19200"}}},
+      {"graphics 0 is no colour", 10, "0", [] { EXPECT_EQ(door.colour_mode, 0); }, {{10, "0"}}},
+      {"empty graphics is colour", 10, "", [] { EXPECT_EQ(door.colour_mode, -1); }, {{10, ""}}},
+      {"no line 13, none written", 13, "", [] {}, {{13, ""}}},
+  };
+  const Lines base = SplitCrlf(Fixture("dorinfo_def/DORINFO1.DEF"));
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetDoorState();
+    Lines input = base;
+    input[static_cast<size_t>(c.line - 1)] = c.text;
+    Read(JoinCrlf(input));
+    c.check();
+    door.minutes_left = 42;
+    door.security_level = 30;
+    Lines expected = SplitCrlf(Fixture("dorinfo_def/DORINFO1.DEF.after"));
+    for (const auto& [line, text] : c.written) expected[static_cast<size_t>(line - 1)] = text;
+    if (expected.back().empty()) expected.pop_back();
+    EXPECT_EQ(WriteBack(), JoinCrlf(expected));
+  }
+}
+
+TEST_F(DorinfoDef, NegativeNumbersCarryTheirSign) {
+  Read(Fixture("dorinfo_def/DORINFO1.DEF"));
+  door.security_level = -5;
+  door.minutes_left = -1;
+  const Lines written = SplitCrlf(WriteBack());
+  ASSERT_EQ(written.size(), 13u);
+  EXPECT_EQ(written[10], "-5");
+  EXPECT_EQ(written[11], "-1");
+}
+
+// Files BBSes wrote (CR LF and LF only, 12 lines, short and long ones) read
+// without failing and go back by the format's rules, with the time left as
+// it came.
+TEST_F(DorinfoDef, RealFilesRoundTrip) {
+  const char* samples[] = {
+      "UnaClocker__Jezebel__DORINFO1.DEF",
+      "igor-loncarevic__sonic_bbs__dorinfo1.def",
+      "verta1878__OpenOLMS__DORINFO1.DEF@953204ad.via-index-text",
+      "_malformed/greenm01__esterian_conquest__DORINFO1.DEF@a92a137e",
+      "_malformed/greenm01__esterian_conquest__original_v1.5_DORINFO1.DEF",
+  };
+  int node = 0;
+  for (const std::string sample : samples) {
+    SCOPED_TRACE(sample);
+    ResetDoorState();
+    // The file as the BBS named it, the path as a DOS configuration gives it.
+    const std::string folder = "node" + std::to_string(++node) + "/";
+    const std::string name = folder + (sample.find("dorinfo1") != std::string::npos ? "dorinfo1.def" : "DORINFO1.DEF");
+    Read(Fixture("samples/" + sample), name, folder + "DORINFO1.DEF");
+    door.minutes_left = door.minutes_left_at_start;
+    const std::string base = sample.substr(sample.find('/') + 1);
+    EXPECT_EQ(WriteBack(name), Fixture("dorinfo_def/" + base + ".after"));
+  }
+}
+
+TEST_F(DorinfoDef, MissingFileEndsWithCode53AtSite40) {
+  door.drop_file_path = dir.path() + "/DORINFO1.DEF";
+  std::string shown;
+  auto next_event = world.clock.next_event;
+  world.clock.next_event = [&](unsigned sources) {
+    if (shown.empty()) shown = fake::ScreenRow(19).substr(19, 27);
+    return next_event(sources);
+  };
+  EXPECT_THROW(ReadDorinfoDef(), platform::ProgramEnd);
+  EXPECT_EQ(shown, "Error reading System File!!");
+  platform::Clock& clock = platform::clock();
+  EXPECT_EQ(dir.Read(kErrorLogName), ErrorLogLine(53, site::kReadDorinfo, platform::DateText(clock.Today()),
+                                                   platform::TimeText(clock.Now())) + "\r\n");
+  EXPECT_FALSE(platform::FileExists(door.drop_file_path));
+}
+
+TEST_F(DorinfoDef, FailedWriteLeavesTheFileAsItWas) {
+  const std::string original = Fixture("dorinfo_def/DORINFO1.DEF");
+  Read(original);
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 16;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  platform::DoorError failure{};
+  try {
+    WriteDorinfoDef();
+  } catch (const platform::DoorError& error) {
+    failure = error;
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, saved_handler);
+  EXPECT_EQ(failure.code, platform::code::kDiskFull);
+  EXPECT_EQ(failure.site, site::kWriteDorinfo);
+  EXPECT_EQ(dir.Read("DORINFO1.DEF"), original);
+}
+
+}  // namespace
