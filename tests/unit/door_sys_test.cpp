@@ -1,0 +1,320 @@
+// DOOR.SYS: what the reader takes from each kind of line, round trips
+// through a session compared byte for byte, real files from BBSes and door
+// kits, and the failure ends (a missing file, a write that cannot finish).
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/door_state.h"
+#include "framework/drop_files.h"
+#include "platform/failure.h"
+#include "tests/support/fake_platform.h"
+
+using namespace hingework;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string kFixtures = std::string(HINGEWORK_SOURCE_DIR) + "/tests/fixtures/dropfiles/";
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in.good()) << path;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string Join(const Lines& lines, const std::string& end = "\r\n") {
+  std::string text;
+  for (const std::string& line : lines) text += line + end;
+  return text;
+}
+
+Lines SplitCrLf(const std::string& text) {
+  Lines lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+class DoorSys : public ::testing::Test {
+ protected:
+  // Puts the bytes in place as DOOR.SYS and reads them.
+  void Read(const std::string& bytes) {
+    door.drop_file_path = dir.Write("DOOR.SYS", bytes);
+    ReadDoorSys();
+  }
+  // What the writer makes of it when the session spent no time.
+  std::string WriteUnchanged() {
+    door.minutes_left = door.minutes_left_at_start;
+    WriteDoorSys();
+    return dir.Read("DOOR.SYS");
+  }
+  std::string ErrorLog() { return dir.Read("HINGWK.ERR"); }
+
+  fake::World world;
+  fake::TempDir dir;
+};
+
+// A clean 52-line file that goes back exactly as it came.
+Lines BaseLines() { return SplitCrLf(Slurp(kFixtures + "doorsys/DOOR.SYS.after")); }
+
+TEST_F(DoorSys, SessionRoundTrip) {
+  Read(Slurp(kFixtures + "doorsys/DOOR.SYS"));
+  EXPECT_EQ(door.drop_file_kind, 3);
+  EXPECT_EQ(door.com_port, 2);
+  EXPECT_EQ(door.baud_rate, "19200");
+  EXPECT_EQ(door.node_number, 3);
+  EXPECT_EQ(door.user_name, "JOHN DOE");
+  EXPECT_EQ(door.city, "Springfield, IL");
+  EXPECT_EQ(door.times_on, 42);
+  EXPECT_EQ(door.last_call_date, "01-15-94");
+  EXPECT_EQ(door.minutes_left_at_start, 60);
+  EXPECT_EQ(door.colour_mode, -1);
+  EXPECT_EQ(door.local_display, -1);
+  EXPECT_EQ(door.printer_on, 0);
+  EXPECT_EQ(door.error_correcting, -1);
+  EXPECT_EQ(door.logon_time, "09:30");
+  EXPECT_EQ(door.logon_minute, 570);
+  EXPECT_EQ(door.alias_name, "Johnny");
+  EXPECT_EQ(door.download_kbytes, 2048);
+  EXPECT_EQ(door.messages_left, 9);
+
+  // What a session changes: time, the sysop's keys.
+  door.minutes_left = 31;
+  door.security_level = 110;
+  door.printer_on = -1;
+  door.page_bell = 0;
+  door.caller_alarm = -1;
+  WriteDoorSys();
+  EXPECT_EQ(dir.Read("DOOR.SYS"), Slurp(kFixtures + "doorsys/DOOR.SYS.after"));
+}
+
+// Variants of the clean file: lines changed on the way in, and what the
+// written file must then hold.
+struct Edit {
+  int line;
+  std::string text;
+};
+struct RoundTrip {
+  const char* name;
+  std::vector<Edit> in;
+  int in_lines;  // lines of the input kept
+  std::vector<Edit> out;
+  int out_lines;
+};
+
+const RoundTrip kRoundTrips[] = {
+    {"all 52 lines", {}, 52, {}, 52},
+    {"31 lines go back as 32", {}, 31, {{32, ""}}, 32},
+    {"32 lines", {}, 32, {}, 32},
+    {"empty line 34 gives 33", {{34, ""}}, 52, {}, 33},
+    {"empty line 33 gives 32", {{33, ""}}, 52, {}, 32},
+    {"COM0 keeps the rate text", {{1, "COM0"}}, 52, {{1, "COM0"}}, 52},
+    {"four-digit year", {{17, "01/15/1994"}}, 52, {{17, "01-15-94"}}, 52},
+    {"dashes and four digits", {{17, "01-15-1994"}}, 52, {{17, "01-15-94"}}, 52},
+    {"graphics in capitals", {{20, "gr"}}, 52, {{20, "GR"}}, 52},
+    {"leading zeros and blanks", {{3, " 08 "}, {15, "+0110"}, {51, "3.4"}}, 52, {}, 52},
+    {"no number gives 0", {{3, "N"}, {29, "many"}}, 52, {{3, "0"}, {29, "0"}}, 52},
+    {"time left saturates", {{19, "99999"}}, 52, {{19, "32767"}}, 52},
+    {"16- and 32-bit limits",
+     {{46, "32768"}, {15, "99999999999"}, {26, "-40000"}},
+     52,
+     {{46, "32767"}, {15, "2147483647"}, {26, "-32768"}},
+     52},
+    {"lower-case y is no", {{6, "y"}}, 52, {{6, "N"}}, 52},
+};
+
+TEST_F(DoorSys, RoundTrips) {
+  for (const RoundTrip& c : kRoundTrips) {
+    SCOPED_TRACE(c.name);
+    for (const char* end : {"\r\n", "\n"}) {
+      ResetDoorState();
+      Lines in = BaseLines();
+      for (const Edit& e : c.in) in[static_cast<size_t>(e.line - 1)] = e.text;
+      in.resize(static_cast<size_t>(c.in_lines));
+      Lines out = BaseLines();
+      for (const Edit& e : c.out) out[static_cast<size_t>(e.line - 1)] = e.text;
+      out.resize(static_cast<size_t>(c.out_lines));
+
+      Read(Join(in, end));
+      EXPECT_EQ(WriteUnchanged(), Join(out)) << "line end " << (end[0] == '\r' ? "CR LF" : "LF");
+    }
+  }
+}
+
+TEST_F(DoorSys, PortDecidesLocal) {
+  struct Case {
+    std::string line1, line2;
+    int16_t port;
+    std::string baud_rate;
+    int16_t local_mode;
+  };
+  const Case cases[] = {
+      {"COM1:", "2400", 1, "2400", 0},   {"COM15", "2400", 15, "2400", 0}, {"COM16", "2400", 0, "LOCAL", 1},
+      {"COM0", "38400", 0, "LOCAL", 1},  {"COM0:", "0", 0, "LOCAL", 1},    {"", "2400", 0, "LOCAL", 1},
+      {"COMX", "2400", 0, "LOCAL", 1},   {"COM-1", "2400", 0, "LOCAL", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line1);
+    ResetDoorState();
+    Lines in = BaseLines();
+    in[0] = c.line1;
+    in[1] = c.line2;
+    Read(Join(in));
+    EXPECT_EQ(door.com_port, c.port);
+    EXPECT_EQ(door.baud_rate, c.baud_rate);
+    EXPECT_EQ(door.local_mode, c.local_mode);
+    EXPECT_EQ(door.baud_text, c.line2);
+  }
+}
+
+TEST_F(DoorSys, GraphicsWordGivesColour) {
+  const std::pair<std::string, int16_t> cases[] = {
+      {"GR", -1}, {"gr", -1}, {"RIP", -1}, {"rip", -1}, {"NG", 0}, {"7E", 0}, {"", 0}, {"GR ANSI", 0},
+  };
+  for (const auto& [word, colour] : cases) {
+    SCOPED_TRACE(word);
+    ResetDoorState();
+    Lines in = BaseLines();
+    in[19] = word;
+    Read(Join(in));
+    EXPECT_EQ(door.colour_mode, colour);
+  }
+}
+
+TEST_F(DoorSys, EmptyLogonTimeIsNow) {
+  world.clock.SetTime(14, 37, 12);
+  Lines in = BaseLines();
+  in[43] = "";
+  Read(Join(in));
+  EXPECT_EQ(door.logon_time, "14:37");
+  EXPECT_EQ(door.logon_minute, 14 * 60 + 37);
+  Lines out = BaseLines();
+  out[43] = "14:37";
+  EXPECT_EQ(WriteUnchanged(), Join(out));
+}
+
+TEST_F(DoorSys, ShortFileReadsEmptyLines) {
+  Read("COM1\r\n2400\r\n8\r\n");
+  EXPECT_EQ(door.com_port, 1);
+  EXPECT_EQ(door.node_number, 0);
+  EXPECT_EQ(door.user_name, "");
+  EXPECT_EQ(door.security_level, 0);
+  EXPECT_EQ(door.local_display, 0);
+  EXPECT_EQ(door.last_call_date, "--");
+  Lines out(32);
+  out[0] = "COM1";
+  out[1] = "2400";
+  out[2] = "8";
+  for (int n : {4, 15, 16, 19, 21, 26, 28, 29, 30, 31}) out[static_cast<size_t>(n - 1)] = "0";
+  for (int n : {6, 7, 8, 9}) out[static_cast<size_t>(n - 1)] = "N";
+  out[16] = "--";
+  EXPECT_EQ(WriteUnchanged(), Join(out));
+}
+
+// Real files as BBSes and door kits wrote them, each read and written back
+// by the format's rules; the expected files were checked line by line.
+TEST_F(DoorSys, RealFiles) {
+  const char* names[] = {
+      "ademko__EDandD__DOOR.SYS",
+      "castellotti__cycon-odyssey__DOOR.SYS",
+      "dextercf__demoscene__DOOR.SYS@b79b0e1",
+      "dextercf__demoscene__DOOR.SYS@d71211b",
+      "stevet11__space-ace__DOOR.SYS",
+      "verta1878__OpenOLMS__DOOR.SYS@953204ad.via-index-text",
+      "_malformed/greenm01__esterian_conquest__DOOR.SYS@a92a137e",
+  };
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    ResetDoorState();
+    Read(Slurp(kFixtures + "samples/" + name));
+    std::string expected = std::filesystem::path(name).filename().string();
+    EXPECT_EQ(WriteUnchanged(), Slurp(kFixtures + "doorsys/samples/" + expected));
+  }
+}
+
+TEST_F(DoorSys, RealFileFields) {
+  Read(Slurp(kFixtures + "samples/castellotti__cycon-odyssey__DOOR.SYS"));
+  EXPECT_EQ(door.baud_rate, "LOCAL");
+  EXPECT_EQ(door.node_number, 2);
+  EXPECT_EQ(door.minutes_left_at_start, 32756);
+  EXPECT_EQ(door.daily_kbyte_limit, 999999);
+  EXPECT_EQ(door.logon_time, "4:59 pm");
+  EXPECT_EQ(door.logon_minute, 4 * 60);
+
+  ResetDoorState();
+  Read(Slurp(kFixtures + "samples/_malformed/greenm01__esterian_conquest__DOOR.SYS@a92a137e"));
+  EXPECT_EQ(door.com_port, 1);
+  EXPECT_EQ(door.node_number, 0);     // "N"
+  EXPECT_EQ(door.local_display, 0);   // "1" is not "Y"
+  EXPECT_EQ(door.user_name, "Y");
+  EXPECT_EQ(door.city, "Sysop First Last");
+  EXPECT_EQ(door.messages_left, 90);  // the last line has no line end
+}
+
+TEST_F(DoorSys, MissingFile) {
+  world.clock.SetTime(11, 5, 0);
+  std::string shown;  // row 19 during the pause, before the error screen
+  auto next_event = world.clock.next_event;
+  world.clock.next_event = [&](unsigned sources) {
+    if (shown.empty()) shown = fake::ScreenRow(19);
+    return next_event(sources);
+  };
+  door.drop_file_path = dir.path() + "/DOOR.SYS";
+  EXPECT_THROW(ReadDoorSys(), platform::ProgramEnd);
+  EXPECT_EQ(shown.substr(19, 27), "Error reading System File!!");
+  EXPECT_EQ(door.drop_file_kind, 3);
+  EXPECT_EQ(ErrorLog().substr(0, 50), "Hingework: ERROR #  53  in Line 30  ON 12-20-2026 ");
+  EXPECT_FALSE(std::filesystem::exists(door.drop_file_path));
+}
+
+TEST_F(DoorSys, FindsUpperCasedPath) {
+  dir.Write("node1/door.sys", Join(BaseLines()));
+  door.drop_file_path = dir.path() + "/NODE1/DOOR.SYS";
+  ReadDoorSys();
+  EXPECT_EQ(door.user_name, "JOHN DOE");
+  door.minutes_left = 30;
+  WriteDoorSys();
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/NODE1"));
+  EXPECT_EQ(SplitCrLf(dir.Read("node1/door.sys"))[18], "30");
+}
+
+TEST_F(DoorSys, WriteThatCannotFinishLeavesTheFile) {
+  const std::string before = Join(BaseLines());
+  Read(before);
+  door.minutes_left = 1;
+
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  int16_t code = 0, site = 0;
+  try {
+    WriteDoorSys();
+  } catch (const platform::DoorError& error) {
+    code = error.code;
+    site = error.site;
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, saved_handler);
+
+  EXPECT_EQ(code, 61);
+  EXPECT_EQ(site, 9919);
+  EXPECT_EQ(dir.Read("DOOR.SYS"), before);
+}
+
+}  // namespace
