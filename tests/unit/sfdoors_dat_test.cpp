@@ -1,0 +1,196 @@
+// SFDOORS.DAT: the round trip of a full file, the rate that makes a session
+// local, the logon time in seconds, the TRUE/FALSE lines, and the ends of a
+// missing file and of a failed write.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/door_state.h"
+#include "framework/drop_files.h"
+#include "framework/error_sites.h"
+#include "framework/error_trap.h"
+#include "platform/clock.h"
+#include "platform/failure.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "tests/support/fake_platform.h"
+
+using namespace hingework;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string Fixture(const std::string& name) {
+  std::ifstream in(std::string(HINGEWORK_SOURCE_DIR) + "/tests/fixtures/dropfiles/sfdoors_dat/" + name,
+                   std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+Lines SplitCrlf(const std::string& bytes) {
+  Lines lines;
+  for (size_t start = 0, end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(bytes.substr(start, end - start));
+  }
+  return lines;
+}
+
+std::string JoinCrlf(const Lines& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+class SfdoorsDat : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world.clock.SetDate(1994, 3, 7);
+    world.clock.SetTime(9, 41, 12);
+  }
+  void Read(const std::string& bytes) {
+    door.drop_file_path = dir.Write("SFDOORS.DAT", bytes);
+    ReadSfdoorsDat();
+  }
+  // What a session changes, then the write-back.
+  std::string WriteBack() {
+    door.minutes_left = 42;
+    door.minutes_used = 18;
+    door.security_level = 30;
+    WriteSfdoorsDat();
+    return dir.Read("SFDOORS.DAT");
+  }
+  fake::World world;
+  fake::TempDir dir;
+};
+
+TEST_F(SfdoorsDat, RoundTrip) {
+  Read(Fixture("SFDOORS.DAT"));
+  EXPECT_EQ(door.drop_file_kind, 7);
+  EXPECT_EQ(door.user_record, 42);
+  EXPECT_EQ(door.user_name, "JOHN DOE");
+  EXPECT_EQ(door.user_password, "SECRET");
+  EXPECT_EQ(door.first_name, "JOHN");
+  EXPECT_EQ(door.baud_rate, "14400");
+  EXPECT_EQ(door.com_port, 2);
+  EXPECT_EQ(door.minutes_left_at_start, 60);
+  EXPECT_EQ(door.ansi_mode, -1);
+  EXPECT_EQ(door.colour_mode, -1);
+  EXPECT_EQ(door.security_level, 20);
+  EXPECT_EQ(door.uploads, 3);
+  EXPECT_EQ(door.downloads, 11);
+  EXPECT_EQ(door.time_allowed, 90);
+  EXPECT_EQ(door.logon_time, "10:5");         // 36300 seconds
+  EXPECT_EQ(door.logon_minute, 9 * 60 + 41);  // from the clock, not from line 15
+  EXPECT_EQ(door.error_correcting, -1);
+  EXPECT_EQ(door.node_number, 3);
+  EXPECT_EQ(door.today_download_files, 2);
+  EXPECT_EQ(door.daily_kbyte_limit, 500);
+  EXPECT_EQ(door.today_download_kbytes, 120);
+  EXPECT_EQ(door.upload_kbytes, 640);
+  EXPECT_EQ(door.download_kbytes, 1280);
+  EXPECT_EQ(door.home_phone, "555-1234");
+  EXPECT_EQ(door.city, "SPRINGFIELD, IL");
+  EXPECT_EQ(door.last_call_date, "03-07-94");
+  EXPECT_EQ(door.times_on, 1);
+  EXPECT_EQ(door.local_display, -1);
+  EXPECT_EQ(WriteBack(), Fixture("SFDOORS.DAT.after"));
+}
+
+// One line of the full file changed: what the reader makes of it and which
+// lines of the written file differ from the plain round trip.
+struct LineCase {
+  const char* name;
+  int line;
+  const char* text;
+  std::function<void()> check;
+  std::vector<std::pair<int, std::string>> written;  // lines that differ from SFDOORS.DAT.after
+};
+
+TEST_F(SfdoorsDat, SingleLines) {
+  const LineCase cases[] = {
+      {"rate 0 is local", 5, "0", [] { EXPECT_EQ(door.baud_rate, "LOCAL"); }, {{5, "0"}}},
+      {"no rate is local", 5, "", [] { EXPECT_EQ(door.baud_rate, "LOCAL"); }, {{5, "0"}}},
+      {"a rate without a number is local", 5, "LOCAL", [] { EXPECT_EQ(door.baud_rate, "LOCAL"); }, {{5, "0"}}},
+      {"graphics in lower case", 10, "true",
+       [] {
+         EXPECT_EQ(door.ansi_mode, -1);
+         EXPECT_EQ(door.colour_mode, -1);
+       },
+       {{10, "true"}}},
+      {"no graphics", 10, "FALSE",
+       [] {
+         EXPECT_EQ(door.ansi_mode, 0);
+         EXPECT_EQ(door.colour_mode, 0);
+       },
+       {{10, "FALSE"}}},
+      {"whole hours", 15, "36000", [] { EXPECT_EQ(door.logon_time, "10:0"); }, {{15, "36000"}}},
+      {"seconds as a decimal", 15, "59.7", [] { EXPECT_EQ(door.logon_time, "0:1"); }, {{15, "60"}}},
+      {"line 16 as a number", 16, "38400 bps", [] {}, {{16, "38400"}}},
+      {"error correction in lower case", 21, "true", [] { EXPECT_EQ(door.error_correcting, -1); }, {{21, "TRUE"}}},
+      {"no error correction", 21, "", [] { EXPECT_EQ(door.error_correcting, 0); }, {{21, "FALSE"}}},
+      {"anything else is FALSE", 21, "YES", [] { EXPECT_EQ(door.error_correcting, 0); }, {{21, "FALSE"}}},
+      {"node 0 is kept", 24, "0", [] { EXPECT_EQ(door.node_number, 0); }, {{24, "0"}}},
+      {"no line 33, none written", 33, "", [] {}, {{33, ""}}},
+  };
+  const Lines base = SplitCrlf(Fixture("SFDOORS.DAT"));
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetDoorState();
+    Lines input = base;
+    input[static_cast<size_t>(c.line - 1)] = c.text;
+    Read(JoinCrlf(input));
+    c.check();
+    Lines expected = SplitCrlf(Fixture("SFDOORS.DAT.after"));
+    for (const auto& [line, text] : c.written) expected[static_cast<size_t>(line - 1)] = text;
+    if (expected.back().empty()) expected.pop_back();
+    EXPECT_EQ(WriteBack(), JoinCrlf(expected));
+  }
+}
+
+TEST_F(SfdoorsDat, MissingFileEndsWithCode53AtSite120) {
+  door.drop_file_path = dir.path() + "/SFDOORS.DAT";
+  std::string shown;
+  auto next_event = world.clock.next_event;
+  world.clock.next_event = [&](unsigned sources) {
+    if (shown.empty()) shown = fake::ScreenRow(19).substr(19, 27);
+    return next_event(sources);
+  };
+  EXPECT_THROW(ReadSfdoorsDat(), platform::ProgramEnd);
+  EXPECT_EQ(shown, "Error reading System File!!");
+  platform::Clock& clock = platform::clock();
+  EXPECT_EQ(dir.Read(kErrorLogName), ErrorLogLine(53, site::kReadSfdoors, platform::DateText(clock.Today()),
+                                                   platform::TimeText(clock.Now())) + "\r\n");
+  EXPECT_FALSE(platform::FileExists(door.drop_file_path));
+}
+
+TEST_F(SfdoorsDat, FailedWriteLeavesTheFileAsItWas) {
+  const std::string original = Fixture("SFDOORS.DAT");
+  Read(original);
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 16;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  platform::DoorError failure{};
+  try {
+    WriteSfdoorsDat();
+  } catch (const platform::DoorError& error) {
+    failure = error;
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, saved_handler);
+  EXPECT_EQ(failure.code, platform::code::kDiskFull);
+  EXPECT_EQ(failure.site, site::kWriteSfdoors);
+  EXPECT_EQ(dir.Read("SFDOORS.DAT"), original);
+}
+
+}  // namespace

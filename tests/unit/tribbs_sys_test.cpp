@@ -1,0 +1,208 @@
+// TRIBBS.SYS: the round trip of a full file whose lines keep their blanks,
+// the rate lines that make a session local, the Y/N lines, and the ends of a
+// missing file and of a failed write.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/door_state.h"
+#include "framework/drop_files.h"
+#include "framework/error_sites.h"
+#include "framework/error_trap.h"
+#include "platform/clock.h"
+#include "platform/failure.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "tests/support/fake_platform.h"
+
+using namespace hingework;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string Fixture(const std::string& name) {
+  std::ifstream in(std::string(HINGEWORK_SOURCE_DIR) + "/tests/fixtures/dropfiles/tribbs_sys/" + name,
+                   std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+Lines SplitCrlf(const std::string& bytes) {
+  Lines lines;
+  for (size_t start = 0, end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(bytes.substr(start, end - start));
+  }
+  return lines;
+}
+
+std::string JoinCrlf(const Lines& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+class TribbsSys : public ::testing::Test {
+ protected:
+  void SetUp() override { world.clock.SetTime(23, 59, 0); }
+  void Read(const std::string& bytes) {
+    door.drop_file_path = dir.Write("TRIBBS.SYS", bytes);
+    ReadTribbsSys();
+  }
+  // What a session changes, then the write-back.
+  std::string WriteBack() {
+    door.minutes_left = 42;
+    door.minutes_used = 18;
+    door.security_level = 30;
+    WriteTribbsSys();
+    return dir.Read("TRIBBS.SYS");
+  }
+  fake::World world;
+  fake::TempDir dir;
+};
+
+TEST_F(TribbsSys, RoundTrip) {
+  Read(Fixture("TRIBBS.SYS"));
+  EXPECT_EQ(door.drop_file_kind, 10);
+  EXPECT_EQ(door.user_record, 42);
+  EXPECT_EQ(door.user_name, "JOHN DOE  ");
+  EXPECT_EQ(door.security_level, 20);
+  EXPECT_EQ(door.expert_mode, "X");
+  EXPECT_EQ(door.ansi_mode, -1);  // " Y "
+  EXPECT_EQ(door.minutes_left_at_start, 60);
+  EXPECT_EQ(door.home_phone, "555-1234");
+  EXPECT_EQ(door.city, "SPRINGFIELD, IL");
+  EXPECT_EQ(door.birth_date, "05/05/65");
+  EXPECT_EQ(door.node_number, 3);
+  EXPECT_EQ(door.com_port, 2);
+  EXPECT_EQ(door.baud_rate, "14400");
+  EXPECT_EQ(door.port_rate, "38400");
+  EXPECT_EQ(door.error_correcting, -1);  // " Y "
+  EXPECT_EQ(door.board_name, "THE BOARD");
+  EXPECT_EQ(door.sysop_name, "SAM SYSOP");
+  EXPECT_EQ(door.local_display, -1);
+  EXPECT_EQ(door.logon_time, "23:59");
+  EXPECT_EQ(door.logon_minute, 23 * 60 + 59);
+  EXPECT_EQ(door.times_on, 1);
+  EXPECT_EQ(door.last_call_date, "01-01-80");
+  EXPECT_EQ(WriteBack(), Fixture("TRIBBS.SYS.after"));
+}
+
+// Lines of the full file changed: what the reader makes of them and which
+// lines of the written file differ from the plain round trip.
+struct LinesCase {
+  const char* name;
+  std::vector<std::pair<int, std::string>> input;
+  std::function<void()> check;
+  std::vector<std::pair<int, std::string>> written;  // lines that differ from TRIBBS.SYS.after
+};
+
+TEST_F(TribbsSys, SingleLines) {
+  const LinesCase cases[] = {
+      {"rate 0 is local, and so is the port rate", {{13, "0"}, {14, "0"}},
+       [] {
+         EXPECT_EQ(door.baud_rate, "LOCAL");
+         EXPECT_EQ(door.port_rate, "LOCAL");
+       },
+       {{13, "0"}, {14, "0"}}},
+      {"port rate 0 is the caller's rate", {{14, "0"}}, [] { EXPECT_EQ(door.port_rate, "14400"); }, {{14, "14400"}}},
+      {"\"0 \" is not 0", {{13, "0 "}, {14, "0 "}},
+       [] {
+         EXPECT_EQ(door.baud_rate, "0 ");
+         EXPECT_EQ(door.port_rate, "0 ");
+       },
+       {{13, "0 "}, {14, "0 "}}},
+      {"no ANSI", {{6, "N"}}, [] { EXPECT_EQ(door.ansi_mode, 0); }, {{6, "N"}}},
+      {"lower-case y is no", {{6, "y"}, {16, "y"}},
+       [] {
+         EXPECT_EQ(door.ansi_mode, 0);
+         EXPECT_EQ(door.error_correcting, 0);
+       },
+       {{6, "N"}, {16, "N"}}},
+      {"node 0 is kept", {{11, "0"}}, [] { EXPECT_EQ(door.node_number, 0); }, {{11, "0"}}},
+      {"blanks in the texts are kept", {{3, " PW "}, {8, "555 "}, {17, " BOARD"}},
+       [] {
+         EXPECT_EQ(door.user_password, " PW ");
+         EXPECT_EQ(door.board_name, " BOARD");
+       },
+       {{3, " PW "}, {8, "555 "}, {17, " BOARD"}}},
+  };
+  const Lines base = SplitCrlf(Fixture("TRIBBS.SYS"));
+  for (const LinesCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetDoorState();
+    Lines input = base;
+    for (const auto& [line, text] : c.input) input[static_cast<size_t>(line - 1)] = text;
+    Read(JoinCrlf(input));
+    c.check();
+    Lines expected = SplitCrlf(Fixture("TRIBBS.SYS.after"));
+    for (const auto& [line, text] : c.written) expected[static_cast<size_t>(line - 1)] = text;
+    EXPECT_EQ(WriteBack(), JoinCrlf(expected));
+  }
+}
+
+// The terminal probe runs after the reader; line 6 goes back as it found.
+TEST_F(TribbsSys, AnsiGoesBackAsTheSessionLeftIt) {
+  Read(Fixture("TRIBBS.SYS"));
+  door.ansi_mode = 0;
+  EXPECT_EQ(SplitCrlf(WriteBack())[5], "N");
+}
+
+TEST_F(TribbsSys, ShortFileReadsEmptyLines) {
+  Read("7\nJANE\n");
+  EXPECT_EQ(door.user_record, 7);
+  EXPECT_EQ(door.user_name, "JANE");
+  EXPECT_EQ(door.baud_rate, "");
+  EXPECT_EQ(door.ansi_mode, 0);
+  door.minutes_left = 5;
+  WriteTribbsSys();
+  EXPECT_EQ(dir.Read("TRIBBS.SYS"),
+            JoinCrlf({"7", "JANE", "", "0", "", "N", "5", "", "", "", "0", "0", "", "", "", "N", "", ""}));
+}
+
+TEST_F(TribbsSys, MissingFileEndsWithCode53AtSite73) {
+  door.drop_file_path = dir.path() + "/TRIBBS.SYS";
+  std::string shown;
+  auto next_event = world.clock.next_event;
+  world.clock.next_event = [&](unsigned sources) {
+    if (shown.empty()) shown = fake::ScreenRow(19).substr(19, 27);
+    return next_event(sources);
+  };
+  EXPECT_THROW(ReadTribbsSys(), platform::ProgramEnd);
+  EXPECT_EQ(shown, "Error reading System File!!");
+  platform::Clock& clock = platform::clock();
+  EXPECT_EQ(dir.Read(kErrorLogName), ErrorLogLine(53, site::kReadTribbs, platform::DateText(clock.Today()),
+                                                   platform::TimeText(clock.Now())) + "\r\n");
+  EXPECT_FALSE(platform::FileExists(door.drop_file_path));
+}
+
+TEST_F(TribbsSys, FailedWriteLeavesTheFileAsItWas) {
+  const std::string original = Fixture("TRIBBS.SYS");
+  Read(original);
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 16;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  platform::DoorError failure{};
+  try {
+    WriteTribbsSys();
+  } catch (const platform::DoorError& error) {
+    failure = error;
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, saved_handler);
+  EXPECT_EQ(failure.code, platform::code::kDiskFull);
+  EXPECT_EQ(failure.site, site::kWriteTribbs);
+  EXPECT_EQ(dir.Read("TRIBBS.SYS"), original);
+}
+
+}  // namespace
