@@ -1,0 +1,70 @@
+// The painter: a pure function from what a terminal shows now and what it
+// should show to the bytes that turn one into the other. It knows nothing of
+// the terminal it serves beyond a plain record of its capabilities (filled
+// from terminfo elsewhere), so any terminal, attached at any time, can be
+// served and the painting can be tested without one.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+
+namespace platform {
+
+// What the painter needs to know of a terminal. Parameterised strings are
+// given as terminfo writes them (the fields are named by terminfo's short
+// names: its long ones are macros in curses); the colour strings are already expanded,
+// indexed by the terminal's colour number (0 black, 1 red, 2 green, 3 yellow,
+// 4 blue, 5 magenta, 6 cyan, 7 white, 8-15 their bright forms).
+struct TerminalCaps {
+  std::string cup;             // cursor address: %p1 row, %p2 column, from 0
+  std::string home_and_clear;  // clear: blanks everything, cursor home
+  std::string sgr0;            // attributes and colours off
+  std::string bold;
+  std::string blink;
+  std::string civis;  // cursor hidden
+  std::string cnorm;  // cursor shown
+  int colours = 0;               // 8: bright foregrounds through bold
+  std::array<std::string, 16> foreground;  // setaf n (or setf of the same colour)
+  std::array<std::string, 8> background;   // setab n (or setb)
+  // Auto margins without the newline glitch: writing the bottom-right cell
+  // scrolls, so it is left alone.
+  bool last_cell_scrolls = false;
+};
+
+constexpr int kUnknownPen = -1;
+
+// A terminal's picture: the console's cells, cursor and cursor visibility,
+// seen through a terminal of `rows` x `cols` (cells beyond either are
+// clipped).
+struct Frame {
+  ScreenImage cells{};
+  int cursor_row = 1;  // 1-based, in console coordinates
+  int cursor_col = 1;
+  bool show_cursor = true;
+  int rows = kScreenRows;
+  int cols = kScreenCols;
+  // The attribute the terminal was left drawing in by the paint that made
+  // this frame; kUnknownPen on a frame nobody painted.
+  int pen = kUnknownPen;
+};
+
+// The picture of a console on a terminal of this size.
+Frame FrameOf(const Console& console, int rows, int cols);
+
+struct Painted {
+  std::string bytes;
+  Frame shown;  // the current frame with the pen the bytes leave
+};
+
+// The bytes that take the terminal from `previous` (nullptr: unknown, paint
+// everything) to `current`, ringing `bells` bells.
+Painted Paint(const Frame* previous, const Frame& current, const TerminalCaps& caps, int bells = 0);
+
+// Expands a terminfo parameterised string with up to two parameters (the
+// subset cursor addressing uses); padding ($<..>) is dropped.
+std::string ExpandParameters(std::string_view cap, int p1, int p2 = 0);
+
+}  // namespace platform
