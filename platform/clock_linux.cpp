@@ -53,6 +53,9 @@ int64_t SystemClock::MsToNextSecond() { return 1000 - Read(CLOCK_REALTIME).tv_ns
 void SystemClock::Wait(int64_t deadline_ms, unsigned sources) {
   // The sysop sees the screen as it is before the door blocks.
   PaintTerminal();
+  // A painter takes a resize; without a terminal nothing does, and the
+  // wake-up it left would keep every wait from blocking.
+  if (!HasSysopTerminal()) TakeResize();
   if (TerminateRequested()) return;
 
   pollfd fds[3];

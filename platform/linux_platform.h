@@ -1,0 +1,63 @@
+// Setting up the real platform for one session and putting it all back: the
+// standard descriptors made safe, the clock, the line, the sysop's terminal
+// and keyboard, the process and the signal handlers installed, and the
+// terminal kept painted while output streams.
+//
+// What main must do so the terminal and the line are put back on every way
+// out (a normal end, a ProgramEnd, a reported DoorError, SIGTERM):
+//   - call ReopenStandardDescriptors() before anything opens a file;
+//   - make the LinuxPlatform a local of main, outside the error trap, so it
+//     outlives the report of a failure and is destroyed after it;
+//   - catch ProgramEnd (and DoorError, which ends in one) and return the exit
+//     code from main: never std::exit, _exit or abort while it lives.
+// SIGTERM, SIGHUP and (local) SIGINT only set flags; the framework ends the
+// session by a ProgramEnd, which takes the path above. Should an exception
+// escape main, or std::exit be called after all, the terminal and the line
+// are still put back (from std::terminate and std::atexit).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace platform {
+
+class Keyboard;
+class SystemClock;
+class SystemLine;
+class SystemProcess;
+class Terminal;
+
+// Reopens fd 0, 1 and 2 on /dev/null where they were closed at start, so no
+// file the door opens later lands there (fd 0 taken for the line).
+void ReopenStandardDescriptors();
+
+class LinuxPlatform {
+ public:
+  // `use_terminal`: paint and read the sysop's terminal on fd 0 and 1 when
+  // standard output is one (the door decides: a local session, or a serial
+  // device session; never with the inherited line, whose fd 0 is the
+  // caller's). `local_session` decides what ^C does (signals.h).
+  LinuxPlatform(int argc, const char* const* argv, bool use_terminal, bool local_session);
+  // Paints a last time, closes the line and puts the terminal back.
+  ~LinuxPlatform();
+  LinuxPlatform(const LinuxPlatform&) = delete;
+  LinuxPlatform& operator=(const LinuxPlatform&) = delete;
+
+  bool HasTerminal() const { return terminal_ != nullptr; }
+
+ private:
+  void Paint();
+  // Closes the line and gives the terminal back; safe to repeat.
+  void PutBack();
+  static void PutBackOnExit();
+  [[noreturn]] static void PutBackOnTerminate();
+
+  std::unique_ptr<SystemClock> clock_;
+  std::unique_ptr<SystemLine> line_;
+  std::unique_ptr<Terminal> terminal_;
+  std::unique_ptr<Keyboard> keyboard_;
+  std::unique_ptr<SystemProcess> process_;
+  int64_t last_paint_ms_ = 0;
+};
+
+}  // namespace platform
