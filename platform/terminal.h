@@ -1,6 +1,7 @@
 // The sysop's terminal, when the session has one: the console's cells are
 // painted there (CP437 mapped to Unicode, only changed cells sent), and its
-// keys are read. Curses lives behind this header alone; the painting itself is
+// keys are read (keyboard_tty.h, on InputFd() with KeyStrings() and
+// EraseChar()). Curses lives behind this header alone; the painting itself is
 // a pure function of the previous and the current cells (painter.h).
 #pragma once
 
@@ -38,6 +39,9 @@ class Terminal {
   int InputFd() const;
   // What terminfo says this terminal's keys send.
   std::vector<KeyString> KeyStrings() const;
+  // The terminal's erase character as the sysop's shell had it (termios
+  // VERASE), for the keyboard to read as Backspace.
+  int EraseChar() const;
 
   struct Impl;
 

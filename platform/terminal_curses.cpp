@@ -1,0 +1,305 @@
+// The sysop's terminal through ncurses: the one file that includes curses.
+// Curses is used for what it knows (terminfo, the terminal's modes, entering
+// and leaving full-screen mode) and paints nothing: the painter's bytes go to
+// the descriptor directly, and curses's own screens stay blank, so the only
+// output curses ever makes is a clear just before a full repaint.
+#include <curses.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/console.h"
+#include "platform/failure.h"
+#include "platform/keyboard.h"
+#include "platform/painter.h"
+#include "platform/platform.h"
+#include "platform/signals.h"
+#include "platform/terminal.h"
+
+namespace platform {
+
+namespace {
+
+// Terminfo's key capabilities and the PC keys they are.
+struct KeyCap {
+  const char* name;
+  std::string key;
+};
+const std::array<KeyCap, 21> kKeyCaps = {{
+    {"kcuu1", ExtendedKey(scan::kUp)},      {"kcud1", ExtendedKey(scan::kDown)},
+    {"kcub1", ExtendedKey(scan::kLeft)},    {"kcuf1", ExtendedKey(scan::kRight)},
+    {"khome", ExtendedKey(scan::kHome)},    {"kend", ExtendedKey(scan::kEnd)},
+    {"kpp", ExtendedKey(scan::kPageUp)},    {"knp", ExtendedKey(scan::kPageDown)},
+    {"kich1", ExtendedKey(scan::kInsert)},  {"kdch1", ExtendedKey(scan::kDelete)},
+    {"kf1", ExtendedKey(scan::kF1)},        {"kf2", ExtendedKey(scan::kF2)},
+    {"kf3", ExtendedKey(scan::kF3)},        {"kf4", ExtendedKey(scan::kF4)},
+    {"kf5", ExtendedKey(scan::kF5)},        {"kf6", ExtendedKey(scan::kF6)},
+    {"kf7", ExtendedKey(scan::kF7)},        {"kf8", ExtendedKey(scan::kF8)},
+    {"kf9", ExtendedKey(scan::kF9)},        {"kf10", ExtendedKey(scan::kF10)},
+    {"kbs", "\b"},
+}};
+
+// Signals curses would take for itself when they are at their defaults. The
+// door's own handlers (signals.h) decide what they mean, so curses is kept
+// away from them.
+constexpr std::array<int, 6> kCursesSignals = {SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGWINCH, SIGCONT};
+
+class KeepSignals {
+ public:
+  KeepSignals() {
+    for (size_t i = 0; i < kCursesSignals.size(); ++i) sigaction(kCursesSignals[i], nullptr, &saved_[i]);
+  }
+  ~KeepSignals() {
+    for (size_t i = 0; i < kCursesSignals.size(); ++i) sigaction(kCursesSignals[i], &saved_[i], nullptr);
+  }
+  KeepSignals(const KeepSignals&) = delete;
+  KeepSignals& operator=(const KeepSignals&) = delete;
+
+ private:
+  std::array<struct sigaction, kCursesSignals.size()> saved_{};
+};
+
+std::string StringCap(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+  return value;
+}
+
+std::string Expand(const std::string& cap, int value) {
+  if (cap.empty()) return {};
+  const char* text = tiparm(cap.c_str(), value);
+  return text != nullptr ? text : "";
+}
+
+// The PC's colour order is the one setf and setb count in.
+constexpr std::array<int, 8> kTerminalToPc = {0, 4, 2, 6, 1, 5, 3, 7};
+
+TerminalCaps ReadCaps() {
+  TerminalCaps caps;
+  caps.cup = StringCap("cup");
+  caps.home_and_clear = StringCap("clear");
+  caps.sgr0 = StringCap("sgr0");
+  caps.bold = StringCap("bold");
+  caps.blink = StringCap("blink");
+  caps.civis = StringCap("civis");
+  caps.cnorm = StringCap("cnorm");
+  caps.colours = std::max(tigetnum("colors"), 0);
+  std::string setaf = StringCap("setaf"), setab = StringCap("setab");
+  std::string setf = StringCap("setf"), setb = StringCap("setb");
+  int foregrounds = caps.colours >= 16 ? 16 : 8;
+  for (int n = 0; n < foregrounds && n < caps.colours; ++n) {
+    caps.foreground[n] = !setaf.empty() ? Expand(setaf, n) : Expand(setf, n < 8 ? kTerminalToPc[n] : n);
+  }
+  for (int n = 0; n < 8 && n < caps.colours; ++n) {
+    caps.background[n] = !setab.empty() ? Expand(setab, n) : Expand(setb, kTerminalToPc[n]);
+  }
+  caps.last_cell_scrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  return caps;
+}
+
+// Writes everything, waiting for room. False when the terminal has gone.
+// A terminal that takes nothing for this long is not being read: the rest is
+// dropped and repainted later rather than holding the door.
+constexpr int kStalledWriteMs = 2000;
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    pollfd p{fd, POLLOUT, 0};
+    int ready = poll(&p, 1, kStalledWriteMs);
+    if (ready < 0 && errno == EINTR) {
+      if (TerminateRequested()) return true;
+      continue;
+    }
+    if (ready <= 0) return true;
+    if ((p.revents & POLLOUT) == 0) return false;
+    // Small pieces: a blocking tty write waits until all of a piece fits.
+    ssize_t n = write(fd, bytes.data(), std::min<size_t>(bytes.size(), 4096));
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+      if (errno == EIO || errno == EPIPE || errno == ENXIO) return false;
+      FailFromErrno(errno);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+struct Terminal::Impl {
+  int in_fd = -1;
+  int out_fd = -1;
+  FILE* out_file = nullptr;
+  FILE* in_file = nullptr;
+  SCREEN* screen = nullptr;
+  termios shell_modes{};
+  TerminalCaps caps;
+  std::vector<KeyString> keys;
+  std::string keypad_on;   // smkx: cursor keys send what terminfo says
+  std::string keypad_off;  // rmkx
+  int rows = kScreenRows;
+  int cols = kScreenCols;
+  Frame shown;
+  bool shown_valid = false;
+  uint64_t shown_version = 0;
+  bool suspended = false;
+  bool closed = false;
+  bool gone = false;  // the terminal stopped taking output
+
+  void ReadSize() {
+    winsize size{};
+    if (ioctl(out_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+      rows = size.ws_row;
+      cols = size.ws_col;
+    } else {
+      rows = tigetnum("lines") > 0 ? tigetnum("lines") : kScreenRows;
+      cols = tigetnum("cols") > 0 ? tigetnum("cols") : kScreenCols;
+    }
+    resize_term(rows, cols);
+  }
+
+  void Send(std::string_view bytes) {
+    if (gone) return;
+    gone = !WriteAll(out_fd, bytes);
+  }
+
+  // The terminal's normal mode: what Suspend and Close give back. Never
+  // throws: Close runs from the destructor.
+  void LeaveProgramMode() {
+    std::string bytes = keypad_off + caps.sgr0 + caps.cnorm;
+    if (!gone) [[maybe_unused]] ssize_t ignored = write(out_fd, bytes.data(), bytes.size());
+    endwin();
+  }
+
+  void EnterProgramMode() {
+    KeepSignals keep;
+    // Curses puts the modes back and enters full-screen mode; its screen is
+    // blank, so this draws nothing the next full repaint does not replace.
+    refresh();
+    Send(keypad_on);
+    shown_valid = false;
+  }
+};
+
+std::unique_ptr<Terminal> Terminal::Open(int in_fd, int out_fd) {
+  const char* type = std::getenv("TERM");
+  if (type == nullptr || *type == '\0' || !isatty(out_fd)) return nullptr;
+
+  auto impl = std::make_unique<Impl>();
+  impl->in_fd = in_fd;
+  impl->out_fd = out_fd;
+  if (tcgetattr(out_fd, &impl->shell_modes) != 0) return nullptr;
+  // Curses gets copies of the descriptors: closing its FILEs must leave the
+  // door's descriptors open.
+  int out_copy = dup(out_fd);
+  int in_copy = dup(in_fd);
+  impl->out_file = out_copy >= 0 ? fdopen(out_copy, "w") : nullptr;
+  impl->in_file = in_copy >= 0 ? fdopen(in_copy, "r") : nullptr;
+  if (impl->out_file == nullptr || impl->in_file == nullptr) {
+    if (impl->out_file != nullptr) fclose(impl->out_file); else if (out_copy >= 0) close(out_copy);
+    if (impl->in_file != nullptr) fclose(impl->in_file); else if (in_copy >= 0) close(in_copy);
+    return nullptr;
+  }
+  {
+    KeepSignals keep;
+    impl->screen = newterm(type, impl->out_file, impl->in_file);
+  }
+  if (impl->screen == nullptr) {
+    fclose(impl->out_file);
+    fclose(impl->in_file);
+    return nullptr;
+  }
+  raw();
+  noecho();
+  nonl();
+  // Curses's raw mode still turns CR into LF on input; the door wants CR.
+  termios modes{};
+  if (tcgetattr(out_fd, &modes) == 0) {
+    modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF);
+    tcsetattr(out_fd, TCSADRAIN, &modes);
+    def_prog_mode();
+  }
+
+  impl->caps = ReadCaps();
+  impl->keypad_on = StringCap("smkx");
+  impl->keypad_off = StringCap("rmkx");
+  for (const KeyCap& cap : kKeyCaps) {
+    std::string bytes = StringCap(cap.name);
+    if (!bytes.empty()) impl->keys.emplace_back(bytes, cap.key);
+  }
+  impl->ReadSize();
+  impl->EnterProgramMode();
+  return std::unique_ptr<Terminal>(new Terminal(std::move(impl)));
+}
+
+Terminal::Terminal(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Terminal::~Terminal() { Close(); }
+
+void Terminal::Paint(Console& console) {
+  Impl& t = *impl_;
+  if (t.closed || t.suspended || t.gone) return;
+  if (TakeResize()) {
+    t.ReadSize();
+    t.shown_valid = false;
+  }
+  if (t.shown_valid && console.Version() == t.shown_version && console.PendingBeeps() == 0) return;
+  Painted painted = platform::Paint(t.shown_valid ? &t.shown : nullptr, FrameOf(console, t.rows, t.cols), t.caps,
+                                    console.PendingBeeps());
+  console.TakeBeeps();
+  t.Send(painted.bytes);
+  t.shown = painted.shown;
+  t.shown_valid = true;
+  t.shown_version = console.Version();
+}
+
+void Terminal::InvalidateAll() { impl_->shown_valid = false; }
+
+void Terminal::Suspend() {
+  Impl& t = *impl_;
+  if (t.closed || t.suspended) return;
+  t.LeaveProgramMode();
+  t.suspended = true;
+  t.shown_valid = false;
+}
+
+void Terminal::Resume() {
+  Impl& t = *impl_;
+  if (t.closed || !t.suspended) return;
+  t.suspended = false;
+  t.EnterProgramMode();
+  // The shell may have left the terminal another size.
+  t.ReadSize();
+  Paint(console());
+}
+
+void Terminal::Close() {
+  Impl& t = *impl_;
+  if (t.closed) return;
+  t.closed = true;
+  if (!t.suspended) t.LeaveProgramMode();
+  delscreen(t.screen);
+  t.screen = nullptr;
+  fclose(t.out_file);
+  fclose(t.in_file);
+  tcsetattr(t.out_fd, TCSADRAIN, &t.shell_modes);
+}
+
+int Terminal::InputFd() const { return impl_->in_fd; }
+
+std::vector<KeyString> Terminal::KeyStrings() const { return impl_->keys; }
+
+int Terminal::EraseChar() const {
+  cc_t erase = impl_->shell_modes.c_cc[VERASE];
+  return erase == _POSIX_VDISABLE ? 0x7F : erase;
+}
+
+}  // namespace platform
