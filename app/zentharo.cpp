@@ -1,10 +1,23 @@
-// ZENTHARO: shows the sysop's screen files to a caller.
-#include "framework/door_state.h"
+// ZENTHARO: shows the sysop's screen files to a caller. The program's entry:
+// the Linux platform set up for the kind of session the command line asks
+// for, then the viewer under the framework's error trap.
+#include <string>
+#include <vector>
 
-using namespace hingework;
+#include "app/viewer.h"
+#include "framework/command_line.h"
+#include "framework/error_trap.h"
+#include "platform/linux_platform.h"
+#include "platform/process.h"
 
-int main() {
-  door.door_name = "ZENTHARO";
-  door.door_version = " 1.7";
-  return 0;
+int main(int argc, char** argv) {
+  platform::ReopenStandardDescriptors();
+  const std::string command_line =
+      hingework::NormaliseCommandLine(platform::JoinCommandTail(std::vector<std::string>(argv + 1, argv + argc)));
+  const bool local = hingework::AsksForLocalSession(command_line);
+  // A BBS that hands the caller over on standard input and output runs the
+  // node headless: that terminal is the caller's, not the sysop's.
+  const bool sysop_terminal = local || !hingework::AsksForInheritedLine(command_line);
+  platform::LinuxPlatform linux_platform(argc, argv, sysop_terminal, local);
+  return hingework::RunUnderErrorTrap([] { zentharo::RunViewer(); });
 }

@@ -11,7 +11,8 @@ struct KindWriter {
 };
 
 constexpr KindWriter kWriters[] = {
-    {0, nullptr},
+    {1, WritePcboardSys},  {2, WriteUsersSys},  {3, WriteDoorSys},   {4, WriteCallinfoBbs},
+    {6, WriteDorinfoDef},  {7, WriteSfdoorsDat}, {8, WriteUserinfoDat}, {10, WriteTribbsSys},
 };
 
 }  // namespace

@@ -1,0 +1,50 @@
+// DisplayFile.
+#include "framework/file_viewer.h"
+
+#include "framework/door_state.h"
+#include "framework/drop_file_common.h"
+#include "framework/error_sites.h"
+#include "framework/pause.h"
+#include "framework/screen_control.h"
+#include "framework/session_end.h"
+#include "framework/text_writer.h"
+#include "platform/console.h"
+#include "platform/failure.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/line.h"
+#include "platform/platform.h"
+
+namespace hingework {
+
+namespace {
+constexpr int64_t kPieceSize = 256;
+}
+
+void DisplayFile(const std::string& name, int pause) {
+  platform::ErrorSite site(site::kDisplayFile);
+  const std::string file_name = Trim(name);
+  if (file_name.empty() || !platform::FileExists(file_name)) {
+    NewLines(1);
+    WriteText("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    DelaySeconds(2);
+    return;
+  }
+  platform::Console& console = platform::console();
+  console.SetWindow(1, 25);
+  {
+    platform::InputFile file(file_name);
+    const int64_t length = file.Length();
+    for (int64_t position = 1; position <= length; position += kPieceSize) {
+      platform::keyboard().ReadKey();  // a key pressed meanwhile is swallowed
+      const std::string piece = file.Read(position, kPieceSize);
+      if (door.local_display == -1) console.Write(piece);
+      if (door.local_mode == 0) platform::line().Send(piece);
+      ActOnNotices();
+    }
+  }
+  console.SetWindow(1, 23);
+  if (pause == 1) PauseForEnter();
+}
+
+}  // namespace hingework

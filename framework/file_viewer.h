@@ -1,0 +1,13 @@
+// The screen-file viewer: a file's bytes passed through unchanged to both
+// screens in 256-byte pieces, so the caller's terminal interprets its ANSI.
+#pragma once
+
+#include <string>
+
+namespace hingework {
+
+// Shows the file named (blanks trimmed; no directory or extension added);
+// pause 1 asks for Enter afterwards. A missing file says "File not found!".
+void DisplayFile(const std::string& name, int pause);
+
+}  // namespace hingework

@@ -1,0 +1,212 @@
+// LineInput, its polling pass and its editing, and KeyCode.
+#include "framework/line_input.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "framework/door_state.h"
+#include "framework/error_sites.h"
+#include "framework/screen_control.h"
+#include "framework/session_end.h"
+#include "framework/status_line.h"
+#include "framework/sysop_keys.h"
+#include "framework/text_writer.h"
+#include "framework/time_watch.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/failure.h"
+#include "platform/keyboard.h"
+#include "platform/line.h"
+#include "platform/platform.h"
+
+namespace hingework {
+
+namespace {
+
+constexpr int kRightMargin = 80;
+constexpr int kRefreshPeriod = 30;
+constexpr size_t kMaxWrappedLines = 20;
+constexpr unsigned char kBackspace = 8;
+constexpr unsigned char kDelete = 127;  // what terminals of today send for Backspace
+constexpr unsigned char kCarriageReturn = 13;
+
+// The state of one call.
+struct Editor {
+  int max_length;
+  int auto_enter;
+  int echo_fg;
+  int echo_bg;
+  int echo;
+  std::vector<std::string> wrapped;  // completed screen lines, each ending with its space
+  size_t wrapped_total = 0;
+  int start_col = 1;
+
+  size_t Length() const { return door.last_input.size() + wrapped_total; }
+};
+
+bool IsBackspace(unsigned char c) { return c == kBackspace || c == kDelete; }
+
+void Echo(const Editor& e, const std::string& text, int newline) {
+  WriteText(text, e.echo_fg, e.echo_bg, 0, 0, 0, 0, newline, 0, 0, 0);
+}
+
+void Backspace(Editor& e) {
+  if (!door.last_input.empty()) {
+    if (door.cursor_col > 1) {
+      --door.cursor_col;
+    } else if (door.cursor_row > 1) {
+      --door.cursor_row;
+      door.cursor_col = kRightMargin;
+    }
+    if (door.local_display == -1) LocalBackspace(door.cursor_row, door.cursor_col);
+    if (door.local_mode == 0) platform::line().Send("\b \b");
+    door.last_input.pop_back();
+    platform::console().PutCursor(door.cursor_row, door.cursor_col);
+    platform::console().SetCursorVisible(true);
+  }
+  if (door.last_input.empty() && !e.wrapped.empty()) {
+    door.last_input = e.wrapped.back();
+    e.wrapped.pop_back();
+    e.wrapped_total = 0;
+    for (const std::string& line : e.wrapped) e.wrapped_total += line.size();
+    --door.cursor_row;
+    const int length = static_cast<int>(door.last_input.size());
+    door.cursor_col = static_cast<int16_t>(e.wrapped.empty() ? e.start_col + length : 1 + length);
+    WriteText("", 15, 0, 0, 0, door.cursor_row, door.cursor_col, 0, 0, 0, 0);
+  }
+}
+
+// Moves the last word to the next line once the echo reaches the margin.
+void Wrap(Editor& e) {
+  if (door.cursor_col < kRightMargin) return;
+  // Past the lines it keeps the editor goes on as on a line without spaces.
+  if (e.wrapped.size() >= kMaxWrappedLines) return;
+  const size_t space = door.last_input.rfind(' ');
+  if (space == std::string::npos) return;
+  const size_t i = space + 1;  // 1-based position of the space
+  const size_t moved = door.last_input.size() - i;
+  e.wrapped.push_back(door.last_input.substr(0, i));
+  e.wrapped_total += i;
+  door.cursor_col = static_cast<int16_t>(door.cursor_col - static_cast<int>(moved));
+  Echo(e, std::string(moved, ' '), 1);
+  std::string rest = door.last_input.substr(i);
+  Echo(e, rest, 0);
+  door.last_input = rest;
+}
+
+// Accepts a printable character; true when the input is complete.
+bool Accept(Editor& e, char c) {
+  door.last_activity_seconds = IntervalSeconds();
+  if (e.max_length > 0 && e.auto_enter == 0 && e.Length() == static_cast<size_t>(e.max_length)) {
+    WriteText("", 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);
+    return false;
+  }
+  if (e.echo == 1) Echo(e, std::string(1, c), 0);
+  door.last_input += c;
+  Wrap(e);
+  return e.max_length > 0 && e.auto_enter == 1 && e.Length() >= static_cast<size_t>(e.max_length);
+}
+
+void Finish(Editor& e) {
+  if (door.suppress_input_newline != 0) {
+    door.suppress_input_newline = 0;
+  } else {
+    NewLines(1);
+  }
+  std::string whole;
+  for (const std::string& line : e.wrapped) whole += line;
+  door.last_input = whole + door.last_input;
+}
+
+}  // namespace
+
+int KeyCode(const std::string& key) {
+  platform::ErrorSite site(site::kKeyCode);
+  int first = key.size() > 0 ? static_cast<unsigned char>(key[0]) : 0;
+  int second = key.size() > 1 ? static_cast<unsigned char>(key[1]) : 0;
+  return first + 256 * second;
+}
+
+void LineInput(int max_length, int32_t time_limit, int echo_fg, int echo_bg, int auto_enter, const std::string& prompt,
+               int prompt_fg, int prompt_bg, int prompt_row, int prompt_col, int echo) {
+  platform::ErrorSite site(site::kLineInput);
+  platform::Line& line = platform::line();
+  platform::Keyboard& keyboard = platform::keyboard();
+  platform::Clock& clock = platform::clock();
+
+  platform::console().SetCursorVisible(true);
+  door.last_input.clear();
+  const int32_t start = IntervalSeconds();
+  door.last_activity_seconds = start;
+  Editor e{max_length, auto_enter, echo_fg, echo_bg, echo};
+  WriteText(prompt, prompt_fg, prompt_bg, 0, 0, prompt_row, prompt_col, 0, 0, 0, 1);
+  e.start_col = door.cursor_col;
+  bool refreshed = false;
+
+  for (;;) {
+    ActOnNotices();
+    CheckTimeouts(door.last_activity_seconds);
+
+    const int32_t now = ClockSeconds();
+    if (now % kRefreshPeriod == 0) {
+      if (!refreshed) ShowStatusLine();
+      refreshed = true;
+    } else {
+      refreshed = false;
+    }
+
+    const bool remote = door.local_mode == 0;
+    if (remote && line.CarrierLost()) CarrierLost();
+
+    int remote_char = -1;  // -1: nothing from the caller this pass
+    if (remote && line.ByteWaiting()) {
+      remote_char = line.ReceiveByte();
+      if (door.use_fossil == 1 && remote_char == '*') remote_char = -1;
+    }
+    const std::string local_key = keyboard.ReadKey();
+
+    // When both sides typed in the same pass, the caller's byte waits in
+    // the line for the next pass instead of being lost.
+    if (remote_char >= 0 && !local_key.empty()) {
+      line.PushBack(static_cast<uint8_t>(remote_char));
+      remote_char = -1;
+    }
+
+    int typed = -1;
+    if (!local_key.empty()) {
+      typed = static_cast<unsigned char>(local_key[0]);
+    } else {
+      typed = remote_char;
+    }
+    bool done = false;
+    if (typed >= 0) {
+      if (IsBackspace(static_cast<unsigned char>(typed))) {
+        Backspace(e);
+      } else if (typed == kCarriageReturn) {
+        done = true;
+      } else if (typed >= 32 && typed < 128) {
+        done = Accept(e, static_cast<char>(typed));
+      }
+    }
+    if (done) {
+      Finish(e);
+      return;
+    }
+
+    if (!local_key.empty()) {
+      door.last_activity_seconds = IntervalSeconds();
+      if (SysopKey(KeyCode(local_key))) return;
+    }
+
+    if (time_limit != 0 && IntervalSeconds() - start > std::abs(time_limit)) {
+      door.last_input = "-1";
+      return;
+    }
+
+    if (typed < 0 && local_key.empty()) {
+      clock.Wait(clock.MonotonicMs() + clock.MsToNextSecond(), platform::kWaitLine | platform::kWaitKeyboard);
+    }
+  }
+}
+
+}  // namespace hingework

@@ -1,0 +1,21 @@
+// The line editor: the door's only way of waiting for input, and so its main
+// loop. It reads one line from the caller and the sysop at once, echoes it to
+// both screens, wraps long input at column 80, and on every pass runs the
+// time watch, the status refresh, the carrier watch and the sysop's keys.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace hingework {
+
+// The result is left in last_input: the line as typed, "-1" when the time
+// limit ran out, or ESC alone when the sysop ended a chat.
+void LineInput(int max_length, int32_t time_limit, int echo_fg, int echo_bg, int auto_enter, const std::string& prompt,
+               int prompt_fg, int prompt_bg, int prompt_row, int prompt_col, int echo);
+
+// Byte 1 + 256 x byte 2 of a key of one or two bytes: an extended key (NUL
+// and the scan code) gives scan code x 256.
+int KeyCode(const std::string& key);
+
+}  // namespace hingework

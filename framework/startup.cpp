@@ -1,0 +1,229 @@
+// DoorStartup, its drop-file dispatch, and DetectAnsi.
+#include "framework/startup.h"
+
+#include <cstdint>
+
+#include "framework/command_line.h"
+#include "framework/door_clock.h"
+#include "framework/door_state.h"
+#include "framework/drop_file_common.h"
+#include "framework/drop_files.h"
+#include "framework/error_sites.h"
+#include "framework/screen_control.h"
+#include "framework/screen_save.h"
+#include "framework/session_end.h"
+#include "framework/status_line.h"
+#include "framework/text_writer.h"
+#include "framework/time_watch.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/failure.h"
+#include "platform/files.h"
+#include "platform/line.h"
+#include "platform/platform.h"
+#include "platform/process.h"
+
+namespace hingework {
+
+namespace {
+
+std::vector<std::string> configuration_lines;
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string Last12(const std::string& path) { return path.size() > 12 ? path.substr(path.size() - 12) : path; }
+
+void ReadUserinfoWithDoorSys() {
+  const std::string userinfo_path = door.drop_file_path;
+  door.drop_file_path = userinfo_path.substr(0, userinfo_path.size() - 12) + "DOOR.SYS";
+  ReadDoorSys();
+  door.drop_file_path = userinfo_path;
+  ReadUserinfoDat();
+}
+
+void ReadGtuserWithPortAndNode() {
+  if (configuration_lines.size() >= 5) door.com_port = Int16FromText(configuration_lines[4]);
+  if (configuration_lines.size() >= 6) door.node_number = Int16FromText(configuration_lines[5]);
+  if (door.com_port < 1) door.com_port = 1;
+  if (door.node_number < 1) door.node_number = 1;
+  ReadGtuserBbs();
+}
+
+// The first row whose test holds on drop_file_path picks the reader.
+struct DispatchRow {
+  int16_t site;
+  bool (*matches)(const std::string& path);
+  void (*read)();
+};
+
+const DispatchRow kDispatch[] = {
+    {site::kDispatchPcboardSys, [](const std::string& p) { return EndsWith(p, "PCBOARD.SYS"); }, ReadPcboardSys},
+    {site::kDispatchUsersSys, [](const std::string& p) { return EndsWith(p, "USERS.SYS"); }, ReadUsersSys},
+    {site::kDispatchDoorSys, [](const std::string& p) { return EndsWith(p, "DOOR.SYS"); }, ReadDoorSys},
+    {site::kDispatchCallinfo, [](const std::string& p) { return EndsWith(p, "CALLINFO.BBS"); }, ReadCallinfoBbs},
+    {site::kDispatchDorinfo, [](const std::string& p) { return Last12(p).find("DORINFO") != std::string::npos; },
+     ReadDorinfoDef},
+    {site::kDispatchSfdoors, [](const std::string& p) { return EndsWith(p, "SFDOORS.DAT"); }, ReadSfdoorsDat},
+    {site::kDispatchUserinfo, [](const std::string& p) { return EndsWith(p, "USERINFO.DAT"); }, ReadUserinfoWithDoorSys},
+    {site::kDispatchGtuserTribbs, [](const std::string& p) { return EndsWith(p, "GTUSER.BBS"); },
+     ReadGtuserWithPortAndNode},
+    {site::kDispatchGtuserTribbs, [](const std::string& p) { return EndsWith(p, "TRIBBS.SYS"); }, ReadTribbsSys},
+};
+
+// Messages before the line is open go to the local console only.
+void LocalMessage(const std::string& text) {
+  platform::Console& console = platform::console();
+  console.WriteAt(console.CursorRow(), console.CursorCol(), text, 7, 0);
+  console.LineEnd();
+}
+
+[[noreturn]] void NoConfigurationFile() {
+  platform::Console& console = platform::console();
+  console.SetColours(7, 0);
+  console.ClearAll();
+  console.Beep();
+  DrawBanner("ERROR!", "#", 8, 20, MakeAttribute(31, 4));
+  console.WriteAt(20, 20, "No Configuration file has been specified!", 7, 0);
+  DelaySeconds(3);
+  throw platform::ProgramEnd{0};
+}
+
+[[noreturn]] void ConfigurationError() {
+  platform::console().Beep();
+  platform::console().LineEnd();
+  LocalMessage("Configuration error!  You must specify the path to one of the following:");
+  LocalMessage("USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
+  LocalMessage("DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS");
+  DelaySeconds(3);
+  throw platform::ProgramEnd{0};
+}
+
+void SetUpLocalSession() {
+  door.user_name = "SysOp";
+  door.first_name = "SysOp";
+  door.minutes_left_at_start = 999;
+  door.times_on = 1;
+  door.bbs_name = "Local";
+  door.com_port = 1;
+  door.local_mode = 1;
+  door.node_number = 1;
+  door.local_display = -1;
+  door.logon_time = CurrentHhMm();
+  TakeLogonMinute();
+  std::string today = TodayMmDdYy();  // mm-dd-yy
+  door.last_call_date = today.substr(0, 2) + today.substr(3, 2) + today.substr(6, 2);
+  door.baud_rate = "LOCAL";
+  door.port_rate = "LOCAL";
+  door.ansi_mode = -1;
+  door.colour_mode = -1;
+}
+
+// Lines 1 to 4 of the configuration file into the door state.
+void ReadConfiguration(const std::string& path) {
+  platform::ErrorSite site(site::kConfigurationFile);
+  configuration_lines = platform::ReadTextLines(path);
+  if (configuration_lines.size() < 4) platform::Fail(platform::code::kInputPastEnd);
+  for (std::string& line : configuration_lines) line = Trim(line);
+
+  std::string drop_file = NormaliseCommandLine(configuration_lines[0]);
+  platform::Process& process = platform::process();
+  for (const char* token : {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"}) {
+    const std::string marker = std::string("%") + token + "%";
+    size_t at = drop_file.find(marker);
+    if (at != std::string::npos) drop_file.replace(at, marker.size(), process.GetEnv(token));
+  }
+  door.drop_file_path = drop_file;
+  door.bbs_name = configuration_lines[1];
+  door.sysop_first_name = configuration_lines[2];
+  door.sysop_last_name = configuration_lines[3];
+  door.sysop_name = door.sysop_first_name + " " + door.sysop_last_name;
+}
+
+void DispatchDropFile() {
+  for (const DispatchRow& row : kDispatch) {
+    platform::ErrorSite site(row.site);
+    if (row.matches(door.drop_file_path)) {
+      row.read();
+      return;
+    }
+  }
+  platform::ErrorSite site(site::kStartupTail);
+  ConfigurationError();
+}
+
+void OpenLine() {
+  platform::Line& line = platform::line();
+  door.fossil_status = static_cast<int16_t>(line.Open({door.com_port, door.com_irq, door.use_fossil == 1, 3}));
+  if (door.use_fossil == 1 && door.fossil_status != platform::kDriverPresent) {
+    ClearScreen(0);
+    WriteText("Fossil driver not initialized!", 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);
+    DelaySeconds(5);
+    EndSession("Y");
+  }
+  line.ArmNotice();
+}
+
+}  // namespace
+
+const std::vector<std::string>& ConfigurationLines() { return configuration_lines; }
+
+void DoorStartup() {
+  platform::ErrorSite site(site::kDoorStartup);
+  configuration_lines.clear();
+  door.minutes_adjust = 0;
+  MarkDoorStart();
+  door.last_activity_seconds = IntervalSeconds();
+  door.cursor_row = 1;
+  door.cursor_col = 1;
+
+  door.command_line = NormaliseCommandLine(platform::process().CommandTail());
+  door.com_irq = static_cast<int16_t>(InterruptLine(door.command_line, platform::process().GetEnv("IRQ")));
+  door.use_fossil = AsksForInheritedLine(door.command_line) ? 1 : 0;
+  const std::string configuration = ConfigurationPath(door.command_line);
+
+  if (AsksForLocalSession(door.command_line)) {
+    SetUpLocalSession();
+  } else {
+    if (configuration.empty()) NoConfigurationFile();
+    ReadConfiguration(configuration);
+    DispatchDropFile();
+  }
+
+  platform::ErrorSite tail(site::kStartupTail);
+  if (door.first_name.empty()) {
+    size_t blank = door.user_name.find(' ');
+    if (blank != std::string::npos) door.first_name = door.user_name.substr(0, blank);
+  }
+  door.local_mode = door.baud_rate == "LOCAL" ? 1 : 0;
+  ShowStatusLine();
+  platform::Console& console = platform::console();
+  door.cursor_row = static_cast<int16_t>(console.CursorRow() > 23 ? 23 : console.CursorRow());
+  door.cursor_col = static_cast<int16_t>(console.CursorCol());
+  if (door.local_mode != 1) OpenLine();
+}
+
+void DetectAnsi() {
+  platform::ErrorSite site(site::kDetectAnsi);
+  if (door.local_mode == 1) {
+    door.ansi_mode = -1;
+    return;
+  }
+  platform::Line& line = platform::line();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    line.FlushReceive();
+    line.Send(door.esc_text + "[6n");
+    DelaySeconds(2);
+    ActOnNotices();
+    while (line.ByteWaiting()) {
+      if (line.ReceiveByte() == '[') {
+        door.ansi_mode = -1;
+        line.FlushReceive();
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace hingework

@@ -1,0 +1,157 @@
+// The press-Enter pause and the screen-file viewer.
+#include <gtest/gtest.h>
+
+#include "framework/door_clock.h"
+#include "framework/door_state.h"
+#include "framework/file_viewer.h"
+#include "framework/pause.h"
+#include "framework/text_writer.h"
+#include "platform/console.h"
+#include "platform/failure.h"
+#include "platform/platform.h"
+#include "tests/support/fake_platform.h"
+
+using namespace hingework;
+
+namespace {
+
+const std::string E = "\x1b";
+
+class PauseAndViewer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world.clock.SetTime(10, 0, 0);
+    MarkDoorStart();
+    door.ansi_mode = -1;
+    door.colour_mode = -1;
+    door.local_display = -1;
+    door.local_mode = 0;
+    door.drop_file_kind = 5;
+    door.minutes_left_at_start = 60;
+    door.minutes_left = 60;
+    door.logon_minute = 600;
+    door.cursor_row = 10;
+    door.cursor_col = 7;
+    world.line.Open({});
+    world.line.ArmNotice();
+  }
+  fake::World world;
+  fake::TempDir dir;
+};
+
+TEST_F(PauseAndViewer, AnsiPausePromptOnRow23CentredAndWipedAfterwards) {
+  world.line.CallerSends(world.In(500), "secret\r");
+  PauseForEnter();
+  EXPECT_NE(world.line.sent.find(E + "[23;26f"), std::string::npos);
+  EXPECT_EQ(world.line.sent.find("secret"), std::string::npos);  // not echoed
+  EXPECT_EQ(fake::ScreenRow(23), std::string(80, ' '));
+  EXPECT_EQ(door.cursor_row, 10);
+  EXPECT_EQ(door.cursor_col, 7);
+  WriteText("next", 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  EXPECT_EQ(fake::ScreenRow(10).substr(6, 4), "next");
+}
+
+TEST_F(PauseAndViewer, AnsiPauseOnTheBottomRowScrollsFirst) {
+  WriteText("bottom line", 15, 0, 0, 0, 23, 1, 0, 0, 0, 0);
+  world.line.CallerSends(world.In(500), "\r");
+  PauseForEnter();
+  EXPECT_EQ(fake::ScreenRow(22).substr(0, 11), "bottom line");
+  EXPECT_EQ(door.cursor_row, 23);
+  EXPECT_EQ(door.cursor_col, 1);
+}
+
+TEST_F(PauseAndViewer, PlainPauseOnTheNextLineStaysThere) {
+  door.ansi_mode = 0;
+  door.cursor_row = 5;
+  world.line.CallerSends(world.In(500), "\r");
+  PauseForEnter();
+  EXPECT_EQ(world.line.sent, "\r\n" + std::string(27, ' ') + " Press (ENTER) to Continue ");
+  EXPECT_EQ(door.cursor_row, 6);
+}
+
+TEST_F(PauseAndViewer, EveryByteOfAScreenFileGoesOutIn256BytePieces) {
+  struct Case {
+    size_t length;
+    std::vector<size_t> pieces;
+  } cases[] = {{0, {}}, {1, {1}}, {255, {255}}, {256, {256}}, {257, {256, 1}}, {600, {256, 256, 88}}};
+  for (const Case& c : cases) {
+    std::string bytes;
+    for (size_t i = 0; i < c.length; ++i) bytes += static_cast<char>('A' + i % 26);
+    dir.Write("7", bytes);
+    world.line.sends.clear();
+    world.line.sent.clear();
+    DisplayFile("7", 0);
+    std::vector<size_t> sizes;
+    for (const std::string& s : world.line.sends) sizes.push_back(s.size());
+    EXPECT_EQ(sizes, c.pieces) << c.length;
+    EXPECT_EQ(world.line.sent, bytes);
+  }
+}
+
+TEST_F(PauseAndViewer, AnEmptyFileStillPauses) {
+  dir.Write("3", "");
+  world.line.CallerSends(world.In(500), "\r");
+  DisplayFile("3", 1);
+  EXPECT_NE(world.line.sent.find("ENTER"), std::string::npos);
+}
+
+TEST_F(PauseAndViewer, TheFileIsFoundByItsTrimmedNameIgnoringCase) {
+  dir.Write("menu", "the menu");
+  DisplayFile("  MENU ", 0);
+  EXPECT_EQ(world.line.sent, "the menu");
+}
+
+TEST_F(PauseAndViewer, AMissingFileSaysSoAndWaitsTwoSeconds) {
+  int64_t start = world.Now();
+  DisplayFile("42", 1);
+  EXPECT_GE(world.Now() - start, 1900);
+  EXPECT_NE(world.line.sent.find("File not found!" + E + "[0m\a"), std::string::npos);
+  EXPECT_EQ(world.line.sent.find("ENTER"), std::string::npos);
+}
+
+TEST_F(PauseAndViewer, LocalKeysDuringADisplayAreSwallowedOnePerPiece) {
+  dir.Write("5", std::string(600, 'x'));
+  world.keyboard.Press(world.Now(), "a");
+  world.keyboard.Press(world.Now(), "b");
+  world.keyboard.Press(world.Now(), "c");
+  world.keyboard.Press(world.Now(), "d");
+  world.line.CallerSends(world.Now(), "q");
+  DisplayFile("5", 0);
+  EXPECT_EQ(world.keyboard.KeysLeft(), 1u);
+  EXPECT_EQ(world.line.ReceiveByte(), 'q');  // the caller's bytes wait for the next input
+}
+
+TEST_F(PauseAndViewer, TheLocalScreenShowsTheFileWithTheStatusRowsAvailable) {
+  dir.Write("9", E + "[25;1Hbottom" + E + "[1;1Htop");
+  DisplayFile("9", 0);
+  EXPECT_EQ(fake::ScreenRow(25).substr(0, 6), "bottom");
+  EXPECT_EQ(fake::ScreenRow(1).substr(0, 3), "top");
+  EXPECT_EQ(platform::console().WindowBottom(), 23);
+}
+
+TEST_F(PauseAndViewer, DisplayOffShowsOnlyTheCallerAndALocalSessionOnlyTheSysop) {
+  dir.Write("2", "two");
+  door.local_display = 0;
+  DisplayFile("2", 0);
+  EXPECT_EQ(world.line.sent, "two");
+  EXPECT_EQ(fake::ScreenRow(1).substr(0, 3), "   ");
+
+  world.line.sent.clear();
+  door.local_display = -1;
+  door.local_mode = 1;
+  DisplayFile("2", 0);
+  EXPECT_EQ(world.line.sent, "");
+  EXPECT_EQ(fake::ScreenRow(1).substr(0, 3), "two");
+}
+
+TEST_F(PauseAndViewer, AHangUpDuringAScreenFileStopsItAndEndsTheSession) {
+  dir.Write("8", std::string(10'000, 'z'));
+  world.line.on_send = [this](std::string_view) {
+    if (world.line.sends.size() == 3) world.line.HangUpAt(world.Now());
+  };
+  EXPECT_THROW(DisplayFile("8", 1), platform::ProgramEnd);
+  EXPECT_EQ(world.line.sent.size(), 3u * 256);
+  EXPECT_NE(fake::ScreenRow(10).find("Carrier lost ..."), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// Session end, carrier loss, and the error trap with its log.
+#include <gtest/gtest.h>
+
+#include "framework/door_clock.h"
+#include "framework/door_state.h"
+#include "framework/error_trap.h"
+#include "framework/session_end.h"
+#include "platform/console.h"
+#include "platform/failure.h"
+#include "platform/platform.h"
+#include "platform/signals.h"
+#include "tests/support/fake_platform.h"
+
+using namespace hingework;
+
+namespace {
+
+const std::string E = "\x1b";
+
+class SessionEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world.clock.SetTime(10, 0, 0);
+    MarkDoorStart();
+    door.door_name = "ZENTHARO";
+    door.bbs_name = "  The Board  ";
+    door.ansi_mode = -1;
+    door.colour_mode = -1;
+    door.local_display = -1;
+    door.local_mode = 0;
+    door.drop_file_kind = 5;
+    door.cursor_row = 3;
+    door.cursor_col = 1;
+    world.line.Open({});
+    world.line.ArmNotice();
+  }
+  int EndWith(const std::string& flag) {
+    try {
+      EndSession(flag);
+    } catch (const platform::ProgramEnd& end) {
+      return end.exit_code;
+    }
+    ADD_FAILURE() << "EndSession returned";
+    return -1;
+  }
+  fake::World world;
+  fake::TempDir dir;
+};
+
+TEST_F(SessionEnd, FarewellWithAnsiIsCentredAndTheLineReleased) {
+  EXPECT_EQ(EndWith("y"), 0);
+  EXPECT_NE(world.line.sent.find(E + "[4;26f" + E + "[1;33;40mThank you for using "), std::string::npos);
+  EXPECT_NE(world.line.sent.find("Please wait while " + E + "[0m" + E + "[1;35;40mThe Board"), std::string::npos);
+  EXPECT_EQ(world.line.closes, 1);
+  EXPECT_EQ(door.cursor_row, 7);
+}
+
+TEST_F(SessionEnd, FarewellWithoutAnsiIsIndentedByBlanks) {
+  door.ansi_mode = 0;
+  door.door_name = "TWELVE CHARS";
+  door.bbs_name = "Twelve Chars";
+  EndWith("Y");
+  EXPECT_NE(world.line.sent.find("\r\n" + std::string(24, ' ') + "Thank you for using TWELVE CHARS\r\n"),
+            std::string::npos);
+  // 80 - 39 = 41: an exact half goes to the even neighbour, 20 blanks.
+  EXPECT_NE(world.line.sent.find("\r\n" + std::string(20, ' ') + "Please wait while Twelve Chars reloads."),
+            std::string::npos);
+}
+
+TEST_F(SessionEnd, ALongDoorNameIsCutForTheIndentOnly) {
+  door.ansi_mode = 0;
+  door.door_name = std::string(70, 'N');
+  EndWith("Y");
+  EXPECT_NE(world.line.sent.find("\r\n Thank you for using " + std::string(70, 'N')), std::string::npos);
+}
+
+TEST_F(SessionEnd, AnyOtherFlagEndsWithoutFarewell) {
+  for (const char* flag : {"N", "", "x"}) {
+    ResetSessionEnd();
+    world.line.Open({});
+    world.line.sent.clear();
+    EndWith(flag);
+    EXPECT_EQ(world.line.sent.find("Thank"), std::string::npos) << flag;
+  }
+}
+
+TEST_F(SessionEnd, ALocalTestSessionOnlySaysReturningYouToDos) {
+  door.command_line = "DOOR.CFG LOCAL";
+  door.local_mode = 1;
+  door.drop_file_kind = 0;
+  world.line.Close();
+  platform::console().PutCursor(5, 1);
+  EndWith("Y");
+  EXPECT_EQ(fake::ScreenRow(6).substr(0, 20), "Returning you to DOS");
+  EXPECT_EQ(world.line.sent, "");
+}
+
+TEST_F(SessionEnd, AKindWithoutAWriterShowsTheWriteError) {
+  door.drop_file_kind = 0;
+  int64_t start = world.Now();
+  EndWith("N");
+  EXPECT_EQ(fake::ScreenRow(20).substr(19, 27), "Error writing System File!!");
+  EXPECT_GE(world.Now() - start, 3900);
+}
+
+TEST_F(SessionEnd, CarrierLostShowsItselfAndEndsWithoutFarewell) {
+  try {
+    CarrierLost();
+  } catch (const platform::ProgramEnd&) {
+  }
+  const std::string shown = "Carrier lost ... Loading   The Board  ";
+  EXPECT_EQ(fake::ScreenRow(10).substr(19, shown.size()), shown);
+  EXPECT_EQ(world.line.sent.find("Thank"), std::string::npos);
+}
+
+TEST_F(SessionEnd, WithTheDisplayOffCarrierLossShowsNothing) {
+  door.local_display = 0;
+  EXPECT_THROW(CarrierLost(), platform::ProgramEnd);
+  EXPECT_EQ(fake::ScreenRow(10), std::string(80, ' '));
+}
+
+TEST_F(SessionEnd, AHangUpDuringTheFarewellEndsThroughCarrierLost) {
+  world.line.on_send = [this](std::string_view bytes) {
+    if (bytes.find("Thank") != std::string_view::npos) world.line.HangUpAt(world.Now());
+  };
+  EndWith("Y");
+  EXPECT_EQ(world.line.sent.find("Please wait"), std::string::npos);
+  EXPECT_NE(fake::ScreenRow(10).find("Carrier lost ..."), std::string::npos);
+}
+
+TEST_F(SessionEnd, NoticesAreActedOnAtStepBoundaries) {
+  platform::SimulateHangup();
+  EXPECT_THROW(ActOnNotices(), platform::ProgramEnd);
+  EXPECT_NE(fake::ScreenRow(10).find("Carrier lost ..."), std::string::npos);
+}
+
+TEST_F(SessionEnd, TerminateEndsTheSessionWithoutFarewell) {
+  platform::SimulateTerminate();
+  EXPECT_THROW(ActOnNotices(), platform::ProgramEnd);
+  EXPECT_EQ(world.line.closes, 1);
+  EXPECT_EQ(world.line.sent.find("Thank"), std::string::npos);
+}
+
+class ErrorTrap : public SessionEnd {};
+
+TEST_F(ErrorTrap, LogLineFormat) {
+  EXPECT_EQ(ErrorLogLine(53, 10, "12-20-2026", "10:00:00"),
+            "Hingework: ERROR #  53  in Line 10  ON 12-20-2026 AT 10:00:00");
+  EXPECT_EQ(ErrorLogLine(62, -3, "01-02-2027", "23:59:59"),
+            "Hingework: ERROR #  62  in Line-3  ON 01-02-2027 AT 23:59:59");
+}
+
+TEST_F(ErrorTrap, ReportShowsTheMessageAndAppendsOneLinePerFailure) {
+  world.clock.SetDate(2026, 12, 20);
+  EXPECT_THROW(ReportError(53, 10), platform::ProgramEnd);
+  EXPECT_EQ(fake::ScreenRow(20).substr(19, 31), "File not found  Aborting.......");
+  EXPECT_EQ(platform::CellAttr(platform::console().Cell(20, 20)), 0x8C);
+  EXPECT_NE(fake::ScreenRow(9).find('#'), std::string::npos);  // the banner
+  EXPECT_EQ(world.line.sent, "");  // the caller sees nothing
+
+  EXPECT_THROW(ReportError(99, 4444), platform::ProgramEnd);
+  EXPECT_EQ(dir.Read("HINGWK.ERR"),
+            "Hingework: ERROR #  53  in Line 10  ON 12-20-2026 AT 10:00:01\r\n"
+            "Hingework: ERROR #  99  in Line 4444  ON 12-20-2026 AT 10:00:03\r\n");
+}
+
+TEST_F(ErrorTrap, UnknownCodesAreUndefinedButLoggedAsThemselves) {
+  for (int code : {8, 12, 99}) {
+    EXPECT_THROW(ReportError(static_cast<int16_t>(code), 0), platform::ProgramEnd);
+    EXPECT_EQ(fake::ScreenRow(20).substr(19, 15), "Undefined error") << code;
+  }
+  std::string log = dir.Read("HINGWK.ERR");
+  EXPECT_NE(log.find("ERROR #  8  in"), std::string::npos);
+  EXPECT_NE(log.find("ERROR #  12  in"), std::string::npos);
+  EXPECT_NE(log.find("ERROR #  99  in"), std::string::npos);
+}
+
+TEST_F(ErrorTrap, AKeyEndsTheWaitEarly) {
+  world.keyboard.Press(world.In(200), " ");
+  int64_t start = world.Now();
+  EXPECT_THROW(ReportError(57, 0), platform::ProgramEnd);
+  EXPECT_EQ(world.Now() - start, 200);
+}
+
+TEST_F(ErrorTrap, TheTrapReportsAFailureAndEndsWithZero) {
+  int code = RunUnderErrorTrap([] {
+    platform::ErrorSite site(9918);
+    platform::Fail(62);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(dir.Read("HINGWK.ERR").find("ERROR #  62  in Line 9918 "), std::string::npos);
+  EXPECT_EQ(RunUnderErrorTrap([] { throw platform::ProgramEnd{0}; }), 0);
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// Start-up: the command line, the configuration file, the drop-file
+// dispatch, the line opened, and the ANSI probe.
+#include <gtest/gtest.h>
+
+#include "framework/door_state.h"
+#include "framework/error_trap.h"
+#include "framework/startup.h"
+#include "platform/failure.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "tests/support/dropfile_fixtures.h"
+#include "tests/support/fake_platform.h"
+
+using namespace hingework;
+
+namespace {
+
+class Startup : public ::testing::Test {
+ protected:
+  void SetUp() override { world.clock.SetTime(10, 0, 0); }
+  // Runs start-up; returns the failure's code and site, or {0, 0}.
+  platform::DoorError Start(const std::string& command_tail) {
+    world.process.command_tail = command_tail;
+    try {
+      DoorStartup();
+    } catch (const platform::DoorError& failure) {
+      return failure;
+    }
+    return {0, 0};
+  }
+  bool Ends(const std::string& command_tail) {
+    try {
+      Start(command_tail);
+    } catch (const platform::ProgramEnd&) {
+      return true;
+    }
+    return false;
+  }
+  void Configure(const std::string& drop_file_line) {
+    dir.Write("door.cfg", drop_file_line + "\r\nThe Board\r\nSam\r\nSysop\r\n");
+  }
+  fake::World world;
+  fake::TempDir dir;
+};
+
+TEST_F(Startup, LocalSessions) {
+  for (const char* tail : {"door.cfg local", "LOCAL", "  /no/such/door.cfg LOCAL /FD"}) {
+    ResetDoorState();
+    platform::DoorError failure = Start(tail);
+    EXPECT_EQ(failure.code, 0) << tail;
+    EXPECT_EQ(door.drop_file_kind, 0);
+    EXPECT_EQ(door.local_mode, 1);
+    EXPECT_EQ(door.local_display, -1);
+    EXPECT_EQ(door.ansi_mode, -1);
+    EXPECT_EQ(door.colour_mode, -1);
+    EXPECT_EQ(door.com_port, 1);
+    EXPECT_EQ(door.node_number, 1);
+    EXPECT_EQ(door.bbs_name, "Local");
+    EXPECT_EQ(door.user_name, "SysOp");
+    EXPECT_EQ(door.minutes_left_at_start, 999);
+    EXPECT_EQ(door.logon_time, "10:00");
+    EXPECT_EQ(door.last_call_date, "122026");
+    EXPECT_FALSE(world.line.IsOpen());
+  }
+}
+
+TEST_F(Startup, APathThatHoldsLocalOrFdIsAPath) {
+  platform::DoorError failure = Start("/usr/local/bbs/door.cfg");
+  EXPECT_EQ(failure.code, 53);
+  EXPECT_EQ(failure.site, 10);
+  EXPECT_EQ(door.local_mode, 0);
+  failure = Start("/srv/fdoors/door.cfg");
+  EXPECT_EQ(door.use_fossil, 0);
+}
+
+TEST_F(Startup, SwitchesAfterTheConfigurationPath) {
+  struct Case {
+    std::string tail;
+    int use_fossil, irq;
+  } cases[] = {
+      {"door.cfg /FD", 1, 0}, {"door.cfg /5", 0, 5}, {"door.cfg /FD/5", 1, 0}, {"door.cfg /fd /12", 1, 0},
+      {"door.cfg /12", 0, 12}, {"door.cfg /%IRQ%", 0, 7}, {"door.cfg", 0, 0},
+  };
+  world.process.environment["IRQ"] = "7";
+  for (const Case& c : cases) {
+    Start(c.tail);  // no configuration file: the switches are read before it
+    EXPECT_EQ(door.use_fossil, c.use_fossil) << c.tail;
+    EXPECT_EQ(door.com_irq, c.irq) << c.tail;
+  }
+}
+
+TEST_F(Startup, NoConfigurationFileNamed) {
+  EXPECT_TRUE(Ends(""));
+  EXPECT_EQ(fake::ScreenRow(20).substr(19, 41), "No Configuration file has been specified!");
+  EXPECT_FALSE(platform::FileExists("HINGWK.ERR"));
+}
+
+TEST_F(Startup, AMissingConfigurationFileIsLoggedAtSite10) {
+  world.process.command_tail = "missing.cfg";
+  EXPECT_EQ(RunUnderErrorTrap([] { DoorStartup(); }), 0);
+  EXPECT_EQ(fake::ScreenRow(20).substr(19, 14), "File not found");
+  EXPECT_EQ(dir.Read("HINGWK.ERR").substr(0, 46), "Hingework: ERROR #  53  in Line 10  ON 12-20-2");
+}
+
+TEST_F(Startup, AShortConfigurationFileIsInputPastEnd) {
+  dir.Write("door.cfg", "DOOR.SYS\r\nThe Board\r\n");
+  platform::DoorError failure = Start("door.cfg");
+  EXPECT_EQ(failure.code, 62);
+  EXPECT_EQ(failure.site, 10);
+}
+
+TEST_F(Startup, TokensAreReplacedOnceEach) {
+  world.process.environment["PCBDRIVE"] = "C:";
+  world.process.environment["PCBDIR"] = "\\pcb";
+  Configure("  %pcbdrive%%PCBDIR%\\%PCBDIR%PCBOARD.SYS  ");
+  EXPECT_TRUE(Ends("door.cfg"));  // the file is not there
+  EXPECT_EQ(door.drop_file_path, "C:\\pcb\\%PCBDIR%PCBOARD.SYS");
+  EXPECT_EQ(door.bbs_name, "The Board");
+  EXPECT_EQ(door.sysop_name, "Sam Sysop");
+}
+
+TEST_F(Startup, DispatchByTheEndOfThePath) {
+  Configure(dir.path() + "/DORINFO10.DEF");
+  EXPECT_TRUE(Ends("door.cfg"));
+  EXPECT_EQ(fake::ScreenRow(2).substr(0, 21), "Configuration error! ");
+  EXPECT_EQ(fake::ScreenRow(4).substr(0, 11), "DORINFOx.DE");
+
+  Configure(dir.path() + "/DORINFO1.DEF");
+  EXPECT_TRUE(Ends("door.cfg"));  // the DORINFOx.DEF reader: file missing
+  EXPECT_NE(dir.Read("HINGWK.ERR").find("in Line 40 "), std::string::npos);
+}
+
+TEST_F(Startup, ARemoteDoorSysSessionOpensTheInheritedLine) {
+  dir.Write("node1/door.sys", fixtures::DoorSys({}));
+  Configure(dir.path() + "/NODE1/DOOR.SYS");
+  EXPECT_EQ(Start("door.cfg /FD").code, 0);
+  EXPECT_EQ(door.drop_file_kind, 3);
+  EXPECT_EQ(door.local_mode, 0);
+  EXPECT_EQ(door.first_name, "JOHN");
+  EXPECT_TRUE(world.line.IsOpen());
+  EXPECT_TRUE(world.line.last_settings.fossil);
+  EXPECT_EQ(world.line.last_settings.port, 1);
+  EXPECT_EQ(door.fossil_status, platform::kDriverPresent);
+  EXPECT_EQ(fake::ScreenRow(24).substr(0, 19), "1 (38400E) JOHN DOE");
+  world.line.HangUpAt(world.Now());
+  world.line.Send("x");
+  EXPECT_TRUE(world.line.NoticePending());  // the carrier watch is armed
+}
+
+TEST_F(Startup, ADropFileSayingLocalOpensNoLine) {
+  dir.Write("DOOR.SYS", fixtures::DoorSys({{1, "COM0:"}}));
+  Configure(dir.path() + "/DOOR.SYS");
+  EXPECT_EQ(Start("door.cfg /FD").code, 0);
+  EXPECT_EQ(door.local_mode, 1);
+  EXPECT_FALSE(world.line.IsOpen());
+}
+
+TEST_F(Startup, WithoutAnAnsweringLineTheSessionEndsWithTheWriteBack) {
+  dir.Write("DOOR.SYS", fixtures::DoorSys({}));
+  Configure(dir.path() + "/DOOR.SYS");
+  world.line.presence_answer = 0;
+  EXPECT_TRUE(Ends("door.cfg /FD"));
+  EXPECT_NE(world.line.sent.find("Fossil driver not initialized!"), std::string::npos);
+  EXPECT_EQ(dir.Read("DOOR.SYS").substr(0, 7), "COM1:\r\n");
+}
+
+TEST_F(Startup, UserinfoIsReadOverTheDoorSysBesideIt) {
+  dir.Write("DOOR.SYS", fixtures::DoorSys({}));
+  dir.Write("USERINFO.DAT", "ALIAS NAME\r\n19200\r\n\r\n\r\nY\r\n09:30\r\n\r\n45\r\n");
+  Configure(dir.path() + "/USERINFO.DAT");
+  EXPECT_EQ(Start("door.cfg /FD").code, 0);
+  EXPECT_EQ(door.drop_file_kind, 8);
+  EXPECT_EQ(door.user_name, "ALIAS NAME");
+  EXPECT_EQ(door.baud_rate, "19200");
+  EXPECT_EQ(door.node_number, 1);  // from DOOR.SYS
+}
+
+TEST_F(Startup, DetectAnsi) {
+  door.local_mode = 1;
+  DetectAnsi();
+  EXPECT_EQ(door.ansi_mode, -1);
+
+  door.local_mode = 0;
+  door.ansi_mode = 0;
+  world.line.Open({});
+  world.line.on_send = [this](std::string_view bytes) {
+    if (bytes == "\x1b[6n") world.line.CallerSends(world.In(150), "\x1b[12;40R");
+  };
+  int64_t start = world.Now();
+  DetectAnsi();
+  EXPECT_EQ(door.ansi_mode, -1);
+  EXPECT_LT(world.Now() - start, 2100);
+  EXPECT_FALSE(world.line.ByteWaiting());
+
+  door.ansi_mode = 0;
+  world.line.on_send = nullptr;
+  start = world.Now();
+  DetectAnsi();
+  EXPECT_EQ(door.ansi_mode, 0);
+  EXPECT_GE(world.Now() - start, 3900);
+  EXPECT_EQ(world.line.sent, "\x1b[6n\x1b[6n\x1b[6n");
+}
+
+}  // namespace

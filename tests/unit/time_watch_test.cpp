@@ -1,0 +1,143 @@
+// The time watch: inactivity, the time-left floor and the re-initialisation
+// of an idle remote line, all on the fake clock.
+#include <gtest/gtest.h>
+
+#include "framework/door_clock.h"
+#include "framework/door_state.h"
+#include "framework/line_input.h"
+#include "framework/time_watch.h"
+#include "platform/failure.h"
+#include "platform/platform.h"
+#include "tests/support/fake_platform.h"
+
+using namespace hingework;
+
+namespace {
+
+class TimeWatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world.clock.SetTime(10, 0, 0);
+    MarkDoorStart();
+    door.ansi_mode = -1;
+    door.colour_mode = -1;
+    door.local_display = -1;
+    door.local_mode = 0;
+    door.baud_rate = "38400";
+    door.drop_file_kind = 5;
+    door.minutes_left_at_start = 60;
+    door.minutes_left = 60;
+    door.logon_minute = 600;
+    door.cursor_row = 3;
+    door.cursor_col = 1;
+    world.line.Open({});
+    world.line.ArmNotice();
+  }
+  fake::World world;
+};
+
+TEST_F(TimeWatch, IdleFor300SecondsIsAllowedAnd301IsNot) {
+  int32_t reference = IntervalSeconds() - 300;
+  CheckTimeouts(reference);
+  EXPECT_EQ(door.keyboard_timeout, 300);
+
+  reference = IntervalSeconds() - 301;
+  EXPECT_THROW(CheckTimeouts(reference), platform::ProgramEnd);
+  EXPECT_NE(world.line.sent.find("Keyboard timeout after 5.0 minutes . . .\x1b[0m\a"), std::string::npos);
+  EXPECT_NE(world.line.sent.find("Thank you for using"), std::string::npos);
+}
+
+TEST_F(TimeWatch, AnUnsetReferenceStartsCountingNow) {
+  int32_t reference = 0;
+  CheckTimeouts(reference);
+  EXPECT_EQ(reference, IntervalSeconds());
+}
+
+TEST_F(TimeWatch, AnIdleLineEditorEndsAfterTheLimit) {
+  int64_t start = world.Now();
+  EXPECT_THROW(LineInput(0, 0, 15, 0, 1, "", 11, 0, 0, 0, 1), platform::ProgramEnd);
+  int64_t elapsed = world.Now() - start;
+  EXPECT_GT(elapsed, 301'000);
+  EXPECT_LT(elapsed, 301'000 + 2'000 + 4'000);  // the next pass, then the 3-second message wait
+}
+
+TEST_F(TimeWatch, InactivityHoldsAcrossMidnightAndClockChanges) {
+  world.clock.SetTime(23, 58, 0);
+  int64_t start = world.Now();
+  world.clock.Advance(100'000);
+  world.clock.SetTime(1, 0, 0);  // and then the clock jumps
+  EXPECT_THROW(LineInput(0, 0, 15, 0, 1, "", 11, 0, 0, 0, 1), platform::ProgramEnd);
+  EXPECT_GT(world.Now() - start, 301'000);
+}
+
+TEST_F(TimeWatch, TimeLeftFloor) {
+  int32_t reference = IntervalSeconds();
+  door.minutes_left = 2;
+  CheckTimeouts(reference);
+  door.minutes_left = 1;
+  EXPECT_THROW(CheckTimeouts(reference), platform::ProgramEnd);
+  EXPECT_NE(world.line.sent.find("Sorry, but your time has expired!"), std::string::npos);
+}
+
+TEST_F(TimeWatch, AnIdleRemoteLineIsReopenedInTheWindows) {
+  struct Case {
+    int idle;
+    bool reopened;
+  } cases[] = {{49, false}, {50, true}, {55, true}, {56, false}, {109, false}, {110, true}, {115, true}, {116, false}};
+  for (const Case& c : cases) {
+    int opens = world.line.opens;
+    int32_t reference = IntervalSeconds() - c.idle;
+    CheckTimeouts(reference);
+    EXPECT_EQ(world.line.opens - opens, c.reopened ? 1 : 0) << c.idle;
+    EXPECT_TRUE(world.line.IsOpen());
+  }
+}
+
+TEST_F(TimeWatch, TheCarrierWatchIsReArmedAfterTheReopen) {
+  int32_t reference = IntervalSeconds() - 50;
+  int64_t before = world.Now();
+  CheckTimeouts(reference);
+  EXPECT_GE(world.Now() - before, 1900);  // two seconds between close and open
+  EXPECT_EQ(door.local_mode, 0);
+  world.line.HangUpAt(world.Now());
+  world.line.Send("x");
+  EXPECT_TRUE(world.line.NoticePending());
+}
+
+TEST_F(TimeWatch, ACallerGoneAfterTheReopenEndsThroughCarrierLost) {
+  world.line.HangUpAt(world.In(500));
+  int32_t reference = IntervalSeconds() - 52;
+  EXPECT_THROW(CheckTimeouts(reference), platform::ProgramEnd);
+  EXPECT_NE(fake::ScreenRow(10).find("Carrier lost ..."), std::string::npos);
+}
+
+TEST_F(TimeWatch, TheInheritedLineMustAnswerWhenReopened) {
+  door.use_fossil = 1;
+  world.line.presence_answer = 0;
+  int32_t reference = IntervalSeconds() - 50;
+  EXPECT_THROW(CheckTimeouts(reference), platform::ProgramEnd);
+  EXPECT_NE(world.line.sent.find("Fossil driver not initialized!"), std::string::npos);
+}
+
+TEST_F(TimeWatch, ALocalSessionIsNeverReopened) {
+  door.local_mode = 1;
+  door.baud_rate = "LOCAL";
+  for (int idle : {50, 110, 200}) {
+    int32_t reference = IntervalSeconds() - idle;
+    CheckTimeouts(reference);
+  }
+  EXPECT_EQ(world.line.opens, 1);
+}
+
+TEST_F(TimeWatch, AKeyDuringAWindowStopsTheReopening) {
+  // The editor reopens the line at 50 seconds; the key that arrived during
+  // the reopening is read in the same pass and ends the reopening until
+  // 50 seconds after it.
+  world.line.CallerSends(world.In(51'500), "a");
+  world.line.CallerSends(world.In(95'000), "\r");
+  LineInput(0, 0, 15, 0, 1, "", 11, 0, 0, 0, 1);
+  EXPECT_EQ(world.line.opens, 2);
+  EXPECT_EQ(door.last_input, "a");
+}
+
+}  // namespace
