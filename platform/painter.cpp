@@ -46,7 +46,6 @@ class Brush {
   Brush(const TerminalCaps& caps, const Frame& current, std::string& out)
       : caps_(caps), frame_(current), out_(out) {}
 
-  void Forget() { row_ = 0; }
   void Home() { row_ = col_ = 1; }
   void StartAt(int row, int col) { row_ = row, col_ = col; }
 
