@@ -206,7 +206,7 @@ void ReadPcboardDat() {
       door.pcboard_dat_path = path.substr(0, path.size() - std::min<size_t>(9, path.size())) + "PCBOARD.DAT";
     }
   }
-  std::vector<std::string> lines = platform::ReadTextLines(LocalPath(door.pcboard_dat_path), kDatLines);
+  std::vector<std::string> lines = platform::ReadTextLines(LocalPath(Trim(door.pcboard_dat_path)), kDatLines);
   door.user_file_path = lines.size() >= kDatUserFileLine ? lines[kDatUserFileLine - 1] : "";
   // The flag is held trimmed, so "unset" is the empty text.
   if (lines.size() >= kDatSysopFlagLine && NumberFromText(lines[kDatSysopFlagLine - 1]) == -1 &&
@@ -281,6 +281,8 @@ void ReadPcboardSys() {
 
 void WritePcboardSys() {
   platform::ErrorSite site(site::kWritePcboardSys);
+  // Both buffers are filled before anything is written, so a figure that
+  // does not fit leaves both files as they were.
   StoreUserRecordFields();
   StorePcboardSysFields(PcboardSysUse::kDropFile);
   WriteUserRecord();
