@@ -64,9 +64,8 @@ bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
 // send then looks at the terminate flag this often instead of spinning.
 constexpr int kRecheckMs = 100;
 
-// Reads the kernel is asked for at most per read; bytes in the kernel beyond
-// this wait for the next one. FlushReceive stops after this many reads so a
-// flooding caller cannot hold it.
+// FlushReceive stops after this many buffer-fuls, so a caller who floods the
+// line cannot hold the door in it.
 constexpr int kMaxFlushReads = 256;
 
 constexpr short kHangUpEvents = POLLHUP | POLLERR | POLLNVAL;

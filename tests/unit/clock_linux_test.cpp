@@ -168,10 +168,16 @@ TEST(SystemClock, ReadsTheLocalTimeOfDay) {
   platform::TimeOfDay now{};
   tm utc{};
   // Taken again if a second boundary falls between the two readings.
+  // (time() may read a coarser clock than CLOCK_REALTIME, so not that.)
+  auto seconds = [] {
+    timespec real{};
+    clock_gettime(CLOCK_REALTIME, &real);
+    return real.tv_sec;
+  };
   for (int tries = 0; tries < 3; ++tries) {
-    time_t before = time(nullptr);
+    time_t before = seconds();
     now = clock.Now();
-    if (time(nullptr) != before) continue;
+    if (seconds() != before) continue;
     gmtime_r(&before, &utc);
     break;
   }

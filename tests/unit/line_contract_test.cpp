@@ -443,10 +443,13 @@ const Transport kTransports[] = {
 INSTANTIATE_TEST_SUITE_P(Transports, LineContract, testing::ValuesIn(kTransports),
                          [](const testing::TestParamInfo<Transport>& info) { return info.param.name; });
 
-// The termios a BBS handed over come back exactly, not just "cooked again".
+// The termios a BBS handed over come back exactly, not just "cooked again",
+// with fd 0 and 1 two descriptors of one pty sharing one open file
+// description, as a BBS's dup2 leaves them.
 TEST(FdLineTty, CloseRestoresTheSettingsExactly) {
   int master = -1, slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const int out = dup(slave);
   termios handed{};
   ASSERT_EQ(tcgetattr(slave, &handed), 0);
   // Something unusual that raw mode must not lose: a speed, a VERASE.
@@ -455,28 +458,33 @@ TEST(FdLineTty, CloseRestoresTheSettingsExactly) {
   handed.c_iflag |= IXANY;
   ASSERT_EQ(tcsetattr(slave, TCSANOW, &handed), 0);
   ASSERT_EQ(tcgetattr(slave, &handed), 0);
+  const int flags = fcntl(slave, F_GETFL);
 
+  auto expect_handed_back = [&] {
+    termios back{};
+    ASSERT_EQ(tcgetattr(slave, &back), 0);
+    EXPECT_EQ(back.c_iflag, handed.c_iflag);
+    EXPECT_EQ(back.c_oflag, handed.c_oflag);
+    EXPECT_EQ(back.c_cflag, handed.c_cflag);
+    EXPECT_EQ(back.c_lflag, handed.c_lflag);
+    EXPECT_EQ(cfgetospeed(&back), cfgetospeed(&handed));
+    for (int i = 0; i < NCCS; ++i) EXPECT_EQ(back.c_cc[i], handed.c_cc[i]) << "c_cc[" << i << "]";
+    EXPECT_EQ(fcntl(slave, F_GETFL), flags);
+    EXPECT_EQ(fcntl(out, F_GETFL), flags);
+  };
   {
-    platform::FdLine line(slave, slave);
+    platform::FdLine line(slave, out);
     for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
       ASSERT_EQ(line.Open({}), kDriverPresent);
       line.Close();
-      termios back{};
-      ASSERT_EQ(tcgetattr(slave, &back), 0);
-      EXPECT_EQ(back.c_iflag, handed.c_iflag);
-      EXPECT_EQ(back.c_oflag, handed.c_oflag);
-      EXPECT_EQ(back.c_cflag, handed.c_cflag);
-      EXPECT_EQ(back.c_lflag, handed.c_lflag);
-      EXPECT_EQ(cfgetospeed(&back), cfgetospeed(&handed));
-      for (int i = 0; i < NCCS; ++i) EXPECT_EQ(back.c_cc[i], handed.c_cc[i]) << "c_cc[" << i << "]";
+      expect_handed_back();
     }
     ASSERT_EQ(line.Open({}), kDriverPresent);
-  }  // the destructor puts it back too
-  termios after{};
-  ASSERT_EQ(tcgetattr(slave, &after), 0);
-  EXPECT_EQ(after.c_lflag, handed.c_lflag);
-  close(master);
-  close(slave);
+  }
+  SCOPED_TRACE("the destructor puts it back too");
+  expect_handed_back();
+  for (int fd : {master, slave, out}) close(fd);
 }
 
 // Which descriptors count as a caller.
