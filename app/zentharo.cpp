@@ -7,7 +7,9 @@
 #include "app/viewer.h"
 #include "framework/command_line.h"
 #include "framework/error_trap.h"
+#include "platform/console_dump.h"
 #include "platform/linux_platform.h"
+#include "platform/platform.h"
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
@@ -19,5 +21,10 @@ int main(int argc, char** argv) {
   // node headless: that terminal is the caller's, not the sysop's.
   const bool sysop_terminal = local || !hingework::AsksForInheritedLine(command_line);
   platform::LinuxPlatform linux_platform(argc, argv, sysop_terminal, local);
-  return hingework::RunUnderErrorTrap([] { zentharo::RunViewer(); });
+  const int exit_code = hingework::RunUnderErrorTrap([] { zentharo::RunViewer(); });
+  // What the local console showed at the end, for a headless node's sysop
+  // (and for the end-to-end tests).
+  const std::string dump = platform::process().GetEnv("HINGEWORK_CONSOLE_DUMP");
+  if (!dump.empty()) platform::DumpConsole(platform::console(), dump);
+  return exit_code;
 }
