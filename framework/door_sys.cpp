@@ -81,7 +81,7 @@ constexpr Line kLines[] = {
     Number(&S::daily_kbyte_limit),                   // 31
     Text(&S::birth_date),                            // 32 the last line always written
     Text(&S::main_dir),                              // 33 written when not empty
-    Text(&S::gen_dir),                               // 34 on, written when 33 and 34 are not empty
+    Text(&S::gen_dir),                               // 34 and on: written when 33 and 34 are not empty
     Text(&S::board_sysop_name),                      // 35
     Text(&S::alias_name),                            // 36
     Text(&S::event_time),                            // 37
