@@ -1,7 +1,7 @@
 // The console's ANSI parser and what each sequence does to the screen, as the
 // PC console with an ANSI driver does it for BBS screen files. Every state is
 // a table of byte ranges (action, next state), expanded at compile time into
-// a 256-entry lookup, so a byte costs one load and one call. The rule for
+// a 256-entry lookup, so a byte costs two loads and one call. The rule for
 // CAN, SUB and ESC inside a sequence is written once and laid over every
 // state but the ground.
 #include "platform/ansi_interpreter.h"
@@ -18,14 +18,20 @@ using State = AnsiInterpreter::State;
 
 struct AnsiInterpreter::Parser {
   using Action = void (*)(AnsiInterpreter&, uint8_t);
+  // The actions by name; kActions below gives each its function. Names, not
+  // pointers, fill the tables, so they can be compared while building them.
+  enum class Do : uint8_t {
+    kIgnore, kPrint, kBell, kBackspace, kTab, kLineFeed, kCarriageReturn,
+    kExecute, kClear, kMarker, kDigit, kSeparator, kDispatch, kCount
+  };
   struct Range {
     uint8_t first;
     uint8_t last;
-    Action action;
+    Do action;
     State next;
   };
   struct Transition {
-    Action action;
+    Do action;
     State next;
   };
   using Table = std::array<Transition, 256>;
@@ -117,8 +123,8 @@ struct AnsiInterpreter::Parser {
   // Inside a sequence a control acts as it does on the ground, but a byte
   // the ground shows as a glyph is dropped.
   static void Execute(AnsiInterpreter& ai, uint8_t byte) {
-    const Action action = kTables[static_cast<int>(State::kGround)][byte].action;
-    if (action != Print) action(ai, byte);
+    const Do action = kTables[static_cast<int>(State::kGround)][byte].action;
+    if (action != Do::kPrint) Act(action, ai, byte);
   }
 
   static void Clear(AnsiInterpreter& ai, uint8_t) {
@@ -163,6 +169,27 @@ struct AnsiInterpreter::Parser {
     run(ai);
     ai.changed_ = true;
   }
+
+  // Every action name and its function.
+  struct Named {
+    Do name;
+    Action action;
+  };
+  static constexpr Named kNamedActions[] = {
+      {Do::kIgnore, Ignore},
+      {Do::kPrint, Print},
+      {Do::kBell, Bell},
+      {Do::kBackspace, Backspace},
+      {Do::kTab, Tab},
+      {Do::kLineFeed, LineFeed},
+      {Do::kCarriageReturn, CarriageReturn},
+      {Do::kExecute, Execute},
+      {Do::kClear, Clear},
+      {Do::kMarker, Marker},
+      {Do::kDigit, Digit},
+      {Do::kSeparator, Separator},
+      {Do::kDispatch, Dispatch},
+  };
 
   // --- the sequences ----------------------------------------------------
 
@@ -310,82 +337,82 @@ struct AnsiInterpreter::Parser {
   // Outside a sequence CAN and SUB are glyphs like the other controls the PC
   // shows; only ESC leaves the ground.
   static constexpr Range kGround[] = {
-      {0x00, 0x06, Print, State::kGround},
-      {0x07, 0x07, Bell, State::kGround},
-      {0x08, 0x08, Backspace, State::kGround},
-      {0x09, 0x09, Tab, State::kGround},
-      {0x0A, 0x0A, LineFeed, State::kGround},
-      {0x0B, 0x0C, Print, State::kGround},
-      {0x0D, 0x0D, CarriageReturn, State::kGround},
-      {0x0E, 0x1A, Print, State::kGround},
-      {0x1B, 0x1B, Ignore, State::kEscape},
-      {0x1C, 0xFF, Print, State::kGround},
+      {0x00, 0x06, Do::kPrint, State::kGround},
+      {0x07, 0x07, Do::kBell, State::kGround},
+      {0x08, 0x08, Do::kBackspace, State::kGround},
+      {0x09, 0x09, Do::kTab, State::kGround},
+      {0x0A, 0x0A, Do::kLineFeed, State::kGround},
+      {0x0B, 0x0C, Do::kPrint, State::kGround},
+      {0x0D, 0x0D, Do::kCarriageReturn, State::kGround},
+      {0x0E, 0x1A, Do::kPrint, State::kGround},
+      {0x1B, 0x1B, Do::kIgnore, State::kEscape},
+      {0x1C, 0xFF, Do::kPrint, State::kGround},
   };
 
   // In every other state: CAN and SUB cancel the sequence, ESC starts anew.
   static constexpr Range kInSequence[] = {
-      {kCan, kCan, Ignore, State::kGround},
-      {kSub, kSub, Ignore, State::kGround},
-      {kEsc, kEsc, Ignore, State::kEscape},
+      {kCan, kCan, Do::kIgnore, State::kGround},
+      {kSub, kSub, Do::kIgnore, State::kGround},
+      {kEsc, kEsc, Do::kIgnore, State::kEscape},
   };
 
   // Only ESC [ begins a sequence; ESC and any other byte are swallowed.
   static constexpr Range kEscape[] = {
-      {0x00, 0x17, Ignore, State::kGround},
-      {0x19, 0x19, Ignore, State::kGround},
-      {0x1C, 0x5A, Ignore, State::kGround},
-      {0x5B, 0x5B, Clear, State::kCsiEntry},
-      {0x5C, 0xFF, Ignore, State::kGround},
+      {0x00, 0x17, Do::kIgnore, State::kGround},
+      {0x19, 0x19, Do::kIgnore, State::kGround},
+      {0x1C, 0x5A, Do::kIgnore, State::kGround},
+      {0x5B, 0x5B, Do::kClear, State::kCsiEntry},
+      {0x5C, 0xFF, Do::kIgnore, State::kGround},
   };
 
   static constexpr Range kCsiEntry[] = {
-      {0x00, 0x17, Execute, State::kCsiEntry},
-      {0x19, 0x19, Execute, State::kCsiEntry},
-      {0x1C, 0x1F, Execute, State::kCsiEntry},
-      {0x20, 0x2F, Ignore, State::kCsiIntermediate},
-      {0x30, 0x39, Digit, State::kCsiParam},
-      {0x3A, 0x3A, Ignore, State::kCsiIgnore},
-      {0x3B, 0x3B, Separator, State::kCsiParam},
-      {0x3C, 0x3F, Marker, State::kCsiParam},
-      {0x40, 0x7E, Dispatch, State::kGround},
-      {0x7F, 0x7F, Ignore, State::kCsiEntry},
-      {0x80, 0xFF, Ignore, State::kCsiIgnore},
+      {0x00, 0x17, Do::kExecute, State::kCsiEntry},
+      {0x19, 0x19, Do::kExecute, State::kCsiEntry},
+      {0x1C, 0x1F, Do::kExecute, State::kCsiEntry},
+      {0x20, 0x2F, Do::kIgnore, State::kCsiIntermediate},
+      {0x30, 0x39, Do::kDigit, State::kCsiParam},
+      {0x3A, 0x3A, Do::kIgnore, State::kCsiIgnore},
+      {0x3B, 0x3B, Do::kSeparator, State::kCsiParam},
+      {0x3C, 0x3F, Do::kMarker, State::kCsiParam},
+      {0x40, 0x7E, Do::kDispatch, State::kGround},
+      {0x7F, 0x7F, Do::kIgnore, State::kCsiEntry},
+      {0x80, 0xFF, Do::kIgnore, State::kCsiIgnore},
   };
 
   static constexpr Range kCsiParam[] = {
-      {0x00, 0x17, Execute, State::kCsiParam},
-      {0x19, 0x19, Execute, State::kCsiParam},
-      {0x1C, 0x1F, Execute, State::kCsiParam},
-      {0x20, 0x2F, Ignore, State::kCsiIntermediate},
-      {0x30, 0x39, Digit, State::kCsiParam},
-      {0x3A, 0x3A, Ignore, State::kCsiIgnore},
-      {0x3B, 0x3B, Separator, State::kCsiParam},
-      {0x3C, 0x3F, Ignore, State::kCsiIgnore},
-      {0x40, 0x7E, Dispatch, State::kGround},
-      {0x7F, 0x7F, Ignore, State::kCsiParam},
-      {0x80, 0xFF, Ignore, State::kCsiIgnore},
+      {0x00, 0x17, Do::kExecute, State::kCsiParam},
+      {0x19, 0x19, Do::kExecute, State::kCsiParam},
+      {0x1C, 0x1F, Do::kExecute, State::kCsiParam},
+      {0x20, 0x2F, Do::kIgnore, State::kCsiIntermediate},
+      {0x30, 0x39, Do::kDigit, State::kCsiParam},
+      {0x3A, 0x3A, Do::kIgnore, State::kCsiIgnore},
+      {0x3B, 0x3B, Do::kSeparator, State::kCsiParam},
+      {0x3C, 0x3F, Do::kIgnore, State::kCsiIgnore},
+      {0x40, 0x7E, Do::kDispatch, State::kGround},
+      {0x7F, 0x7F, Do::kIgnore, State::kCsiParam},
+      {0x80, 0xFF, Do::kIgnore, State::kCsiIgnore},
   };
 
   // No sequence with intermediate bytes is understood: it ends unread.
   static constexpr Range kCsiIntermediate[] = {
-      {0x00, 0x17, Execute, State::kCsiIntermediate},
-      {0x19, 0x19, Execute, State::kCsiIntermediate},
-      {0x1C, 0x1F, Execute, State::kCsiIntermediate},
-      {0x20, 0x2F, Ignore, State::kCsiIntermediate},
-      {0x30, 0x3F, Ignore, State::kCsiIgnore},
-      {0x40, 0x7E, Ignore, State::kGround},
-      {0x7F, 0x7F, Ignore, State::kCsiIntermediate},
-      {0x80, 0xFF, Ignore, State::kCsiIgnore},
+      {0x00, 0x17, Do::kExecute, State::kCsiIntermediate},
+      {0x19, 0x19, Do::kExecute, State::kCsiIntermediate},
+      {0x1C, 0x1F, Do::kExecute, State::kCsiIntermediate},
+      {0x20, 0x2F, Do::kIgnore, State::kCsiIntermediate},
+      {0x30, 0x3F, Do::kIgnore, State::kCsiIgnore},
+      {0x40, 0x7E, Do::kIgnore, State::kGround},
+      {0x7F, 0x7F, Do::kIgnore, State::kCsiIntermediate},
+      {0x80, 0xFF, Do::kIgnore, State::kCsiIgnore},
   };
 
   // A malformed sequence: swallowed up to and with its final byte.
   static constexpr Range kCsiIgnore[] = {
-      {0x00, 0x17, Execute, State::kCsiIgnore},
-      {0x19, 0x19, Execute, State::kCsiIgnore},
-      {0x1C, 0x1F, Execute, State::kCsiIgnore},
-      {0x20, 0x3F, Ignore, State::kCsiIgnore},
-      {0x40, 0x7E, Ignore, State::kGround},
-      {0x7F, 0xFF, Ignore, State::kCsiIgnore},
+      {0x00, 0x17, Do::kExecute, State::kCsiIgnore},
+      {0x19, 0x19, Do::kExecute, State::kCsiIgnore},
+      {0x1C, 0x1F, Do::kExecute, State::kCsiIgnore},
+      {0x20, 0x3F, Do::kIgnore, State::kCsiIgnore},
+      {0x40, 0x7E, Do::kIgnore, State::kGround},
+      {0x7F, 0xFF, Do::kIgnore, State::kCsiIgnore},
   };
 
   // Lays the ranges into a lookup; a byte covered twice or not at all stops
@@ -410,9 +437,25 @@ struct AnsiInterpreter::Parser {
 
   static constexpr std::array<bool, 256> Printable(const Table& ground) {
     std::array<bool, 256> printable{};
-    for (int b = 0; b < 256; ++b) printable[b] = ground[b].action == Print;
+    for (int b = 0; b < 256; ++b) printable[b] = ground[b].action == Do::kPrint;
     return printable;
   }
+
+  static constexpr int kActionCount = static_cast<int>(Do::kCount);
+  // A name without its function stops the build.
+  static constexpr std::array<Action, kActionCount> ActionsByName() {
+    std::array<Action, kActionCount> actions{};
+    std::array<bool, kActionCount> named{};
+    for (const Named& entry : kNamedActions) {
+      named[static_cast<int>(entry.name)] = true;
+      actions[static_cast<int>(entry.name)] = entry.action;
+    }
+    for (bool n : named) {
+      if (!n) throw "action without a function";
+    }
+    return actions;
+  }
+  static void Act(Do action, AnsiInterpreter& ai, uint8_t byte) { kActions[static_cast<int>(action)](ai, byte); }
 
   // The commands by marker and final byte, for one load per sequence.
   static constexpr int kFinals = 0x7F - 0x40;
@@ -439,6 +482,7 @@ struct AnsiInterpreter::Parser {
   static const std::array<Run, 5 * kFinals> kRuns;
   static const std::array<Apply, kSgrCodes> kSgrByCode;
   static const std::array<bool, 256> kPrintable;  // bytes the ground stores as glyphs
+  static const std::array<Action, kActionCount> kActions;
 };
 
 constexpr std::array<AnsiInterpreter::Parser::Table, AnsiInterpreter::Parser::kStates> AnsiInterpreter::Parser::kTables = {
@@ -451,6 +495,8 @@ constexpr std::array<AnsiInterpreter::Parser::Table, AnsiInterpreter::Parser::kS
 };
 
 constexpr std::array<bool, 256> AnsiInterpreter::Parser::kPrintable = Printable(kTables[0]);
+constexpr std::array<AnsiInterpreter::Parser::Action, AnsiInterpreter::Parser::kActionCount>
+    AnsiInterpreter::Parser::kActions = ActionsByName();
 constexpr std::array<AnsiInterpreter::Parser::Run, 5 * AnsiInterpreter::Parser::kFinals>
     AnsiInterpreter::Parser::kRuns = RunsByCommand();
 constexpr std::array<AnsiInterpreter::Parser::Apply, AnsiInterpreter::Parser::kSgrCodes>
@@ -488,7 +534,7 @@ void AnsiInterpreter::Feed(std::string_view bytes) {
       if (p == end) break;
     }
     const Parser::Transition& t = Parser::kTables[static_cast<int>(state)][*p];
-    t.action(*this, *p);
+    Parser::Act(t.action, *this, *p);
     state = t.next;
     ++p;
   }

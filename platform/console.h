@@ -42,10 +42,12 @@ class Console {
   void Reset();
 
   // Text through the ANSI interpreter: CUP (H, f), CUU/CUD/CUF/CUB (A-D),
-  // save/restore (s, u), SGR (0, 1, 5, 7, 30-37, 40-47), ED (J), EL (K), and
-  // CR, LF, BS, TAB, BEL. A sequence split across calls is taken whole;
+  // save/restore (s, u), SGR (0, 1, 5, 7, 30-37, 40-47), ED (J), EL (K),
+  // ?25 l/h (hide, show the cursor), and CR, LF, BS, TAB, BEL; the other
+  // bytes below 32 are glyphs. A sequence split across calls is taken whole;
   // unknown or malformed sequences are swallowed. Cursor moves stay inside
-  // the window rows; a line feed on the window's last row scrolls it.
+  // the window rows; a line feed on the window's last row scrolls it, below
+  // the window it moves down to row 25 and stays.
   void Write(std::string_view text);
 
   // A line end as the console's own teletype makes it: column 1 of the next
