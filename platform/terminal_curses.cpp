@@ -224,6 +224,12 @@ std::unique_ptr<Terminal> Terminal::Open(int in_fd, int out_fd) {
   termios modes{};
   if (tcgetattr(out_fd, &modes) == 0) {
     modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF);
+    // ^C stays the interrupt: it ends a local test session with its
+    // write-back, and the door ignores it with a caller on the line. The
+    // keys that would stop or dump the door without a write-back are off.
+    modes.c_lflag |= ISIG;
+    modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+    modes.c_cc[VSUSP] = _POSIX_VDISABLE;
     tcsetattr(out_fd, TCSADRAIN, &modes);
     def_prog_mode();
   }
