@@ -53,10 +53,15 @@ int64_t SystemClock::MsToNextSecond() { return 1000 - Read(CLOCK_REALTIME).tv_ns
 void SystemClock::Wait(int64_t deadline_ms, unsigned sources) {
   // The sysop sees the screen as it is before the door blocks.
   PaintTerminal();
-  // A painter takes a resize; without a terminal nothing does, and the
-  // wake-up it left would keep every wait from blocking.
+  // A painter takes a resize; without a terminal nothing does.
   if (!HasSysopTerminal()) TakeResize();
+  // Drained, then the flags (signals.h): a signal from here on ends the poll.
+  DrainWake();
   if (TerminateRequested()) return;
+  // The line editor acts on a SIGHUP at its next pass. A delay does not
+  // (screen_control.cpp), so for it the hang-up is no reason to return and
+  // come straight back.
+  if ((sources & kWaitLine) && HangupRequested()) return;
 
   pollfd fds[3];
   nfds_t count = 0;

@@ -1,5 +1,5 @@
-// The inherited line on two descriptors: raw mode, non-blocking reads into a
-// small buffer, sends that wait in poll, and hang-up detection.
+// The line on descriptors: raw mode, non-blocking reads into a small buffer,
+// sends that wait in poll, DCD, and hang-up detection.
 #include "platform/line_fd.h"
 
 #include <fcntl.h>
@@ -25,26 +25,60 @@ struct FdLine::Saved {
 
 namespace {
 
-// What raw mode clears. The BBS hands over a pty in cooked mode; every byte
+// What raw mode changes: bits cleared, then bits set, per field.
+struct ModeChange {
+  tcflag_t termios::*field;
+  tcflag_t clear;
+  tcflag_t set;
+};
+
+// The inherited line. The BBS hands over a pty in cooked mode; every byte
 // the caller types must reach the door as typed, and every byte the door
 // sends must reach the caller as sent.
-struct RawClear {
+constexpr ModeChange kInheritedRaw[] = {
+    // ^S/^Q are the door's keys (pause, resume), not flow control; CR stays CR.
+    {&termios::c_iflag, IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | IGNBRK | PARMRK, 0},
+    // LF must not become CR LF: the door sends its own line ends.
+    {&termios::c_oflag, OPOST, 0},
+    // No line editing, no echo, ^C and ^Z are plain bytes.
+    {&termios::c_lflag, ICANON | ECHO | ECHONL | ISIG | IEXTEN, 0},
+    {&termios::c_cflag, CSIZE | PARENB, CS8},
+};
+
+// The door's own serial device: the same pass-through, but the speed, data
+// bits, parity and stop bits stay as the BBS set them, and flow control is
+// what the door asks for (below). HUPCL off: closing must not drop DTR, or
+// the modem would hang up on a caller the BBS still serves.
+constexpr ModeChange kSerialRaw[] = {
+    {&termios::c_iflag, IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | IGNBRK | PARMRK, 0},
+    {&termios::c_oflag, OPOST, 0},
+    {&termios::c_lflag, ICANON | ECHO | ECHONL | ISIG | IEXTEN, 0},
+    {&termios::c_cflag, HUPCL | CRTSCTS, CREAD},
+};
+
+// The kit's flow-control codes: 1 XON/XOFF, 2 RTS/CTS, 3 both.
+struct FlowBit {
+  int code_bit;
   tcflag_t termios::*field;
   tcflag_t bits;
 };
-constexpr RawClear kRawClear[] = {
-    // ^S/^Q are the door's keys (pause, resume), not flow control; CR stays CR.
-    {&termios::c_iflag, IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | IGNBRK | PARMRK},
-    // LF must not become CR LF: the door sends its own line ends.
-    {&termios::c_oflag, OPOST},
-    // No line editing, no echo, ^C and ^Z are plain bytes.
-    {&termios::c_lflag, ICANON | ECHO | ECHONL | ISIG | IEXTEN},
-    {&termios::c_cflag, CSIZE | PARENB},
+constexpr FlowBit kFlow[] = {
+    {1, &termios::c_iflag, IXON | IXOFF},
+    {2, &termios::c_cflag, CRTSCTS},
 };
 
-void MakeRaw(termios& modes) {
-  for (const RawClear& clear : kRawClear) modes.*clear.field &= ~clear.bits;
-  modes.c_cflag |= CS8;
+void MakeRaw(termios& modes, TtyRole role, int flow) {
+  auto apply = [&modes](const ModeChange& change) {
+    modes.*change.field = (modes.*change.field & ~change.clear) | change.set;
+  };
+  if (role == TtyRole::kInherited) {
+    for (const ModeChange& change : kInheritedRaw) apply(change);
+  } else {
+    for (const ModeChange& change : kSerialRaw) apply(change);
+    for (const FlowBit& bit : kFlow) {
+      if (flow & bit.code_bit) modes.*bit.field |= bit.bits;
+    }
+  }
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
 }
@@ -60,9 +94,9 @@ bool IsLineDescriptor(int fd) {
 
 bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
 
-// After a signal that is not ours to take, the wake-up stays readable; the
-// send then looks at the terminate flag this often instead of spinning.
-constexpr int kRecheckMs = 100;
+// A send stalled on a device with modem lines looks at DCD this often: a
+// carrier drop does not wake poll when the BBS set CLOCAL.
+constexpr int kDcdRecheckMs = 100;
 
 // FlushReceive stops after this many buffer-fuls, so a caller who floods the
 // line cannot hold the door in it.
@@ -72,11 +106,18 @@ constexpr short kHangUpEvents = POLLHUP | POLLERR | POLLNVAL;
 
 }  // namespace
 
-FdLine::FdLine(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {}
+Dcd ReadDcd(int fd) {
+  int bits = 0;
+  if (ioctl(fd, TIOCMGET, &bits) != 0) return Dcd::kNone;
+  return (bits & TIOCM_CAR) != 0 ? Dcd::kHigh : Dcd::kLow;
+}
 
-FdLine::~FdLine() { Close(); }
+FdLine::FdLine(int in_fd, int out_fd, TtyRole role, DcdReader dcd)
+    : in_fd_(in_fd), out_fd_(out_fd), role_(role), dcd_(std::move(dcd)) {}
 
-int FdLine::Open(const LineSettings&) {
+FdLine::~FdLine() { FdLine::Close(); }
+
+int FdLine::Open(const LineSettings& settings) {
   if (open_) return kDriverPresent;
   if (!IsLineDescriptor(in_fd_) || !IsLineDescriptor(out_fd_)) return 0;
 
@@ -98,7 +139,7 @@ int FdLine::Open(const LineSettings&) {
       if (tcgetattr(fd, &saved->modes) == 0) {
         saved->is_tty = true;
         termios raw = saved->modes;
-        MakeRaw(raw);
+        MakeRaw(raw, role_, settings.flow);
         tcsetattr(fd, TCSANOW, &raw);
       } else if (errno == EIO) {
         // The caller hung up before the door started.
@@ -113,8 +154,7 @@ int FdLine::Open(const LineSettings&) {
       FailFromErrno(err);
     }
   }
-  int bits = 0;
-  has_modem_lines_ = ioctl(in_fd_, TIOCMGET, &bits) == 0;
+  has_modem_lines_ = dcd_ && dcd_(in_fd_) != Dcd::kNone;
   open_ = true;
   return kDriverPresent;
 }
@@ -124,12 +164,23 @@ void FdLine::Close() {
   // Errors are ignored: a hung-up tty refuses its settings, and there is
   // nothing better to do with the descriptors than leave them.
   for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-    const Saved& saved = **it;
-    if (saved.is_tty) tcsetattr(saved.fd, TCSANOW, &saved.modes);
+    Saved& saved = **it;
+    if (saved.is_tty) {
+      // The BBS's settings come back whole, except that the door's own
+      // device never drops DTR at its close.
+      if (role_ == TtyRole::kSerialDevice) saved.modes.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+      tcsetattr(saved.fd, TCSANOW, &saved.modes);
+    }
     fcntl(saved.fd, F_SETFL, saved.flags);
   }
   saved_.clear();
   open_ = false;
+}
+
+bool FdLine::DcdLow() {
+  if (!has_modem_lines_ || hung_up_) return hung_up_;
+  if (dcd_(in_fd_) == Dcd::kLow) hung_up_ = true;
+  return hung_up_;
 }
 
 bool FdLine::Fill() {
@@ -151,7 +202,8 @@ bool FdLine::Fill() {
 
 bool FdLine::DoByteWaiting() {
   if (head_ < tail_ || Fill()) return true;
-  if (hung_up_) RaiseNotice();
+  // Nothing came: a modem that lost the carrier says so only on DCD.
+  if (DcdLow() || hung_up_) RaiseNotice();
   return false;
 }
 
@@ -169,16 +221,12 @@ void FdLine::FlushReceive() {
     head_ = tail_ = 0;
     if (drained) break;
   }
-  if (hung_up_) RaiseNotice();
+  if (DcdLow() || hung_up_) RaiseNotice();
 }
 
 bool FdLine::CarrierLost() {
   if (!open_) return false;
-  if (hung_up_) return true;
-  if (has_modem_lines_) {
-    int bits = 0;
-    if (ioctl(in_fd_, TIOCMGET, &bits) == 0) return (bits & TIOCM_CAR) == 0;
-  }
+  if (DcdLow()) return true;
   // POLLRDHUP: a TCP peer that closed shows only as readable otherwise.
   pollfd fds[2] = {{in_fd_, POLLIN | POLLRDHUP, 0}, {out_fd_, 0, 0}};
   nfds_t count = out_fd_ == in_fd_ ? 1 : 2;
@@ -194,8 +242,9 @@ void FdLine::Send(std::string_view bytes) {
   if (!open_) return;
   const char* next = bytes.data();
   size_t left = bytes.size();
-  // A hang-up drops the rest; so does a terminate request while the caller
-  // takes nothing.
+  // A hang-up drops the rest; so does a signal to go while the caller takes
+  // nothing.
+  if (left > 0) DcdLow();
   while (left > 0 && !hung_up_) {
     ssize_t put = write(out_fd_, next, left);
     if (put > 0) {
@@ -212,12 +261,13 @@ void FdLine::Send(std::string_view bytes) {
 }
 
 bool FdLine::WaitForRoom() {
-  bool wake_seen = false;
   for (;;) {
-    if (TerminateRequested()) return false;
+    // Drained first, then the flags: a signal from now on wakes the poll.
+    DrainWake();
+    if (TerminateRequested() || HangupRequested() || DcdLow()) return false;
     pollfd fds[2] = {{out_fd_, POLLOUT, 0}, {SignalWakeFd(), POLLIN, 0}};
-    nfds_t count = fds[1].fd >= 0 && !wake_seen ? 2 : 1;
-    int ready = poll(fds, count, wake_seen ? kRecheckMs : -1);
+    nfds_t count = fds[1].fd >= 0 ? 2 : 1;
+    int ready = poll(fds, count, has_modem_lines_ ? kDcdRecheckMs : -1);
     if (ready < 0) {
       if (errno == EINTR) continue;
       FailFromErrno(errno);
@@ -227,7 +277,6 @@ bool FdLine::WaitForRoom() {
       return false;
     }
     if (fds[0].revents & POLLOUT) return true;
-    if (count == 2 && fds[1].revents != 0) wake_seen = true;
   }
 }
 

@@ -1,13 +1,15 @@
-// The inherited line: the caller as a BBS hands it over on two descriptors
-// (a pty, a socket or a pipe). It owns putting a tty into raw mode and back,
-// the descriptors' non-blocking mode and back, a small receive buffer, and
-// telling a hang-up from an idle caller. The descriptors themselves belong to
-// the BBS: the line never closes them.
+// The line on descriptors: the caller as a BBS hands it over on two
+// descriptors (a pty, a socket or a pipe), and the byte pump the serial
+// device shares with it. It owns putting a tty into raw mode and back, the
+// descriptors' non-blocking mode and back, a small receive buffer, reading
+// DCD through one seam, and telling a hang-up from an idle caller. The
+// inherited descriptors belong to the BBS: this line never closes them.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -16,9 +18,27 @@
 
 namespace platform {
 
+// What the modem's carrier-detect line says.
+enum class Dcd {
+  kNone,  // the device has no modem lines: a pty, a socket, a pipe
+  kHigh,
+  kLow,
+};
+
+// The one seam for the modem-line calls: tests on a pty, which has no DCD,
+// put their own reader here. The real one asks the device (TIOCMGET).
+using DcdReader = std::function<Dcd(int fd)>;
+Dcd ReadDcd(int fd);
+
+// Which raw mode Open sets on a tty. The inherited line passes every byte
+// (^S and ^Q are the door's keys); the door's own serial device also keeps
+// the framing the BBS set, takes the flow control the door asks for and
+// leaves DTR up when closed.
+enum class TtyRole { kInherited, kSerialDevice };
+
 class FdLine : public Line {
  public:
-  FdLine(int in_fd, int out_fd);
+  FdLine(int in_fd, int out_fd, TtyRole role = TtyRole::kInherited, DcdReader dcd = ReadDcd);
   ~FdLine() override;
   FdLine(const FdLine&) = delete;
   FdLine& operator=(const FdLine&) = delete;
@@ -35,19 +55,30 @@ class FdLine : public Line {
   bool DoByteWaiting() override;
   bool DoReceive(uint8_t& byte) override;
 
+  // For a line that opens its own descriptor: set while it is closed.
+  void SetDescriptors(int in_fd, int out_fd) {
+    in_fd_ = in_fd;
+    out_fd_ = out_fd;
+  }
+  // A hang-up was seen (end of file, EIO, POLLHUP, DCD low); it stays seen
+  // across a close and reopen.
+  bool HungUp() const { return hung_up_; }
+
  private:
   // What Open changed on one descriptor (or tty), to be put back at Close.
   struct Saved;
 
   // Reads what is there into the buffer; false when nothing came.
   bool Fill();
-  // The caller is gone: no more bytes will come or be taken.
-  void HangUp();
+  // True, and the line hung up, when the device says DCD is low.
+  bool DcdLow();
   // Waits until out_fd_ takes more; false when the rest is to be dropped.
   bool WaitForRoom();
 
   int in_fd_;
   int out_fd_;
+  TtyRole role_;
+  DcdReader dcd_;
   bool open_ = false;
   bool hung_up_ = false;
   // The device reports DCD (a serial tty); ptys and sockets do not.

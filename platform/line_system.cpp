@@ -2,16 +2,9 @@
 #include "platform/line_system.h"
 
 #include "platform/line_fd.h"
+#include "platform/line_serial.h"
 
 namespace platform {
-
-namespace {
-
-// The serial device transport (COM n, HINGEWORK_COM<n>) is made here when it
-// exists; until then a session without /FD has no line.
-std::unique_ptr<Line> MakeDeviceTransport(const LineSettings&) { return nullptr; }
-
-}  // namespace
 
 SystemLine::SystemLine(int inherited_in_fd, int inherited_out_fd)
     : inherited_in_fd_(inherited_in_fd), inherited_out_fd_(inherited_out_fd) {}
@@ -20,19 +13,23 @@ SystemLine::~SystemLine() { Close(); }
 
 int SystemLine::Open(const LineSettings& settings) {
   Close();
+  const std::string device = settings.fossil ? std::string() : SerialDevicePath(settings.port);
   // The same transport is kept across close and reopen (the idle
   // re-initialisation), with what it already knows about the caller.
-  if (!transport_ || transport_is_inherited_ != settings.fossil) {
-    transport_ = settings.fossil ? std::make_unique<FdLine>(inherited_in_fd_, inherited_out_fd_)
-                                 : MakeDeviceTransport(settings);
-    transport_is_inherited_ = settings.fossil;
+  if (!transport_ || transport_device_ != device) {
+    if (settings.fossil) {
+      transport_ = std::make_unique<FdLine>(inherited_in_fd_, inherited_out_fd_);
+    } else {
+      transport_ = std::make_unique<SerialLine>(device);
+    }
+    transport_device_ = device;
     // Every hang-up the transport sees is passed on; this line decides
     // whether the notice is armed and on.
-    if (transport_) transport_->ArmNotice();
+    transport_->ArmNotice();
   }
-  if (!transport_) return 0;
   int answer = transport_->Open(settings);
   if (answer != kDriverPresent) transport_->Close();
+  device_unreachable_ = !settings.fossil && answer != kDriverPresent;
   return answer;
 }
 
@@ -42,15 +39,17 @@ void SystemLine::Close() {
 
 bool SystemLine::IsOpen() const { return transport_ && transport_->IsOpen(); }
 
-bool SystemLine::CarrierLost() { return IsOpen() && transport_->CarrierLost(); }
+bool SystemLine::CarrierLost() { return device_unreachable_ || (IsOpen() && transport_->CarrierLost()); }
 
 void SystemLine::FlushReceive() {
+  if (device_unreachable_) RaiseNotice();
   if (!IsOpen()) return;
   transport_->FlushReceive();
   ForwardNotice();
 }
 
 void SystemLine::Send(std::string_view bytes) {
+  if (device_unreachable_) RaiseNotice();
   if (!IsOpen()) return;
   transport_->Send(bytes);
   ForwardNotice();

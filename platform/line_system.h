@@ -1,11 +1,18 @@
 // The line the program installs. It picks the transport from the settings:
 // the inherited line on fd 0 and 1 (FdLine) for a BBS that hands the caller
-// over, or a serial device, which is not there yet (Open answers 0). The
-// notice and given-back bytes live here, where the framework arms and reads
-// them; the transport's own notice is only forwarded.
+// over (/FD), or the serial device of COM n (SerialLine). The notice and
+// given-back bytes live here, where the framework arms and reads them; the
+// transport's own notice is only forwarded.
+//
+// A serial device that cannot be opened answers 0 (the framework does not
+// check the answer on that path) and then counts as a lost carrier: sends
+// and flushes raise the notice and CarrierLost() is true, so the session
+// ends through CarrierLost at its first step, with the drop file written
+// back, instead of serving nobody until the inactivity limit.
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/line.h"
@@ -39,7 +46,9 @@ class SystemLine : public Line {
   int inherited_in_fd_;
   int inherited_out_fd_;
   std::unique_ptr<Line> transport_;
-  bool transport_is_inherited_ = false;
+  // What transport_ is: "" for the inherited line, else the device path.
+  std::string transport_device_;
+  bool device_unreachable_ = false;
 };
 
 }  // namespace platform

@@ -16,6 +16,8 @@ std::atomic<bool> terminate{false};
 std::atomic<bool> resize{false};
 int wake_pipe[2] = {-1, -1};
 
+// The flag is set before the byte is written: a wait that drained the pipe
+// and then found no flag is woken by this byte.
 void Wake() {
   if (wake_pipe[1] < 0) return;
   int saved = errno;
@@ -25,13 +27,6 @@ void Wake() {
   errno = saved;
 }
 
-void Drain() {
-  if (wake_pipe[0] < 0) return;
-  char bytes[64];
-  while (read(wake_pipe[0], bytes, sizeof bytes) > 0) {
-  }
-}
-
 void OnSignal(int signal_number) {
   switch (signal_number) {
     case SIGHUP:
@@ -39,6 +34,7 @@ void OnSignal(int signal_number) {
       break;
     case SIGTERM:
     case SIGINT:
+    case SIGQUIT:
       terminate = true;
       break;
     case SIGWINCH:
@@ -57,38 +53,71 @@ void Handle(int signal_number) {
   action.sa_flags = SA_RESTART;
   sigaction(signal_number, &action, nullptr);
 }
+
+// What each signal does, in a remote and in a local session.
+enum class Action { kIgnore, kFlag, kKeep };
+struct SignalRow {
+  int number;
+  Action remote;
+  Action local;
+};
+constexpr SignalRow kSignals[] = {
+    {SIGPIPE, Action::kIgnore, Action::kIgnore},
+    // A full disk (or a file-size limit) must fail the write, not kill the door.
+    {SIGXFSZ, Action::kIgnore, Action::kIgnore},
+    {SIGHUP, Action::kFlag, Action::kFlag},
+    {SIGTERM, Action::kFlag, Action::kFlag},
+    {SIGWINCH, Action::kFlag, Action::kFlag},
+    // ^\ typed while a handed-over pty is cooked (before raw mode, or during
+    // the idle re-initialisation) must not dump core without the write-back.
+    {SIGQUIT, Action::kFlag, Action::kFlag},
+    // In a remote session ^C on the sysop's terminal is no reason to drop
+    // the caller; in a local one it ends the session as the sysop expects.
+    {SIGINT, Action::kIgnore, Action::kFlag},
+    // A node run in a background process group of its pty must not be
+    // stopped by its own tcsetattr or by a caller's ^Z; a local session
+    // keeps job control for the sysop.
+    {SIGTSTP, Action::kIgnore, Action::kKeep},
+    {SIGTTIN, Action::kIgnore, Action::kKeep},
+    {SIGTTOU, Action::kIgnore, Action::kKeep},
+};
+
 }  // namespace
 
 void InstallSignalHandlers(bool local_session) {
   if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     wake_pipe[0] = wake_pipe[1] = -1;
   }
-  signal(SIGPIPE, SIG_IGN);
-  // A full disk (or a file-size limit) must fail the write, not kill the door.
-  signal(SIGXFSZ, SIG_IGN);
-  Handle(SIGHUP);
-  Handle(SIGTERM);
-  Handle(SIGWINCH);
-  // In a remote session ^C on the sysop's terminal is no reason to drop the
-  // caller; in a local one it ends the session as the sysop expects.
-  if (local_session) {
-    Handle(SIGINT);
-  } else {
-    signal(SIGINT, SIG_IGN);
+  for (const SignalRow& row : kSignals) {
+    const Action action = local_session ? row.local : row.remote;
+    switch (action) {
+      case Action::kIgnore: signal(row.number, SIG_IGN); break;
+      case Action::kKeep: break;
+      case Action::kFlag: Handle(row.number); break;
+    }
   }
 }
 
 int SignalWakeFd() { return wake_pipe[0]; }
 
+void DrainWake() {
+  if (wake_pipe[0] < 0) return;
+  char bytes[64];
+  while (read(wake_pipe[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
 bool TakeHangup() {
-  Drain();
+  DrainWake();
   return hangup.exchange(false);
 }
 
 bool TakeResize() {
-  Drain();
+  DrainWake();
   return resize.exchange(false);
 }
+
+bool HangupRequested() { return hangup; }
 
 bool TerminateRequested() { return terminate; }
 
@@ -103,7 +132,7 @@ void SimulateTerminate() {
 }
 
 void ResetSignalFlags() {
-  Drain();
+  DrainWake();
   hangup = false;
   terminate = false;
   resize = false;

@@ -1,7 +1,14 @@
 // Signals only set flags and wake the wait through a self-pipe: SIGPIPE is
 // ignored, SIGHUP stands for a lost carrier, SIGTERM (and SIGINT in a local
-// session) asks for the session to end with its write-back, SIGWINCH asks for
-// a repaint. The framework acts on the flags between its steps.
+// session, SIGQUIT in any) asks for the session to end with its write-back,
+// SIGWINCH asks for a repaint. The framework acts on the flags between its
+// steps.
+//
+// The flags are the truth; the pipe is only a wake-up. A wait that blocks on
+// SignalWakeFd() first calls DrainWake(), then looks at the flags it acts on,
+// and blocks only when none is set: a signal before the drain shows in a
+// flag, one after it leaves a byte that ends the block. So no signal is lost
+// and no wait sleeps past one, whoever else drained the pipe meanwhile.
 #pragma once
 
 namespace platform {
@@ -11,9 +18,14 @@ void InstallSignalHandlers(bool local_session);
 // Readable while a signal is waiting to be taken; -1 before installation.
 int SignalWakeFd();
 
+// Empties the wake-up; see above.
+void DrainWake();
+
 // Each Take... reports and clears its flag (and drains the wake-up).
 bool TakeHangup();
 bool TakeResize();
+// A SIGHUP not yet taken; leaves it for TakeHangup.
+bool HangupRequested();
 // Stays set once raised: the session is ending.
 bool TerminateRequested();
 

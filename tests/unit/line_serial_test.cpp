@@ -1,0 +1,431 @@
+// The serial-device transport on a pty standing in for the port (the test
+// holds the master as the modem would), with DCD from a reader the test
+// controls; the installed SystemLine choosing it from COM n; and the signals
+// at the points where the line and the clock wait.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <dirent.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/clock_linux.h"
+#include "platform/keyboard.h"
+#include "platform/line_fd.h"
+#include "platform/line_serial.h"
+#include "platform/line_system.h"
+#include "platform/platform.h"
+#include "platform/signals.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Dcd;
+using platform::kDriverPresent;
+
+void InstallDoorSignals() {
+  static bool installed = [] {
+    platform::InstallSignalHandlers(false);
+    // ^C, ^\ and SIGTERM keep ending the test binary.
+    for (int s : {SIGINT, SIGTERM, SIGQUIT}) signal(s, SIG_DFL);
+    return true;
+  }();
+  (void)installed;
+}
+
+int OpenDescriptors() {
+  int count = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (readdir(d) != nullptr) ++count;
+    closedir(d);
+  }
+  return count;
+}
+
+std::string Pattern(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  return bytes;
+}
+
+template <typename Condition>
+bool Eventually(Condition condition, std::chrono::milliseconds patience = 2000ms) {
+  auto until = std::chrono::steady_clock::now() + patience;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+std::string ReadFrom(int fd, size_t count, int patience_ms = 2000) {
+  std::string got;
+  char piece[4096];
+  while (got.size() < count) {
+    pollfd ready{fd, POLLIN, 0};
+    if (poll(&ready, 1, patience_ms) <= 0) break;
+    ssize_t n = read(fd, piece, std::min(sizeof piece, count - got.size()));
+    if (n <= 0) break;
+    got.append(piece, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+// A pty standing in for the port: the slave's path is the device, the
+// master is the modem's side, and the test's own slave descriptor is the
+// BBS that released the port but keeps the pty alive.
+class PortFixture : public testing::Test {
+ protected:
+  void SetUp() override {
+    InstallDoorSignals();
+    platform::ResetSignalFlags();
+    ASSERT_EQ(openpty(&modem_, &bbs_, nullptr, nullptr, nullptr), 0);
+    path_ = ttyname(bbs_);
+    // What the BBS left: 2400 bit/s, HUPCL, a VERASE of its own (and 7E1,
+    // which a pty turns back into 8N1 at once).
+    termios handed{};
+    ASSERT_EQ(tcgetattr(bbs_, &handed), 0);
+    cfsetspeed(&handed, B2400);
+    handed.c_cflag = (handed.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS7 | PARENB | HUPCL;
+    handed.c_cc[VERASE] = 8;
+    ASSERT_EQ(tcsetattr(bbs_, TCSANOW, &handed), 0);
+    ASSERT_EQ(tcgetattr(bbs_, &handed_), 0);
+  }
+  void TearDown() override {
+    platform::ResetSignalFlags();
+    if (modem_ >= 0) close(modem_);
+    close(bbs_);
+  }
+  void ModemHangsUp() {
+    close(modem_);
+    modem_ = -1;
+  }
+  std::unique_ptr<platform::SerialLine> MakeLine() {
+    return std::make_unique<platform::SerialLine>(path_, [this](int) { return dcd_.load(); });
+  }
+
+  int modem_ = -1;
+  int bbs_ = -1;
+  std::string path_;
+  termios handed_{};
+  std::atomic<Dcd> dcd_{Dcd::kHigh};
+};
+
+using SerialLineOnPty = PortFixture;
+
+TEST_F(SerialLineOnPty, OpensRawWithFlowControlAndTheBbsFramingKept) {
+  auto line = MakeLine();
+  ASSERT_EQ(line->Open({1, 0, false, 3}), kDriverPresent);
+  termios raw{};
+  ASSERT_EQ(tcgetattr(bbs_, &raw), 0);
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(raw.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP), 0u);
+  EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+  EXPECT_EQ(raw.c_iflag & (IXON | IXOFF), static_cast<tcflag_t>(IXON | IXOFF));
+  EXPECT_NE(raw.c_cflag & CRTSCTS, 0u);
+  EXPECT_EQ(raw.c_cflag & HUPCL, 0u);
+  EXPECT_EQ(raw.c_cflag & (CSIZE | PARENB | CSTOPB), handed_.c_cflag & (CSIZE | PARENB | CSTOPB));
+  EXPECT_EQ(cfgetospeed(&raw), static_cast<speed_t>(B2400));
+
+  // Bytes pass both ways as they are; LF goes out without a CR.
+  ASSERT_EQ(write(modem_, "1\r", 2), 2);
+  ASSERT_TRUE(Eventually([&] { return line->ByteWaiting(); }));
+  EXPECT_EQ(line->ReceiveByte(), '1');
+  ASSERT_TRUE(Eventually([&] { return line->ByteWaiting(); }));
+  EXPECT_EQ(line->ReceiveByte(), '\r');
+  line->Send("menu\n");
+  EXPECT_EQ(ReadFrom(modem_, 5), "menu\n");
+}
+
+TEST_F(SerialLineOnPty, FlowControlCodesMapToTheTtyBits) {
+  struct Case {
+    int flow;
+    bool xon_xoff;
+    bool rts_cts;
+  } cases[] = {{0, false, false}, {1, true, false}, {2, false, true}, {3, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flow);
+    auto line = MakeLine();
+    ASSERT_EQ(line->Open({1, 0, false, c.flow}), kDriverPresent);
+    termios raw{};
+    ASSERT_EQ(tcgetattr(bbs_, &raw), 0);
+    EXPECT_EQ((raw.c_iflag & IXON) != 0, c.xon_xoff);
+    EXPECT_EQ((raw.c_iflag & IXOFF) != 0, c.xon_xoff);
+    EXPECT_EQ((raw.c_cflag & CRTSCTS) != 0, c.rts_cts);
+  }
+}
+
+TEST_F(SerialLineOnPty, CloseGivesTheSettingsBackWithDtrLeftUpAndTheDeviceClosed) {
+  const int before = OpenDescriptors();
+  {
+    auto line = MakeLine();
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(round);
+      ASSERT_EQ(line->Open({1, 0, false, 3}), kDriverPresent);
+      EXPECT_EQ(OpenDescriptors(), before + 1);
+      line->Close();
+      EXPECT_FALSE(line->IsOpen());
+      EXPECT_EQ(line->PollFd(), -1);
+      EXPECT_EQ(OpenDescriptors(), before);
+      termios back{};
+      ASSERT_EQ(tcgetattr(bbs_, &back), 0);
+      EXPECT_EQ(back.c_iflag, handed_.c_iflag);
+      EXPECT_EQ(back.c_oflag, handed_.c_oflag);
+      EXPECT_EQ(back.c_lflag, handed_.c_lflag);
+      EXPECT_EQ(back.c_cflag, handed_.c_cflag & ~static_cast<tcflag_t>(HUPCL));
+      EXPECT_EQ(cfgetospeed(&back), cfgetospeed(&handed_));
+      for (int i = 0; i < NCCS; ++i) EXPECT_EQ(back.c_cc[i], handed_.c_cc[i]) << "c_cc[" << i << "]";
+    }
+    ASSERT_EQ(line->Open({1, 0, false, 3}), kDriverPresent);
+  }
+  // The destructor closes it too.
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST(SerialLine, ADeviceThatCannotBeUsedAnswersZeroAtOnce) {
+  char file_name[] = "/tmp/hingework-serial-XXXXXX";
+  int file = mkstemp(file_name);
+  ASSERT_GE(file, 0);
+  close(file);
+  const int before = OpenDescriptors();
+  const std::string cases[] = {"/nonexistent/ttyS9", file_name, "/dev/null", "/tmp", ""};
+  for (const std::string& device : cases) {
+    SCOPED_TRACE(device);
+    platform::SerialLine line(device);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(line.Open({1, 0, false, 3}), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    EXPECT_FALSE(line.IsOpen());
+    EXPECT_EQ(line.PollFd(), -1);
+    EXPECT_FALSE(line.ByteWaiting());
+    line.Send("nobody");
+    line.Close();
+    EXPECT_EQ(OpenDescriptors(), before);
+  }
+  unlink(file_name);
+}
+
+TEST_F(SerialLineOnPty, DcdLowIsALostCarrierWhileCheckingForAByteAndWhileSending) {
+  struct Case {
+    const char* name;
+    bool while_sending;
+  } cases[] = {{"checking for a byte", false}, {"sending", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dcd_ = Dcd::kHigh;
+    auto line = MakeLine();
+    ASSERT_EQ(line->Open({1, 0, false, 3}), kDriverPresent);
+    line->ArmNotice();
+    EXPECT_FALSE(line->CarrierLost());
+    ASSERT_EQ(write(modem_, "k", 1), 1);
+    ASSERT_TRUE(Eventually([&] { return line->ByteWaiting(); }));
+    dcd_ = Dcd::kLow;
+    // A byte already read still comes; then the line reports none.
+    EXPECT_EQ(line->ReceiveByte(), 'k');
+    if (c.while_sending) {
+      line->Send("dropped");
+      EXPECT_EQ(ReadFrom(modem_, 1, 100).size(), 0u);
+    } else {
+      EXPECT_FALSE(line->ByteWaiting());
+    }
+    EXPECT_TRUE(line->NoticePending());
+    EXPECT_TRUE(line->CarrierLost());
+    // A caller who is gone stays gone across the idle re-initialisation.
+    line->Close();
+    dcd_ = Dcd::kHigh;
+    ASSERT_EQ(line->Open({1, 0, false, 3}), kDriverPresent);
+    EXPECT_TRUE(line->CarrierLost());
+  }
+}
+
+TEST_F(SerialLineOnPty, DcdDroppingEndsASendTheCallerStalls) {
+  auto line = MakeLine();
+  ASSERT_EQ(line->Open({1, 0, false, 3}), kDriverPresent);
+  line->ArmNotice();
+  std::thread drop([this] {
+    std::this_thread::sleep_for(150ms);
+    dcd_ = Dcd::kLow;
+  });
+  auto start = std::chrono::steady_clock::now();
+  line->Send(Pattern(4u << 20));  // nobody reads
+  auto took = std::chrono::steady_clock::now() - start;
+  drop.join();
+  EXPECT_GE(took, 100ms);
+  EXPECT_LT(took, 1s);
+  EXPECT_TRUE(line->NoticePending());
+}
+
+// A pty has no DCD: its carrier is the master being open.
+TEST_F(SerialLineOnPty, WithoutModemLinesTheMasterClosingIsTheHangUp) {
+  platform::SerialLine line(path_);
+  ASSERT_EQ(line.Open({1, 0, false, 3}), kDriverPresent);
+  line.ArmNotice();
+  EXPECT_FALSE(line.CarrierLost());
+  ModemHangsUp();
+  EXPECT_TRUE(Eventually([&] { return line.CarrierLost(); }));
+  EXPECT_FALSE(line.ByteWaiting());
+  EXPECT_TRUE(line.NoticePending());
+  // Closing after a hang-up drops what is queued and returns at once.
+  auto start = std::chrono::steady_clock::now();
+  line.Close();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+}
+
+TEST(SerialDevicePath, ComesFromTheEnvironmentOrTheUsualDevice) {
+  unsetenv("HINGEWORK_COM1");
+  unsetenv("HINGEWORK_COM4");
+  setenv("HINGEWORK_COM2", "/dev/ttyUSB0", 1);
+  setenv("HINGEWORK_COM3", "", 1);
+  struct Case {
+    int port;
+    const char* device;
+  } cases[] = {{1, "/dev/ttyS0"}, {2, "/dev/ttyUSB0"}, {3, "/dev/ttyS2"}, {4, "/dev/ttyS3"}};
+  for (const Case& c : cases) EXPECT_EQ(platform::SerialDevicePath(c.port), c.device) << c.port;
+  unsetenv("HINGEWORK_COM2");
+  unsetenv("HINGEWORK_COM3");
+}
+
+using SystemLineOnSerial = PortFixture;
+
+TEST_F(SystemLineOnSerial, ComNIsTheDeviceTheEnvironmentNames) {
+  setenv("HINGEWORK_COM3", path_.c_str(), 1);
+  {
+    platform::SystemLine line(-1, -1);
+    ASSERT_EQ(line.Open({3, 0, false, 3}), kDriverPresent);
+    line.ArmNotice();
+    line.Send("hello");
+    EXPECT_EQ(ReadFrom(modem_, 5), "hello");
+    // The idle re-initialisation: notice off, close, reopen, armed again.
+    line.NoticeOff();
+    line.Close();
+    ASSERT_EQ(line.Open({3, 0, false, 3}), kDriverPresent);
+    EXPECT_FALSE(line.CarrierLost());
+    line.ArmNotice();
+    line.NoticeOn();
+    ModemHangsUp();
+    EXPECT_TRUE(Eventually([&] { return line.CarrierLost(); }));
+    line.Send("gone");
+    EXPECT_TRUE(line.NoticePending());
+  }
+  unsetenv("HINGEWORK_COM3");
+}
+
+TEST(SystemLineUnreachableDevice, CountsAsALostCarrier) {
+  setenv("HINGEWORK_COM2", "/nonexistent/ttyS1", 1);
+  platform::SystemLine line(-1, -1);
+  EXPECT_EQ(line.Open({2, 0, false, 3}), 0);
+  EXPECT_FALSE(line.IsOpen());
+  EXPECT_TRUE(line.CarrierLost());
+  line.FlushReceive();
+  EXPECT_FALSE(line.NoticePending()) << "raised before it was armed";
+  line.ArmNotice();
+  line.Send("anyone?");
+  EXPECT_TRUE(line.NoticePending());
+  unsetenv("HINGEWORK_COM2");
+}
+
+// Signals at the points where the door waits.
+class SignalsWhileWaiting : public testing::Test {
+ protected:
+  void SetUp() override {
+    InstallDoorSignals();
+    platform::ResetSignalFlags();
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets_), 0);
+    line_ = std::make_unique<platform::FdLine>(sockets_[0], sockets_[0]);
+    ASSERT_EQ(line_->Open({}), kDriverPresent);
+    line_->ArmNotice();
+    platform::InstallServices({line_.get(), &keyboard_, &clock_, nullptr});
+  }
+  void TearDown() override {
+    platform::InstallServices({});
+    platform::ResetSignalFlags();
+    line_.reset();
+    close(sockets_[0]);
+    close(sockets_[1]);
+  }
+  // How long one wait for `ms` takes.
+  int64_t TimedWait(int64_t ms, unsigned sources) {
+    int64_t start = clock_.MonotonicMs();
+    clock_.Wait(start + ms, sources);
+    return clock_.MonotonicMs() - start;
+  }
+
+  int sockets_[2] = {-1, -1};
+  std::unique_ptr<platform::FdLine> line_;
+  platform::NoKeyboard keyboard_;
+  platform::SystemClock clock_;
+};
+
+TEST_F(SignalsWhileWaiting, ARealSighupEndsASendTheCallerStallsAndStaysToBeTaken) {
+  std::thread hup([] {
+    std::this_thread::sleep_for(100ms);
+    kill(getpid(), SIGHUP);
+  });
+  auto start = std::chrono::steady_clock::now();
+  line_->Send(Pattern(8u << 20));  // nobody reads
+  auto took = std::chrono::steady_clock::now() - start;
+  hup.join();
+  EXPECT_LT(took, 1s);
+  EXPECT_TRUE(platform::HangupRequested());
+  EXPECT_TRUE(platform::HangupRequested()) << "looking does not take it";
+  // The framework takes it at its next step and raises the notice itself.
+  EXPECT_TRUE(platform::TakeHangup());
+  EXPECT_FALSE(platform::HangupRequested());
+}
+
+TEST_F(SignalsWhileWaiting, APendingHangupEndsALineWaitButNotADelay) {
+  platform::SimulateHangup();
+  // Someone else drained the wake-up meanwhile: the flag still counts.
+  platform::DrainWake();
+  EXPECT_LT(TimedWait(2000, platform::kWaitLine | platform::kWaitKeyboard), 50);
+  // A delay sleeps its time instead of spinning on the hang-up it ignores.
+  EXPECT_GE(TimedWait(300, platform::kWaitNothing), 300);
+  EXPECT_GE(TimedWait(300, platform::kWaitKeyboard), 300);
+}
+
+TEST_F(SignalsWhileWaiting, NoSignalLeavesAWaitAsleep) {
+  // Signals that come while a wait sleeps end it; a resize nobody paints
+  // wakes one wait and is not a reason for the next to return early.
+  struct Case {
+    const char* name;
+    int signal_number;
+    unsigned sources;
+    bool ends_it;
+  } cases[] = {
+      {"SIGHUP, line wait", SIGHUP, platform::kWaitLine, true},
+      {"SIGTERM, delay", SIGTERM, platform::kWaitNothing, true},
+      {"SIGWINCH, line wait", SIGWINCH, platform::kWaitLine, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The door's own handlers for the wait, the test binary's defaults after.
+    platform::InstallSignalHandlers(false);
+    std::thread sender([&c] {
+      std::this_thread::sleep_for(50ms);
+      kill(getpid(), c.signal_number);
+    });
+    int64_t took = TimedWait(1500, c.sources);
+    sender.join();
+    for (int s : {SIGINT, SIGTERM, SIGQUIT}) signal(s, SIG_DFL);
+    EXPECT_GE(took, 40);
+    EXPECT_LT(took, 1000);
+    if (c.signal_number == SIGWINCH) {
+      EXPECT_GE(TimedWait(200, c.sources), 200);
+    }
+    platform::ResetSignalFlags();
+  }
+}
+
+}  // namespace
