@@ -1,0 +1,39 @@
+// SysopShell. The time spent in the shell is not given back to the caller;
+// the line stays open and what the caller sends meanwhile waits in it.
+#include "framework/sysop_shell.h"
+
+#include "framework/door_state.h"
+#include "framework/pause.h"
+#include "framework/repaint.h"
+#include "framework/screen_control.h"
+#include "framework/sysop_keys.h"
+#include "framework/text_writer.h"
+#include "framework/time_watch.h"
+#include "platform/platform.h"
+#include "platform/process.h"
+
+namespace hingework {
+
+void SysopShell() {
+  if (!platform::HasSysopTerminal()) return;
+  const TakenScreen taken = TakeScreen();
+
+  NewLines(1);
+  WriteText("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  NewLines(1);
+
+  // The terminal shows the console again after the shell: a clear one until
+  // the door has drawn its screen.
+  BlankLocalConsole();
+  platform::process().RunShell();
+  BlankLocalConsole();
+  door.last_activity_seconds = IntervalSeconds();
+
+  ClearScreen(0);
+  NewLines(2);
+  WriteText("I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
+  PauseForEnter();
+  GiveScreenBack(taken);
+}
+
+}  // namespace hingework
