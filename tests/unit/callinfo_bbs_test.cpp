@@ -2,52 +2,21 @@
 // that make a session local, a short file growing to 36 lines, and the ends
 // of a missing file and of a failed write.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "framework/door_state.h"
 #include "framework/drop_files.h"
 #include "framework/error_sites.h"
-#include "framework/error_trap.h"
-#include "platform/clock.h"
-#include "platform/failure.h"
-#include "platform/files.h"
-#include "platform/platform.h"
 #include "tests/support/fake_platform.h"
+#include "tests/unit/dropfile_test_helpers.h"
 
 using namespace hingework;
+using namespace dropfile_testing;
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(HINGEWORK_SOURCE_DIR) + "/tests/fixtures/dropfiles/callinfo_bbs/" + name,
-                   std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-Lines SplitCrlf(const std::string& bytes) {
-  Lines lines;
-  for (size_t start = 0, end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(bytes.substr(start, end - start));
-  }
-  return lines;
-}
-
-std::string JoinCrlf(const Lines& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
+std::string Fixture(const std::string& name) { return DropFileFixture("callinfo_bbs/" + name); }
 
 class CallinfoBbs : public ::testing::Test {
  protected:
@@ -94,16 +63,6 @@ TEST_F(CallinfoBbs, RoundTrip) {
   EXPECT_EQ(WriteBack(), Fixture("CALLINFO.BBS.after"));
 }
 
-// One line of the full file changed: what the reader makes of it and which
-// lines of the written file differ from the plain round trip.
-struct LineCase {
-  const char* name;
-  int line;
-  const char* text;
-  std::function<void()> check;
-  std::vector<std::pair<int, std::string>> written;  // lines that differ from CALLINFO.BBS.after
-};
-
 TEST_F(CallinfoBbs, SingleLines) {
   const LineCase cases[] = {
       {"code 0 is 2400", 2, "0", [] { EXPECT_EQ(door.baud_rate, "2400"); }, {{2, "0"}}},
@@ -142,68 +101,33 @@ TEST_F(CallinfoBbs, SingleLines) {
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
     ResetDoorState();
-    Lines input = base;
-    input[static_cast<size_t>(c.line - 1)] = c.text;
-    Read(JoinCrlf(input));
+    Read(JoinLines(Replaced(base, {{c.line, c.text}})));
     c.check();
-    Lines expected = SplitCrlf(Fixture("CALLINFO.BBS.after"));
-    for (const auto& [line, text] : c.written) expected[static_cast<size_t>(line - 1)] = text;
-    EXPECT_EQ(WriteBack(), JoinCrlf(expected));
+    EXPECT_EQ(WriteBack(), JoinLines(Replaced(SplitCrlf(Fixture("CALLINFO.BBS.after")), c.written)));
   }
 }
 
 TEST_F(CallinfoBbs, ThirtyLinesGoBackAsThirtySixWithNodeOne) {
   Lines input = SplitCrlf(Fixture("CALLINFO.BBS"));
   input.resize(30);
-  // LF only, as a Linux BBS writes it.
-  std::string bytes;
-  for (const std::string& line : input) bytes += line + "\n";
-  Read(bytes);
+  Read(JoinLines(input, "\n"));  // LF only, as a Linux BBS writes it
   EXPECT_EQ(door.node_number, 1);
   EXPECT_EQ(door.port_rate, "");
   EXPECT_EQ(door.error_correcting, 0);
   Lines expected = SplitCrlf(Fixture("CALLINFO.BBS.after"));
   expected.resize(30);
   expected.insert(expected.end(), {"", "", "", "", "1", ""});
-  EXPECT_EQ(WriteBack(), JoinCrlf(expected));
+  EXPECT_EQ(WriteBack(), JoinLines(expected));
 }
 
 TEST_F(CallinfoBbs, MissingFileEndsWithCode53AtSite20) {
-  door.drop_file_path = dir.path() + "/CALLINFO.BBS";
-  std::string shown;
-  auto next_event = world.clock.next_event;
-  world.clock.next_event = [&](unsigned sources) {
-    if (shown.empty()) shown = fake::ScreenRow(19).substr(19, 27);
-    return next_event(sources);
-  };
-  EXPECT_THROW(ReadCallinfoBbs(), platform::ProgramEnd);
-  EXPECT_EQ(shown, "Error reading System File!!");
-  platform::Clock& clock = platform::clock();
-  EXPECT_EQ(dir.Read(kErrorLogName), ErrorLogLine(53, site::kReadCallinfo, platform::DateText(clock.Today()),
-                                                   platform::TimeText(clock.Now())) + "\r\n");
-  EXPECT_FALSE(platform::FileExists(door.drop_file_path));
+  ExpectMissingFileEndsWithCode53(world, dir, "CALLINFO.BBS", ReadCallinfoBbs, site::kReadCallinfo);
 }
 
 TEST_F(CallinfoBbs, FailedWriteLeavesTheFileAsItWas) {
   const std::string original = Fixture("CALLINFO.BBS");
   Read(original);
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto* saved_handler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limited = saved;
-  limited.rlim_cur = 16;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  platform::DoorError failure{};
-  try {
-    WriteCallinfoBbs();
-  } catch (const platform::DoorError& error) {
-    failure = error;
-  }
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, saved_handler);
-  EXPECT_EQ(failure.code, platform::code::kDiskFull);
-  EXPECT_EQ(failure.site, site::kWriteCallinfo);
-  EXPECT_EQ(dir.Read("CALLINFO.BBS"), original);
+  ExpectFullDiskLeavesTheFile(dir, "CALLINFO.BBS", original, WriteCallinfoBbs, site::kWriteCallinfo);
 }
 
 }  // namespace

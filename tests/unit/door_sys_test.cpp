@@ -1,14 +1,9 @@
 // DOOR.SYS: what the reader takes from each kind of line, round trips
 // through a session compared byte for byte, real files from BBSes and door
 // kits, and the failure ends (a missing file, a write that cannot finish).
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,37 +11,12 @@
 #include "framework/drop_files.h"
 #include "platform/failure.h"
 #include "tests/support/fake_platform.h"
+#include "tests/unit/dropfile_test_helpers.h"
 
 using namespace hingework;
+using namespace dropfile_testing;
 
 namespace {
-
-using Lines = std::vector<std::string>;
-
-const std::string kFixtures = std::string(HINGEWORK_SOURCE_DIR) + "/tests/fixtures/dropfiles/";
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in.good()) << path;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-std::string Join(const Lines& lines, const std::string& end = "\r\n") {
-  std::string text;
-  for (const std::string& line : lines) text += line + end;
-  return text;
-}
-
-Lines SplitCrLf(const std::string& text) {
-  Lines lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
 
 class DoorSys : public ::testing::Test {
  protected:
@@ -68,10 +38,10 @@ class DoorSys : public ::testing::Test {
 };
 
 // A clean 52-line file that goes back exactly as it came.
-Lines BaseLines() { return SplitCrLf(Slurp(kFixtures + "doorsys/DOOR.SYS.after")); }
+Lines BaseLines() { return SplitCrlf(DropFileFixture("doorsys/DOOR.SYS.after")); }
 
 TEST_F(DoorSys, SessionRoundTrip) {
-  Read(Slurp(kFixtures + "doorsys/DOOR.SYS"));
+  Read(DropFileFixture("doorsys/DOOR.SYS"));
   EXPECT_EQ(door.drop_file_kind, 3);
   EXPECT_EQ(door.com_port, 2);
   EXPECT_EQ(door.baud_rate, "19200");
@@ -98,20 +68,16 @@ TEST_F(DoorSys, SessionRoundTrip) {
   door.page_bell = 0;
   door.caller_alarm = -1;
   WriteDoorSys();
-  EXPECT_EQ(dir.Read("DOOR.SYS"), Slurp(kFixtures + "doorsys/DOOR.SYS.after"));
+  EXPECT_EQ(dir.Read("DOOR.SYS"), DropFileFixture("doorsys/DOOR.SYS.after"));
 }
 
 // Variants of the clean file: lines changed on the way in, and what the
 // written file must then hold.
-struct Edit {
-  int line;
-  std::string text;
-};
 struct RoundTrip {
   const char* name;
-  std::vector<Edit> in;
+  LineEdits in;
   int in_lines;  // lines of the input kept
-  std::vector<Edit> out;
+  LineEdits out;
   int out_lines;
 };
 
@@ -141,15 +107,13 @@ TEST_F(DoorSys, RoundTrips) {
     SCOPED_TRACE(c.name);
     for (const char* end : {"\r\n", "\n"}) {
       ResetDoorState();
-      Lines in = BaseLines();
-      for (const Edit& e : c.in) in[static_cast<size_t>(e.line - 1)] = e.text;
+      Lines in = Replaced(BaseLines(), c.in);
       in.resize(static_cast<size_t>(c.in_lines));
-      Lines out = BaseLines();
-      for (const Edit& e : c.out) out[static_cast<size_t>(e.line - 1)] = e.text;
+      Lines out = Replaced(BaseLines(), c.out);
       out.resize(static_cast<size_t>(c.out_lines));
 
-      Read(Join(in, end));
-      EXPECT_EQ(WriteUnchanged(), Join(out)) << "line end " << (end[0] == '\r' ? "CR LF" : "LF");
+      Read(JoinLines(in, end));
+      EXPECT_EQ(WriteUnchanged(), JoinLines(out)) << "line end " << (end[0] == '\r' ? "CR LF" : "LF");
     }
   }
 }
@@ -172,7 +136,7 @@ TEST_F(DoorSys, PortDecidesLocal) {
     Lines in = BaseLines();
     in[0] = c.line1;
     in[1] = c.line2;
-    Read(Join(in));
+    Read(JoinLines(in));
     EXPECT_EQ(door.com_port, c.port);
     EXPECT_EQ(door.baud_rate, c.baud_rate);
     EXPECT_EQ(door.local_mode, c.local_mode);
@@ -189,7 +153,7 @@ TEST_F(DoorSys, GraphicsWordGivesColour) {
     ResetDoorState();
     Lines in = BaseLines();
     in[19] = word;
-    Read(Join(in));
+    Read(JoinLines(in));
     EXPECT_EQ(door.colour_mode, colour);
   }
 }
@@ -198,12 +162,12 @@ TEST_F(DoorSys, EmptyLogonTimeIsNow) {
   world.clock.SetTime(14, 37, 12);
   Lines in = BaseLines();
   in[43] = "";
-  Read(Join(in));
+  Read(JoinLines(in));
   EXPECT_EQ(door.logon_time, "14:37");
   EXPECT_EQ(door.logon_minute, 14 * 60 + 37);
   Lines out = BaseLines();
   out[43] = "14:37";
-  EXPECT_EQ(WriteUnchanged(), Join(out));
+  EXPECT_EQ(WriteUnchanged(), JoinLines(out));
 }
 
 TEST_F(DoorSys, ShortFileReadsEmptyLines) {
@@ -221,7 +185,7 @@ TEST_F(DoorSys, ShortFileReadsEmptyLines) {
   for (int n : {4, 15, 16, 19, 21, 26, 28, 29, 30, 31}) out[static_cast<size_t>(n - 1)] = "0";
   for (int n : {6, 7, 8, 9}) out[static_cast<size_t>(n - 1)] = "N";
   out[16] = "--";
-  EXPECT_EQ(WriteUnchanged(), Join(out));
+  EXPECT_EQ(WriteUnchanged(), JoinLines(out));
 }
 
 // Real files as BBSes and door kits wrote them, each read and written back
@@ -239,14 +203,14 @@ TEST_F(DoorSys, RealFiles) {
   for (const char* name : names) {
     SCOPED_TRACE(name);
     ResetDoorState();
-    Read(Slurp(kFixtures + "samples/" + name));
+    Read(DropFileFixture(std::string("samples/") + name));
     std::string expected = std::filesystem::path(name).filename().string();
-    EXPECT_EQ(WriteUnchanged(), Slurp(kFixtures + "doorsys/samples/" + expected));
+    EXPECT_EQ(WriteUnchanged(), DropFileFixture("doorsys/samples/" + expected));
   }
 }
 
 TEST_F(DoorSys, RealFileFields) {
-  Read(Slurp(kFixtures + "samples/castellotti__cycon-odyssey__DOOR.SYS"));
+  Read(DropFileFixture("samples/castellotti__cycon-odyssey__DOOR.SYS"));
   EXPECT_EQ(door.baud_rate, "LOCAL");
   EXPECT_EQ(door.node_number, 2);
   EXPECT_EQ(door.minutes_left_at_start, 32756);
@@ -255,7 +219,7 @@ TEST_F(DoorSys, RealFileFields) {
   EXPECT_EQ(door.logon_minute, 4 * 60);
 
   ResetDoorState();
-  Read(Slurp(kFixtures + "samples/_malformed/greenm01__esterian_conquest__DOOR.SYS@a92a137e"));
+  Read(DropFileFixture("samples/_malformed/greenm01__esterian_conquest__DOOR.SYS@a92a137e"));
   EXPECT_EQ(door.com_port, 1);
   EXPECT_EQ(door.node_number, 0);     // "N"
   EXPECT_EQ(door.local_display, 0);   // "1" is not "Y"
@@ -266,12 +230,8 @@ TEST_F(DoorSys, RealFileFields) {
 
 TEST_F(DoorSys, MissingFile) {
   world.clock.SetTime(11, 5, 0);
-  std::string shown;  // row 19 during the pause, before the error screen
-  auto next_event = world.clock.next_event;
-  world.clock.next_event = [&](unsigned sources) {
-    if (shown.empty()) shown = fake::ScreenRow(19);
-    return next_event(sources);
-  };
+  std::string shown;
+  WatchRowAtFirstWait(world, shown);
   door.drop_file_path = dir.path() + "/DOOR.SYS";
   EXPECT_THROW(ReadDoorSys(), platform::ProgramEnd);
   EXPECT_EQ(shown.substr(19, 27), "Error reading System File!!");
@@ -281,40 +241,22 @@ TEST_F(DoorSys, MissingFile) {
 }
 
 TEST_F(DoorSys, FindsUpperCasedPath) {
-  dir.Write("node1/door.sys", Join(BaseLines()));
+  dir.Write("node1/door.sys", JoinLines(BaseLines()));
   door.drop_file_path = dir.path() + "/NODE1/DOOR.SYS";
   ReadDoorSys();
   EXPECT_EQ(door.user_name, "JOHN DOE");
   door.minutes_left = 30;
   WriteDoorSys();
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "/NODE1"));
-  EXPECT_EQ(SplitCrLf(dir.Read("node1/door.sys"))[18], "30");
+  EXPECT_EQ(SplitCrlf(dir.Read("node1/door.sys"))[18], "30");
 }
 
 TEST_F(DoorSys, WriteThatCannotFinishLeavesTheFile) {
-  const std::string before = Join(BaseLines());
+  const std::string before = JoinLines(BaseLines());
   Read(before);
   door.minutes_left = 1;
 
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto* saved_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit limited = saved;
-  limited.rlim_cur = 64;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  int16_t code = 0, site = 0;
-  try {
-    WriteDoorSys();
-  } catch (const platform::DoorError& error) {
-    code = error.code;
-    site = error.site;
-  }
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, saved_handler);
-
-  EXPECT_EQ(code, 61);
-  EXPECT_EQ(site, 9919);
-  EXPECT_EQ(dir.Read("DOOR.SYS"), before);
+  ExpectFullDiskLeavesTheFile(dir, "DOOR.SYS", before, WriteDoorSys, 9919, 64);
 }
 
 }  // namespace

@@ -2,51 +2,19 @@
 // wrote, the node from the file name, the lines that make a session local,
 // and the ends of a missing file and of a failed write.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "framework/door_state.h"
 #include "framework/drop_files.h"
 #include "framework/error_sites.h"
-#include "framework/error_trap.h"
-#include "platform/clock.h"
-#include "platform/failure.h"
-#include "platform/files.h"
-#include "platform/platform.h"
 #include "tests/support/fake_platform.h"
+#include "tests/unit/dropfile_test_helpers.h"
 
 using namespace hingework;
+using namespace dropfile_testing;
 
 namespace {
-
-using Lines = std::vector<std::string>;
-
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(HINGEWORK_SOURCE_DIR) + "/tests/fixtures/dropfiles/" + name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-Lines SplitCrlf(const std::string& bytes) {
-  Lines lines;
-  for (size_t start = 0, end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(bytes.substr(start, end - start));
-  }
-  return lines;
-}
-
-std::string JoinCrlf(const Lines& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
 
 class DorinfoDef : public ::testing::Test {
  protected:
@@ -67,7 +35,7 @@ class DorinfoDef : public ::testing::Test {
 };
 
 TEST_F(DorinfoDef, RoundTrip) {
-  Read(Fixture("dorinfo_def/DORINFO1.DEF"));
+  Read(DropFileFixture("dorinfo_def/DORINFO1.DEF"));
   EXPECT_EQ(door.drop_file_kind, 6);
   EXPECT_EQ(door.board_name, "THE BOARD");
   EXPECT_EQ(door.board_sysop_first_name, "SAM");
@@ -91,7 +59,7 @@ TEST_F(DorinfoDef, RoundTrip) {
   EXPECT_EQ(door.last_call_date, "01-01-80");
   door.minutes_left = 42;
   door.security_level = 30;
-  EXPECT_EQ(WriteBack(), Fixture("dorinfo_def/DORINFO1.DEF.after"));
+  EXPECT_EQ(WriteBack(), DropFileFixture("dorinfo_def/DORINFO1.DEF.after"));
 }
 
 TEST_F(DorinfoDef, NodeFromTheFileName) {
@@ -102,20 +70,10 @@ TEST_F(DorinfoDef, NodeFromTheFileName) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ResetDoorState();
-    Read(Fixture("dorinfo_def/DORINFO1.DEF"), c.name);
+    Read(DropFileFixture("dorinfo_def/DORINFO1.DEF"), c.name);
     EXPECT_EQ(door.node_number, c.node);
   }
 }
-
-// One line of the full file changed: what the reader makes of it and which
-// lines of the written file differ from the plain round trip.
-struct LineCase {
-  const char* name;
-  int line;
-  const char* text;
-  std::function<void()> check;
-  std::vector<std::pair<int, std::string>> written;  // lines that differ from DORINFO1.DEF.after
-};
 
 TEST_F(DorinfoDef, SingleLines) {
   const LineCase cases[] = {
@@ -139,25 +97,22 @@ TEST_F(DorinfoDef, SingleLines) {
       {"empty graphics is colour", 10, "", [] { EXPECT_EQ(door.colour_mode, -1); }, {{10, ""}}},
       {"no line 13, none written", 13, "", [] {}, {{13, ""}}},
   };
-  const Lines base = SplitCrlf(Fixture("dorinfo_def/DORINFO1.DEF"));
+  const Lines base = SplitCrlf(DropFileFixture("dorinfo_def/DORINFO1.DEF"));
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
     ResetDoorState();
-    Lines input = base;
-    input[static_cast<size_t>(c.line - 1)] = c.text;
-    Read(JoinCrlf(input));
+    Read(JoinLines(Replaced(base, {{c.line, c.text}})));
     c.check();
     door.minutes_left = 42;
     door.security_level = 30;
-    Lines expected = SplitCrlf(Fixture("dorinfo_def/DORINFO1.DEF.after"));
-    for (const auto& [line, text] : c.written) expected[static_cast<size_t>(line - 1)] = text;
+    Lines expected = Replaced(SplitCrlf(DropFileFixture("dorinfo_def/DORINFO1.DEF.after")), c.written);
     if (expected.back().empty()) expected.pop_back();
-    EXPECT_EQ(WriteBack(), JoinCrlf(expected));
+    EXPECT_EQ(WriteBack(), JoinLines(expected));
   }
 }
 
 TEST_F(DorinfoDef, NegativeNumbersCarryTheirSign) {
-  Read(Fixture("dorinfo_def/DORINFO1.DEF"));
+  Read(DropFileFixture("dorinfo_def/DORINFO1.DEF"));
   door.security_level = -5;
   door.minutes_left = -1;
   const Lines written = SplitCrlf(WriteBack());
@@ -184,49 +139,21 @@ TEST_F(DorinfoDef, RealFilesRoundTrip) {
     // The file as the BBS named it, the path as a DOS configuration gives it.
     const std::string folder = "node" + std::to_string(++node) + "/";
     const std::string name = folder + (sample.find("dorinfo1") != std::string::npos ? "dorinfo1.def" : "DORINFO1.DEF");
-    Read(Fixture("samples/" + sample), name, folder + "DORINFO1.DEF");
+    Read(DropFileFixture("samples/" + sample), name, folder + "DORINFO1.DEF");
     door.minutes_left = door.minutes_left_at_start;
     const std::string base = sample.substr(sample.find('/') + 1);
-    EXPECT_EQ(WriteBack(name), Fixture("dorinfo_def/" + base + ".after"));
+    EXPECT_EQ(WriteBack(name), DropFileFixture("dorinfo_def/" + base + ".after"));
   }
 }
 
 TEST_F(DorinfoDef, MissingFileEndsWithCode53AtSite40) {
-  door.drop_file_path = dir.path() + "/DORINFO1.DEF";
-  std::string shown;
-  auto next_event = world.clock.next_event;
-  world.clock.next_event = [&](unsigned sources) {
-    if (shown.empty()) shown = fake::ScreenRow(19).substr(19, 27);
-    return next_event(sources);
-  };
-  EXPECT_THROW(ReadDorinfoDef(), platform::ProgramEnd);
-  EXPECT_EQ(shown, "Error reading System File!!");
-  platform::Clock& clock = platform::clock();
-  EXPECT_EQ(dir.Read(kErrorLogName), ErrorLogLine(53, site::kReadDorinfo, platform::DateText(clock.Today()),
-                                                   platform::TimeText(clock.Now())) + "\r\n");
-  EXPECT_FALSE(platform::FileExists(door.drop_file_path));
+  ExpectMissingFileEndsWithCode53(world, dir, "DORINFO1.DEF", ReadDorinfoDef, site::kReadDorinfo);
 }
 
 TEST_F(DorinfoDef, FailedWriteLeavesTheFileAsItWas) {
-  const std::string original = Fixture("dorinfo_def/DORINFO1.DEF");
+  const std::string original = DropFileFixture("dorinfo_def/DORINFO1.DEF");
   Read(original);
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto* saved_handler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limited = saved;
-  limited.rlim_cur = 16;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  platform::DoorError failure{};
-  try {
-    WriteDorinfoDef();
-  } catch (const platform::DoorError& error) {
-    failure = error;
-  }
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, saved_handler);
-  EXPECT_EQ(failure.code, platform::code::kDiskFull);
-  EXPECT_EQ(failure.site, site::kWriteDorinfo);
-  EXPECT_EQ(dir.Read("DORINFO1.DEF"), original);
+  ExpectFullDiskLeavesTheFile(dir, "DORINFO1.DEF", original, WriteDorinfoDef, site::kWriteDorinfo);
 }
 
 }  // namespace

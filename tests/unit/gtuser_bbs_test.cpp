@@ -8,15 +8,13 @@
 #include "framework/door_state.h"
 #include "framework/drop_files.h"
 #include "framework/error_sites.h"
-#include "framework/error_trap.h"
 #include "framework/session_end.h"
-#include "platform/clock.h"
 #include "platform/failure.h"
-#include "platform/files.h"
-#include "platform/platform.h"
 #include "tests/support/fake_platform.h"
+#include "tests/unit/dropfile_test_helpers.h"
 
 using namespace hingework;
+using namespace dropfile_testing;
 
 namespace {
 
@@ -143,19 +141,7 @@ TEST_F(GtuserBbs, LineThatCannotBeTakenApartFailsAndStaysAsItWas) {
 }
 
 TEST_F(GtuserBbs, MissingFileEndsWithCode53AtSite45) {
-  door.drop_file_path = dir.path() + "/GTUSER.BBS";
-  std::string shown;
-  auto next_event = world.clock.next_event;
-  world.clock.next_event = [&](unsigned sources) {
-    if (shown.empty()) shown = fake::ScreenRow(19).substr(19, 27);
-    return next_event(sources);
-  };
-  EXPECT_THROW(ReadGtuserBbs(), platform::ProgramEnd);
-  EXPECT_EQ(shown, "Error reading System File!!");
-  platform::Clock& clock = platform::clock();
-  EXPECT_EQ(dir.Read(kErrorLogName), ErrorLogLine(53, site::kReadGtuser, platform::DateText(clock.Today()),
-                                                   platform::TimeText(clock.Now())) + "\r\n");
-  EXPECT_FALSE(platform::FileExists(door.drop_file_path));
+  ExpectMissingFileEndsWithCode53(world, dir, "GTUSER.BBS", ReadGtuserBbs, site::kReadGtuser);
 }
 
 TEST_F(GtuserBbs, EndOfSessionLeavesTheFileAlone) {

@@ -5,41 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "framework/door_state.h"
 #include "framework/drop_files.h"
 #include "platform/failure.h"
 #include "tests/support/fake_platform.h"
+#include "tests/unit/dropfile_test_helpers.h"
 
 using namespace hingework;
+using namespace dropfile_testing;
 
 namespace {
 
-// A record of n patterned bytes, with fields put at their offsets.
-struct Bytes {
-  explicit Bytes(size_t n) {
-    for (size_t i = 0; i < n; ++i) data += static_cast<char>(0x80 + (i * 7) % 64);
-  }
-  Bytes& Text(size_t offset, std::string_view text) {
-    data.replace(offset, text.size(), text);
-    return *this;
-  }
-  Bytes& Int16(size_t offset, int value) {
-    auto bits = static_cast<uint16_t>(value);
-    return Text(offset, std::string{static_cast<char>(bits & 0xFF), static_cast<char>(bits >> 8)});
-  }
-  Bytes& Byte(size_t offset, int value) { return Text(offset, std::string(1, static_cast<char>(value))); }
-  std::string data;
-};
+using Bytes = PatternedRecord<7>;
 
-std::string Pad(std::string_view text, size_t width) {
-  std::string out(text);
-  out.resize(width, ' ');
-  return out;
-}
+std::string Fixture(const std::string& name) { return DropFileFixture("pcboard/" + name); }
 
 // The PCBOARD.SYS of a remote caller on node 7, user record 2.
 Bytes PcboardSysBytes() {
@@ -67,23 +48,6 @@ Bytes UserRecordBytes() {
 }
 
 std::string UserFile(const std::string& caller) { return Bytes(400).data + caller + Bytes(400).data; }
-
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(HINGEWORK_SOURCE_DIR) + "/tests/fixtures/dropfiles/pcboard/" + name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-platform::DoorError DoorErrorOf(void (*step)()) {
-  try {
-    step();
-  } catch (const platform::DoorError& failure) {
-    return failure;
-  }
-  ADD_FAILURE() << "no failure";
-  return {0, 0};
-}
 
 class PcboardSys : public ::testing::Test {
  protected:

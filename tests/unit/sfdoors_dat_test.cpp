@@ -2,52 +2,21 @@
 // local, the logon time in seconds, the TRUE/FALSE lines, and the ends of a
 // missing file and of a failed write.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "framework/door_state.h"
 #include "framework/drop_files.h"
 #include "framework/error_sites.h"
-#include "framework/error_trap.h"
-#include "platform/clock.h"
-#include "platform/failure.h"
-#include "platform/files.h"
-#include "platform/platform.h"
 #include "tests/support/fake_platform.h"
+#include "tests/unit/dropfile_test_helpers.h"
 
 using namespace hingework;
+using namespace dropfile_testing;
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(HINGEWORK_SOURCE_DIR) + "/tests/fixtures/dropfiles/sfdoors_dat/" + name,
-                   std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-Lines SplitCrlf(const std::string& bytes) {
-  Lines lines;
-  for (size_t start = 0, end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(bytes.substr(start, end - start));
-  }
-  return lines;
-}
-
-std::string JoinCrlf(const Lines& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
+std::string Fixture(const std::string& name) { return DropFileFixture("sfdoors_dat/" + name); }
 
 class SfdoorsDat : public ::testing::Test {
  protected:
@@ -104,16 +73,6 @@ TEST_F(SfdoorsDat, RoundTrip) {
   EXPECT_EQ(WriteBack(), Fixture("SFDOORS.DAT.after"));
 }
 
-// One line of the full file changed: what the reader makes of it and which
-// lines of the written file differ from the plain round trip.
-struct LineCase {
-  const char* name;
-  int line;
-  const char* text;
-  std::function<void()> check;
-  std::vector<std::pair<int, std::string>> written;  // lines that differ from SFDOORS.DAT.after
-};
-
 TEST_F(SfdoorsDat, SingleLines) {
   const LineCase cases[] = {
       {"rate 0 is local", 5, "0", [] { EXPECT_EQ(door.baud_rate, "LOCAL"); }, {{5, "0"}}},
@@ -144,53 +103,22 @@ TEST_F(SfdoorsDat, SingleLines) {
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
     ResetDoorState();
-    Lines input = base;
-    input[static_cast<size_t>(c.line - 1)] = c.text;
-    Read(JoinCrlf(input));
+    Read(JoinLines(Replaced(base, {{c.line, c.text}})));
     c.check();
-    Lines expected = SplitCrlf(Fixture("SFDOORS.DAT.after"));
-    for (const auto& [line, text] : c.written) expected[static_cast<size_t>(line - 1)] = text;
+    Lines expected = Replaced(SplitCrlf(Fixture("SFDOORS.DAT.after")), c.written);
     if (expected.back().empty()) expected.pop_back();
-    EXPECT_EQ(WriteBack(), JoinCrlf(expected));
+    EXPECT_EQ(WriteBack(), JoinLines(expected));
   }
 }
 
 TEST_F(SfdoorsDat, MissingFileEndsWithCode53AtSite120) {
-  door.drop_file_path = dir.path() + "/SFDOORS.DAT";
-  std::string shown;
-  auto next_event = world.clock.next_event;
-  world.clock.next_event = [&](unsigned sources) {
-    if (shown.empty()) shown = fake::ScreenRow(19).substr(19, 27);
-    return next_event(sources);
-  };
-  EXPECT_THROW(ReadSfdoorsDat(), platform::ProgramEnd);
-  EXPECT_EQ(shown, "Error reading System File!!");
-  platform::Clock& clock = platform::clock();
-  EXPECT_EQ(dir.Read(kErrorLogName), ErrorLogLine(53, site::kReadSfdoors, platform::DateText(clock.Today()),
-                                                   platform::TimeText(clock.Now())) + "\r\n");
-  EXPECT_FALSE(platform::FileExists(door.drop_file_path));
+  ExpectMissingFileEndsWithCode53(world, dir, "SFDOORS.DAT", ReadSfdoorsDat, site::kReadSfdoors);
 }
 
 TEST_F(SfdoorsDat, FailedWriteLeavesTheFileAsItWas) {
   const std::string original = Fixture("SFDOORS.DAT");
   Read(original);
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto* saved_handler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limited = saved;
-  limited.rlim_cur = 16;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  platform::DoorError failure{};
-  try {
-    WriteSfdoorsDat();
-  } catch (const platform::DoorError& error) {
-    failure = error;
-  }
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, saved_handler);
-  EXPECT_EQ(failure.code, platform::code::kDiskFull);
-  EXPECT_EQ(failure.site, site::kWriteSfdoors);
-  EXPECT_EQ(dir.Read("SFDOORS.DAT"), original);
+  ExpectFullDiskLeavesTheFile(dir, "SFDOORS.DAT", original, WriteSfdoorsDat, site::kWriteSfdoors);
 }
 
 }  // namespace

@@ -2,52 +2,22 @@
 // the rate lines that make a session local, the Y/N lines, and the ends of a
 // missing file and of a failed write.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "framework/door_state.h"
 #include "framework/drop_files.h"
 #include "framework/error_sites.h"
-#include "framework/error_trap.h"
-#include "platform/clock.h"
-#include "platform/failure.h"
-#include "platform/files.h"
-#include "platform/platform.h"
 #include "tests/support/fake_platform.h"
+#include "tests/unit/dropfile_test_helpers.h"
 
 using namespace hingework;
+using namespace dropfile_testing;
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(HINGEWORK_SOURCE_DIR) + "/tests/fixtures/dropfiles/tribbs_sys/" + name,
-                   std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-Lines SplitCrlf(const std::string& bytes) {
-  Lines lines;
-  for (size_t start = 0, end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(bytes.substr(start, end - start));
-  }
-  return lines;
-}
-
-std::string JoinCrlf(const Lines& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
+std::string Fixture(const std::string& name) { return DropFileFixture("tribbs_sys/" + name); }
 
 class TribbsSys : public ::testing::Test {
  protected:
@@ -99,9 +69,9 @@ TEST_F(TribbsSys, RoundTrip) {
 // lines of the written file differ from the plain round trip.
 struct LinesCase {
   const char* name;
-  std::vector<std::pair<int, std::string>> input;
+  LineEdits input;
   std::function<void()> check;
-  std::vector<std::pair<int, std::string>> written;  // lines that differ from TRIBBS.SYS.after
+  LineEdits written;  // lines that differ from TRIBBS.SYS.after
 };
 
 TEST_F(TribbsSys, SingleLines) {
@@ -138,13 +108,9 @@ TEST_F(TribbsSys, SingleLines) {
   for (const LinesCase& c : cases) {
     SCOPED_TRACE(c.name);
     ResetDoorState();
-    Lines input = base;
-    for (const auto& [line, text] : c.input) input[static_cast<size_t>(line - 1)] = text;
-    Read(JoinCrlf(input));
+    Read(JoinLines(Replaced(base, c.input)));
     c.check();
-    Lines expected = SplitCrlf(Fixture("TRIBBS.SYS.after"));
-    for (const auto& [line, text] : c.written) expected[static_cast<size_t>(line - 1)] = text;
-    EXPECT_EQ(WriteBack(), JoinCrlf(expected));
+    EXPECT_EQ(WriteBack(), JoinLines(Replaced(SplitCrlf(Fixture("TRIBBS.SYS.after")), c.written)));
   }
 }
 
@@ -164,45 +130,17 @@ TEST_F(TribbsSys, ShortFileReadsEmptyLines) {
   door.minutes_left = 5;
   WriteTribbsSys();
   EXPECT_EQ(dir.Read("TRIBBS.SYS"),
-            JoinCrlf({"7", "JANE", "", "0", "", "N", "5", "", "", "", "0", "0", "", "", "", "N", "", ""}));
+            JoinLines({"7", "JANE", "", "0", "", "N", "5", "", "", "", "0", "0", "", "", "", "N", "", ""}));
 }
 
 TEST_F(TribbsSys, MissingFileEndsWithCode53AtSite73) {
-  door.drop_file_path = dir.path() + "/TRIBBS.SYS";
-  std::string shown;
-  auto next_event = world.clock.next_event;
-  world.clock.next_event = [&](unsigned sources) {
-    if (shown.empty()) shown = fake::ScreenRow(19).substr(19, 27);
-    return next_event(sources);
-  };
-  EXPECT_THROW(ReadTribbsSys(), platform::ProgramEnd);
-  EXPECT_EQ(shown, "Error reading System File!!");
-  platform::Clock& clock = platform::clock();
-  EXPECT_EQ(dir.Read(kErrorLogName), ErrorLogLine(53, site::kReadTribbs, platform::DateText(clock.Today()),
-                                                   platform::TimeText(clock.Now())) + "\r\n");
-  EXPECT_FALSE(platform::FileExists(door.drop_file_path));
+  ExpectMissingFileEndsWithCode53(world, dir, "TRIBBS.SYS", ReadTribbsSys, site::kReadTribbs);
 }
 
 TEST_F(TribbsSys, FailedWriteLeavesTheFileAsItWas) {
   const std::string original = Fixture("TRIBBS.SYS");
   Read(original);
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto* saved_handler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limited = saved;
-  limited.rlim_cur = 16;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  platform::DoorError failure{};
-  try {
-    WriteTribbsSys();
-  } catch (const platform::DoorError& error) {
-    failure = error;
-  }
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, saved_handler);
-  EXPECT_EQ(failure.code, platform::code::kDiskFull);
-  EXPECT_EQ(failure.site, site::kWriteTribbs);
-  EXPECT_EQ(dir.Read("TRIBBS.SYS"), original);
+  ExpectFullDiskLeavesTheFile(dir, "TRIBBS.SYS", original, WriteTribbsSys, site::kWriteTribbs);
 }
 
 }  // namespace

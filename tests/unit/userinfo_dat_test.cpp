@@ -4,35 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "framework/door_state.h"
 #include "framework/drop_files.h"
 #include "platform/failure.h"
 #include "tests/support/fake_platform.h"
+#include "tests/unit/dropfile_test_helpers.h"
 
 using namespace hingework;
+using namespace dropfile_testing;
 
 namespace {
 
-const std::string kFixtures = std::string(HINGEWORK_SOURCE_DIR) + "/tests/fixtures/dropfiles/doorsys/";
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in.good()) << path;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+std::string Fixture(const std::string& name) { return DropFileFixture("doorsys/" + name); }
 
 class UserinfoDat : public ::testing::Test {
  protected:
   void SetUp() override {
-    door_sys = Slurp(kFixtures + "DOOR.SYS");
-    userinfo = Slurp(kFixtures + "USERINFO.DAT");
+    door_sys = Fixture("DOOR.SYS");
+    userinfo = Fixture("USERINFO.DAT");
   }
   // Start-up's sequence: DOOR.SYS beside it first, then USERINFO.DAT.
   void ReadBoth() {
@@ -45,14 +36,6 @@ class UserinfoDat : public ::testing::Test {
   void PutBoth() {
     dir.Write("DOOR.SYS", door_sys);
     dir.Write("USERINFO.DAT", userinfo);
-  }
-  // Row 19 at the first wait: the missing-file message before the error screen.
-  void WatchPause() {
-    auto next_event = world.clock.next_event;
-    world.clock.next_event = [this, next_event](unsigned sources) {
-      if (shown.empty()) shown = fake::ScreenRow(19);
-      return next_event(sources);
-    };
   }
 
   fake::World world;
@@ -89,7 +72,7 @@ TEST_F(UserinfoDat, OnlyUserinfoGoesBack) {
   door.security_level = 250;  // DOOR.SYS's field; USERINFO.DAT has no line for it
   door.printer_on = -1;
   WriteUserinfoDat();
-  EXPECT_EQ(dir.Read("USERINFO.DAT"), Slurp(kFixtures + "USERINFO.DAT.after"));
+  EXPECT_EQ(dir.Read("USERINFO.DAT"), Fixture("USERINFO.DAT.after"));
   EXPECT_EQ(dir.Read("DOOR.SYS"), door_sys);
 }
 
@@ -101,7 +84,7 @@ TEST_F(UserinfoDat, LfOnlyFileGoesBackWithCrLf) {
   ReadBoth();
   door.minutes_left = 20;
   WriteUserinfoDat();
-  EXPECT_EQ(dir.Read("USERINFO.DAT"), Slurp(kFixtures + "USERINFO.DAT.after"));
+  EXPECT_EQ(dir.Read("USERINFO.DAT"), Fixture("USERINFO.DAT.after"));
 }
 
 TEST_F(UserinfoDat, ShortFileEmptiesItsFields) {
@@ -124,7 +107,7 @@ TEST_F(UserinfoDat, ShortFileEmptiesItsFields) {
 
 TEST_F(UserinfoDat, MissingDoorSys) {
   dir.Write("USERINFO.DAT", userinfo);
-  WatchPause();
+  WatchRowAtFirstWait(world, shown);
   EXPECT_THROW(ReadBoth(), platform::ProgramEnd);
   EXPECT_EQ(shown.substr(19, 27), "Error reading System File!!");
   EXPECT_NE(dir.Read("HINGWK.ERR").find("ERROR #  53  in Line 30  ON"), std::string::npos);
@@ -134,7 +117,7 @@ TEST_F(UserinfoDat, MissingDoorSys) {
 
 TEST_F(UserinfoDat, MissingUserinfo) {
   dir.Write("DOOR.SYS", door_sys);
-  WatchPause();
+  WatchRowAtFirstWait(world, shown);
   EXPECT_THROW(ReadBoth(), platform::ProgramEnd);
   EXPECT_EQ(shown.substr(19, 27), "Error reading System File!!");
   EXPECT_NE(dir.Read("HINGWK.ERR").find("ERROR #  53  in Line 75  ON"), std::string::npos);

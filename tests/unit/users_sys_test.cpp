@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "framework/door_state.h"
@@ -15,37 +13,16 @@
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "tests/support/fake_platform.h"
+#include "tests/unit/dropfile_test_helpers.h"
 
 using namespace hingework;
+using namespace dropfile_testing;
 
 namespace {
 
-// A record of n patterned bytes, with fields put at their offsets.
-struct Bytes {
-  explicit Bytes(size_t n) {
-    for (size_t i = 0; i < n; ++i) data += static_cast<char>(0x80 + (i * 5) % 64);
-  }
-  Bytes& Text(size_t offset, std::string_view text) {
-    data.replace(offset, text.size(), text);
-    return *this;
-  }
-  Bytes& Int(size_t offset, int64_t value, int width) {
-    auto bits = static_cast<uint64_t>(value);
-    std::string le;
-    for (int i = 0; i < width; ++i) le += static_cast<char>((bits >> (8 * i)) & 0xFF);
-    return Text(offset, le);
-  }
-  Bytes& Int16(size_t offset, int64_t value) { return Int(offset, value, 2); }
-  Bytes& Int32(size_t offset, int64_t value) { return Int(offset, value, 4); }
-  Bytes& Byte(size_t offset, int value) { return Int(offset, value, 1); }
-  std::string data;
-};
+using Bytes = PatternedRecord<5>;
 
-std::string Pad(std::string_view text, size_t width, char fill = ' ') {
-  std::string out(text);
-  out.resize(width, fill);
-  return out;
-}
+std::string Fixture(const std::string& name) { return DropFileFixture("pcboard/" + name); }
 
 uint16_t Uint16At(const std::string& bytes, size_t offset) {
   return static_cast<uint16_t>(static_cast<uint8_t>(bytes[offset]) | static_cast<uint8_t>(bytes[offset + 1]) << 8);
@@ -87,23 +64,6 @@ Bytes UsersSysBytes(int version = 1500, size_t length = 285) {
   b.Text(258, "1").Text(259, Pad("J.R.", 26, '\0'));
   b.data.resize(length);
   return b;
-}
-
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(HINGEWORK_SOURCE_DIR) + "/tests/fixtures/dropfiles/pcboard/" + name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-platform::DoorError DoorErrorOf(void (*step)()) {
-  try {
-    step();
-  } catch (const platform::DoorError& failure) {
-    return failure;
-  }
-  ADD_FAILURE() << "no failure";
-  return {0, 0};
 }
 
 class UsersSys : public ::testing::Test {
