@@ -1,91 +1,25 @@
 // Fuzzes the DOOR.SYS reader and writer: any bytes as the drop file must be
-// read and written back without a crash, and what the writer made must read
-// and write back to the same lines (line 17 aside: its date rule is not
-// idempotent for texts that are no date).
-#include <unistd.h>
-
+// read and written back without a crash, as 32, 33 or 52 lines ended with
+// CR LF, and what the writer made must read and write back to the same lines
+// (line 17 aside: its date rule is not idempotent for texts that are no date).
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
 
-#include "framework/door_state.h"
 #include "framework/drop_files.h"
-#include "platform/failure.h"
-#include "tests/support/fake_platform.h"
+#include "fuzz/fuzz_dropfile.h"
 
 namespace {
 
-// A private directory for the drop files. It is not made current: libFuzzer
-// reads and writes the corpus and its crash files by relative paths.
-std::string work_dir;
-
-void RemoveWorkDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(work_dir, ignored);
-}
-
-void Put(const std::string& name, const std::string& bytes) {
-  std::ofstream(work_dir + "/" + name, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string Get(const std::string& name) {
-  std::ifstream in(work_dir + "/" + name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-std::vector<std::string> CrLfLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  if (start != text.size()) abort();  // every line ends with CR LF
-  return lines;
-}
-
-std::string ReadAndWrite() {
-  hingework::ReadDoorSys();
-  hingework::door.minutes_left = hingework::door.minutes_left_at_start;
-  hingework::WriteDoorSys();
-  return Get("DOOR.SYS");
-}
+const fuzz_dropfile::TextDropFile kDoorSys = {
+    "DOOR.SYS", hingework::ReadDoorSys, hingework::WriteDoorSys, {32, 33, 52}, 16};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // On tmpfs the writer's sync costs nothing.
-  std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::filesystem::temp_directory_path().string();
-  std::string pattern = base + "/hingework-fuzz-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) abort();
-  work_dir = pattern;
-  atexit(RemoveWorkDir);
+  fuzz_dropfile::MakeWorkDir();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fake::World world;
-  Put("DOOR.SYS", std::string(reinterpret_cast<const char*>(data), size));
-  hingework::door.drop_file_path = work_dir + "/DOOR.SYS";
-  try {
-    const std::vector<std::string> first = CrLfLines(ReadAndWrite());
-    if (first.size() != 32 && first.size() != 33 && first.size() != 52) abort();
-    hingework::ResetDoorState();
-    hingework::door.drop_file_path = work_dir + "/DOOR.SYS";
-    std::vector<std::string> second = CrLfLines(ReadAndWrite());
-    if (second.size() != first.size()) abort();
-    for (size_t i = 0; i < first.size(); ++i) {
-      if (i != 16 && first[i] != second[i]) abort();
-    }
-  } catch (const platform::ProgramEnd&) {
-  } catch (const platform::DoorError&) {
-  } catch (...) {
-    abort();
-  }
-  return 0;
+  return fuzz_dropfile::FuzzTextDropFile(kDoorSys, data, size);
 }
