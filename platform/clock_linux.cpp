@@ -61,7 +61,7 @@ void SystemClock::Wait(int64_t deadline_ms, unsigned sources) {
   // The line editor acts on a SIGHUP at its next pass. A delay does not
   // (screen_control.cpp), so for it the hang-up is no reason to return and
   // come straight back.
-  if ((sources & kWaitLine) && HangupRequested()) return;
+  if ((sources & kWaitLine) && HangupPending()) return;
 
   pollfd fds[3];
   nfds_t count = 0;

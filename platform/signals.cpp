@@ -12,6 +12,7 @@ namespace platform {
 
 namespace {
 std::atomic<bool> hangup{false};
+std::atomic<bool> hung_up{false};
 std::atomic<bool> terminate{false};
 std::atomic<bool> resize{false};
 int wake_pipe[2] = {-1, -1};
@@ -30,6 +31,7 @@ void Wake() {
 void OnSignal(int signal_number) {
   switch (signal_number) {
     case SIGHUP:
+      hung_up = true;
       hangup = true;
       break;
     case SIGTERM:
@@ -117,11 +119,14 @@ bool TakeResize() {
   return resize.exchange(false);
 }
 
-bool HangupRequested() { return hangup; }
+bool HangupPending() { return hangup; }
+
+bool HangupRequested() { return hung_up; }
 
 bool TerminateRequested() { return terminate; }
 
 void SimulateHangup() {
+  hung_up = true;
   hangup = true;
   Wake();
 }
@@ -134,6 +139,7 @@ void SimulateTerminate() {
 void ResetSignalFlags() {
   DrainWake();
   hangup = false;
+  hung_up = false;
   terminate = false;
   resize = false;
 }

@@ -25,6 +25,9 @@ void DrainWake();
 bool TakeHangup();
 bool TakeResize();
 // A SIGHUP not yet taken; leaves it for TakeHangup.
+bool HangupPending();
+// A SIGHUP has come in this run. It stays set, as the caller stays gone: a
+// send the caller stalls is dropped from then on, also after it was taken.
 bool HangupRequested();
 // Stays set once raised: the session is ending.
 bool TerminateRequested();

@@ -378,11 +378,17 @@ TEST_F(SignalsWhileWaiting, ARealSighupEndsASendTheCallerStallsAndStaysToBeTaken
   auto took = std::chrono::steady_clock::now() - start;
   hup.join();
   EXPECT_LT(took, 1s);
-  EXPECT_TRUE(platform::HangupRequested());
-  EXPECT_TRUE(platform::HangupRequested()) << "looking does not take it";
+  EXPECT_TRUE(platform::HangupPending());
+  EXPECT_TRUE(platform::HangupPending()) << "looking does not take it";
   // The framework takes it at its next step and raises the notice itself.
   EXPECT_TRUE(platform::TakeHangup());
-  EXPECT_FALSE(platform::HangupRequested());
+  EXPECT_FALSE(platform::HangupPending());
+  // What CarrierLost sends next (the clear screen) must not stall either:
+  // the caller is still gone.
+  EXPECT_TRUE(platform::HangupRequested());
+  start = std::chrono::steady_clock::now();
+  line_->Send(Pattern(8u << 20));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
 }
 
 TEST_F(SignalsWhileWaiting, APendingHangupEndsALineWaitButNotADelay) {
