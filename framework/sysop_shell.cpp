@@ -15,7 +15,7 @@
 namespace hingework {
 
 void SysopShell() {
-  if (!platform::HasSysopTerminal()) return;
+  if (!platform::process().HasTerminal()) return;
   const TakenScreen taken = TakeScreen();
 
   NewLines(1);

@@ -14,6 +14,8 @@ class Process {
   virtual std::string CommandTail() = 0;
   // The value of an environment variable; "" when unset.
   virtual std::string GetEnv(const std::string& name) = 0;
+  // True when the session has a sysop's terminal for the shell.
+  virtual bool HasTerminal() = 0;
   // Runs the command interpreter ($SHELL, else /bin/sh) interactively on the
   // sysop's terminal and waits for it; false when there is no terminal.
   virtual bool RunShell() = 0;

@@ -19,6 +19,7 @@ class SystemProcess : public Process {
 
   std::string CommandTail() override;
   std::string GetEnv(const std::string& name) override;
+  bool HasTerminal() override { return terminal_ != nullptr; }
   bool RunShell() override;
 
  private:

@@ -162,6 +162,7 @@ bool FakeProcess::RunShell() {
 
 World::World() {
   platform::InstallServices({&line, &keyboard, &clock, &process});
+  platform::SetTerminalPainter(nullptr);
   platform::console().Reset();
   platform::ResetSignalFlags();
   hingework::ResetDoorState();
@@ -177,7 +178,10 @@ World::World() {
   };
 }
 
-World::~World() { platform::InstallServices({}); }
+World::~World() {
+  platform::SetTerminalPainter(nullptr);
+  platform::InstallServices({});
+}
 
 std::string ScreenRow(int row) {
   std::string text;

@@ -116,6 +116,7 @@ class FakeProcess : public platform::Process {
  public:
   std::string CommandTail() override { return command_tail; }
   std::string GetEnv(const std::string& name) override;
+  bool HasTerminal() override { return has_terminal; }
   bool RunShell() override;
 
   std::string command_tail;

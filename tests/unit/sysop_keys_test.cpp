@@ -60,13 +60,7 @@ class SysopKeys : public ::testing::Test {
     world.line.ArmNotice();
     WithTerminal(true);
   }
-  void TearDown() override { platform::SetTerminalPainter(nullptr); }
-
-  // A session with a sysop terminal paints one; a headless one has none.
-  void WithTerminal(bool terminal) {
-    world.process.has_terminal = terminal;
-    platform::SetTerminalPainter(terminal ? std::function<void()>([] {}) : nullptr);
-  }
+  void WithTerminal(bool terminal) { world.process.has_terminal = terminal; }
   void Press(int64_t after_ms, const std::string& key) { world.keyboard.Press(world.In(after_ms), key); }
   void CallerTypes(int64_t after_ms, const std::string& text) {
     int64_t at = world.In(after_ms);
