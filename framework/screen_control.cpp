@@ -30,15 +30,15 @@ int FoldBackground(int bg) {
 }
 
 // Waits until the tick count has moved n x 18 times; with watch_keyboard a
-// local key ends the wait. A session that is being ended by a signal does
-// not sit out its delays.
+// local key ends the wait. A session that is being ended by a signal, or
+// whose caller hung up, does not sit out its delays.
 void WaitTicks(int n, bool watch_keyboard) {
   if (n <= 0) return;
   platform::Clock& clock = platform::clock();
   const int64_t target = platform::TicksFromMs(clock.MonotonicMs()) + static_cast<int64_t>(n) * kTicksPerUnit;
   const unsigned sources = watch_keyboard ? platform::kWaitKeyboard : platform::kWaitNothing;
   while (platform::TicksFromMs(clock.MonotonicMs()) < target) {
-    if (platform::TerminateRequested()) return;
+    if (platform::TerminateRequested() || platform::HangupRequested()) return;
     if (watch_keyboard && !platform::keyboard().ReadKey().empty()) return;
     clock.Wait(platform::MsFromTicks(target), sources);
   }

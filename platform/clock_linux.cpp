@@ -58,10 +58,9 @@ void SystemClock::Wait(int64_t deadline_ms, unsigned sources) {
   // Drained, then the flags (signals.h): a signal from here on ends the poll.
   DrainWake();
   if (TerminateRequested()) return;
-  // The line editor acts on a SIGHUP at its next pass. A delay does not
-  // (screen_control.cpp), so for it the hang-up is no reason to return and
-  // come straight back.
-  if ((sources & kWaitLine) && HangupPending()) return;
+  // The line editor acts on a SIGHUP at its next pass, and a delay ends on
+  // one (screen_control.cpp): a caller who is gone reads nothing.
+  if (HangupPending()) return;
 
   pollfd fds[3];
   nfds_t count = 0;

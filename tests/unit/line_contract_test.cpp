@@ -529,19 +529,28 @@ TEST(FdLinePresence, AnswersForWhatTheBbsHandsOver) {
   for (int fd : {file, null_fd, sockets[0], sockets[1], pipe_fds[0], pipe_fds[1], master, slave}) close(fd);
 }
 
-TEST(SystemLine, WithoutTheInheritedLineThereIsNoLineYet) {
+TEST(SystemLine, ADeviceThatCannotBeOpenedIsACallerGone) {
   int sockets[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  // Never the machine's own serial port: COM1 names a device that is not there.
+  setenv("HINGEWORK_COM1", "/nonexistent/ttyS0", 1);
   platform::SystemLine line(sockets[0], sockets[0]);
   platform::LineSettings device;  // COM1, no /FD
   EXPECT_EQ(line.Open(device), 0);
   EXPECT_FALSE(line.IsOpen());
   EXPECT_EQ(line.PollFd(), -1);
   EXPECT_FALSE(line.ByteWaiting());
-  line.Send("nothing");  // no line, nothing sent, nothing fails
+  EXPECT_TRUE(line.CarrierLost());
+  line.ArmNotice();
+  line.Send("nothing");  // nowhere to send: the notice says the caller is gone
+  EXPECT_TRUE(line.NoticePending());
+  unsetenv("HINGEWORK_COM1");
 
+  // The inherited line is chosen by the settings alone.
+  line.ClearNotice();
   EXPECT_EQ(line.Open(Inherited()), kDriverPresent);
   EXPECT_EQ(line.PollFd(), sockets[0]);
+  EXPECT_FALSE(line.CarrierLost());
   line.Close();
   close(sockets[0]);
   close(sockets[1]);

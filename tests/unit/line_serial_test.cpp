@@ -391,14 +391,14 @@ TEST_F(SignalsWhileWaiting, ARealSighupEndsASendTheCallerStallsAndStaysToBeTaken
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
 }
 
-TEST_F(SignalsWhileWaiting, APendingHangupEndsALineWaitButNotADelay) {
+TEST_F(SignalsWhileWaiting, APendingHangupEndsEveryWait) {
   platform::SimulateHangup();
-  // Someone else drained the wake-up meanwhile: the flag still counts.
+  // Someone else drained the wake-up meanwhile: the flag still counts. A
+  // delay ends on it too: a caller who is gone reads nothing.
   platform::DrainWake();
   EXPECT_LT(TimedWait(2000, platform::kWaitLine | platform::kWaitKeyboard), 50);
-  // A delay sleeps its time instead of spinning on the hang-up it ignores.
-  EXPECT_GE(TimedWait(300, platform::kWaitNothing), 300);
-  EXPECT_GE(TimedWait(300, platform::kWaitKeyboard), 300);
+  EXPECT_LT(TimedWait(2000, platform::kWaitNothing), 50);
+  EXPECT_LT(TimedWait(2000, platform::kWaitKeyboard), 50);
 }
 
 TEST_F(SignalsWhileWaiting, NoSignalLeavesAWaitAsleep) {

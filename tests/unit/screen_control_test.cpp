@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/platform.h"
+#include "platform/signals.h"
 #include "tests/support/fake_platform.h"
 
 using namespace hingework;
@@ -180,6 +181,16 @@ TEST_F(ScreenControl, DelaySecondsReadsNothing) {
   DelaySeconds(1);
   EXPECT_EQ(world.keyboard.KeysLeft(), 1u);
   EXPECT_TRUE(world.line.ByteWaiting());
+}
+
+TEST_F(ScreenControl, ADelayIsNotSatOutOnceTheSessionIsEnding) {
+  for (void (*signal)() : {platform::SimulateHangup, platform::SimulateTerminate}) {
+    platform::ResetSignalFlags();
+    signal();
+    int64_t start = world.Now();
+    DelaySeconds(5);
+    EXPECT_EQ(world.Now() - start, 0);
+  }
 }
 
 TEST_F(ScreenControl, DelayOrKeyEndsOnAKey) {
