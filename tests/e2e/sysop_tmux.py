@@ -369,6 +369,10 @@ def keys(caller, sysop):
                            lambda r, was=left, step=step: "HOME=Help" in r and int(r[70:73]) - was in (step, step - 1))
     print("ok: Up, Down, Right and Left give and take time and level")
 
+    # The status refresh on every 30th second of the time of day redraws the
+    # information lines over the help bar: start this part clear of one.
+    while time.time() % 30 > 18:
+        time.sleep(0.5)
     help_shown = False
     for seq in KEY_SEQUENCES["Home"]:
         sysop.raw(seq)
