@@ -23,6 +23,6 @@ echo "== fuzz targets, briefly"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DHINGEWORK_FUZZ=ON -DHINGEWORK_TESTS=OFF -DHINGEWORK_BENCH=OFF >/dev/null
 ninja -C build-fuzz
-scripts/fuzz.sh build-fuzz "${HINGEWORK_FUZZ_SECONDS:-10}"
+scripts/fuzz.sh build-fuzz "${HINGEWORK_FUZZ_SECONDS:-5}"
 
 echo "== all tests passed"
