@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "framework/door_clock.h"
 #include "framework/door_state.h"
 #include "framework/session_end.h"
 #include "platform/console.h"
@@ -176,6 +177,22 @@ World::World() {
     if (sources & platform::kWaitKeyboard) take(keyboard.NextEvent());
     return next;
   };
+}
+
+void World::StartRemoteSession(int hour, int minute, int second) {
+  clock.SetTime(hour, minute, second);
+  hingework::MarkDoorStart();
+  hingework::DoorState& door = hingework::door;
+  door.ansi_mode = -1;
+  door.colour_mode = -1;
+  door.local_display = -1;
+  door.local_mode = 0;
+  door.drop_file_kind = 5;
+  door.minutes_left_at_start = 60;
+  door.minutes_left = 60;
+  door.logon_minute = static_cast<int16_t>(hour * 60 + minute);
+  line.Open({});
+  line.ArmNotice();
 }
 
 World::~World() {

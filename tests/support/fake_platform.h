@@ -134,6 +134,11 @@ struct World {
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
+  // A caller with an ANSI colour terminal on an open, watched line: the
+  // door started at the given time with an hour left, the caller logged on
+  // at that minute, and a drop-file kind that writes nothing back.
+  void StartRemoteSession(int hour = 10, int minute = 0, int second = 0);
+
   // Now on the monotonic clock, and a time that many ms from now.
   int64_t Now() const { return clock.Ms(); }
   int64_t In(int64_t ms) const { return clock.Ms() + ms; }

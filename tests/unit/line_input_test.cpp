@@ -18,20 +18,9 @@ namespace {
 class LineInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    world.clock.SetTime(10, 0, 1);
-    MarkDoorStart();
-    door.ansi_mode = -1;
-    door.colour_mode = -1;
-    door.local_display = -1;
-    door.local_mode = 0;
-    door.drop_file_kind = 5;  // nothing to write back if a test ends the session
-    door.minutes_left_at_start = 60;
-    door.minutes_left = 60;
-    door.logon_minute = 600;
+    world.StartRemoteSession(10, 0, 1);
     door.cursor_row = 5;
     door.cursor_col = 1;
-    world.line.Open({});
-    world.line.ArmNotice();
   }
   // The caller types each character `gap` ms after the previous one.
   void CallerTypes(const std::string& text, int64_t gap = 100) {

@@ -20,20 +20,9 @@ const std::string E = "\x1b";
 class PauseAndViewer : public ::testing::Test {
  protected:
   void SetUp() override {
-    world.clock.SetTime(10, 0, 0);
-    MarkDoorStart();
-    door.ansi_mode = -1;
-    door.colour_mode = -1;
-    door.local_display = -1;
-    door.local_mode = 0;
-    door.drop_file_kind = 5;
-    door.minutes_left_at_start = 60;
-    door.minutes_left = 60;
-    door.logon_minute = 600;
+    world.StartRemoteSession();
     door.cursor_row = 10;
     door.cursor_col = 7;
-    world.line.Open({});
-    world.line.ArmNotice();
   }
   fake::World world;
   fake::TempDir dir;

@@ -20,19 +20,11 @@ const std::string E = "\x1b";
 class SessionEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    world.clock.SetTime(10, 0, 0);
-    MarkDoorStart();
+    world.StartRemoteSession();
     door.door_name = "ZENTHARO";
     door.bbs_name = "  The Board  ";
-    door.ansi_mode = -1;
-    door.colour_mode = -1;
-    door.local_display = -1;
-    door.local_mode = 0;
-    door.drop_file_kind = 5;
     door.cursor_row = 3;
     door.cursor_col = 1;
-    world.line.Open({});
-    world.line.ArmNotice();
   }
   int EndWith(const std::string& flag) {
     try {

@@ -42,22 +42,11 @@ bool Contains(const std::string& haystack, const std::string& needle) {
 class SysopKeys : public ::testing::Test {
  protected:
   void SetUp() override {
-    world.clock.SetTime(10, 0, 1);
-    MarkDoorStart();
-    door.ansi_mode = -1;
-    door.colour_mode = -1;
-    door.local_display = -1;
-    door.local_mode = 0;
-    door.drop_file_kind = 5;  // nothing to write back when a test ends the session
+    world.StartRemoteSession(10, 0, 1);
     door.door_name = "ZENTHARO";
-    door.minutes_left_at_start = 60;
-    door.minutes_left = 60;
-    door.logon_minute = 600;
     door.sysop_flag = " ";
     door.cursor_row = 5;
     door.cursor_col = 1;
-    world.line.Open({});
-    world.line.ArmNotice();
     WithTerminal(true);
   }
   void WithTerminal(bool terminal) { world.process.has_terminal = terminal; }

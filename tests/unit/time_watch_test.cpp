@@ -17,21 +17,10 @@ namespace {
 class TimeWatch : public ::testing::Test {
  protected:
   void SetUp() override {
-    world.clock.SetTime(10, 0, 0);
-    MarkDoorStart();
-    door.ansi_mode = -1;
-    door.colour_mode = -1;
-    door.local_display = -1;
-    door.local_mode = 0;
+    world.StartRemoteSession();
     door.baud_rate = "38400";
-    door.drop_file_kind = 5;
-    door.minutes_left_at_start = 60;
-    door.minutes_left = 60;
-    door.logon_minute = 600;
     door.cursor_row = 3;
     door.cursor_col = 1;
-    world.line.Open({});
-    world.line.ArmNotice();
   }
   fake::World world;
 };
