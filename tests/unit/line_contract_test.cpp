@@ -175,46 +175,45 @@ class KernelRig : public Rig {
   std::future<void> reader_;
 };
 
-class SocketRig : public KernelRig {
+// An FdLine on the door's end of a kernel pair; the rig makes the pair.
+class FdLineRig : public KernelRig {
+ public:
+  ~FdLineRig() override {
+    line_.reset();
+    close(door_fd_);
+  }
+  Line& line() override { return *line_; }
+  int door_fd() const override { return door_fd_; }
+
+ protected:
+  void OpenDoorEnd() {
+    line_ = std::make_unique<platform::FdLine>(door_fd_, door_fd_);
+    EXPECT_EQ(line_->Open({}), kDriverPresent);
+  }
+  int door_fd_ = -1;
+
+ private:
+  std::unique_ptr<platform::FdLine> line_;
+};
+
+class SocketRig : public FdLineRig {
  public:
   SocketRig() {
     int fds[2];
     EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     door_fd_ = fds[0];
     caller_fd_ = fds[1];
-    line_ = std::make_unique<platform::FdLine>(door_fd_, door_fd_);
-    EXPECT_EQ(line_->Open({}), kDriverPresent);
+    OpenDoorEnd();
   }
-  ~SocketRig() override {
-    line_.reset();
-    close(door_fd_);
-  }
-  Line& line() override { return *line_; }
-  int door_fd() const override { return door_fd_; }
-
- private:
-  int door_fd_ = -1;
-  std::unique_ptr<platform::FdLine> line_;
 };
 
-class PtyRig : public KernelRig {
+class PtyRig : public FdLineRig {
  public:
   PtyRig() {
     // openpty's slave comes in cooked mode, as a BBS hands it over.
     EXPECT_EQ(openpty(&caller_fd_, &door_fd_, nullptr, nullptr, nullptr), 0);
-    line_ = std::make_unique<platform::FdLine>(door_fd_, door_fd_);
-    EXPECT_EQ(line_->Open({}), kDriverPresent);
+    OpenDoorEnd();
   }
-  ~PtyRig() override {
-    line_.reset();
-    close(door_fd_);
-  }
-  Line& line() override { return *line_; }
-  int door_fd() const override { return door_fd_; }
-
- private:
-  int door_fd_ = -1;
-  std::unique_ptr<platform::FdLine> line_;
 };
 
 // The installed line: every call and every notice passes through SystemLine.

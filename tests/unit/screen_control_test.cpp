@@ -22,13 +22,9 @@ const std::string E = "\x1b";
 class ScreenControl : public ::testing::Test {
  protected:
   void SetUp() override {
-    door.ansi_mode = -1;
-    door.colour_mode = -1;
-    door.local_display = -1;
-    door.local_mode = 0;
+    world.StartRemoteSession();
     door.cursor_row = 5;
     door.cursor_col = 9;
-    world.line.Open({});
   }
   fake::World world;
 };

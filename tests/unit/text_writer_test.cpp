@@ -17,13 +17,9 @@ const std::string E = "\x1b";
 class TextWriter : public ::testing::Test {
  protected:
   void SetUp() override {
-    door.ansi_mode = -1;
-    door.colour_mode = -1;
-    door.local_display = -1;
-    door.local_mode = 0;
+    world.StartRemoteSession();
     door.cursor_row = 1;
     door.cursor_col = 1;
-    world.line.Open({});
   }
   fake::World world;
 };
