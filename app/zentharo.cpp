@@ -18,9 +18,13 @@ int main(int argc, char** argv) {
       hingework::NormaliseCommandLine(platform::JoinCommandTail(std::vector<std::string>(argv + 1, argv + argc)));
   const bool local = hingework::AsksForLocalSession(command_line);
   // A BBS that hands the caller over on standard input and output runs the
-  // node headless: that terminal is the caller's, not the sysop's.
-  const bool sysop_terminal = local || !hingework::AsksForInheritedLine(command_line);
-  platform::LinuxPlatform linux_platform(argc, argv, sysop_terminal, local);
+  // node headless: that terminal is the caller's, not the sysop's. Without
+  // /FD, fd 0 and 1 are the sysop's only if the line turns out to be
+  // elsewhere.
+  platform::TerminalPlan plan = platform::TerminalPlan::kBesideLine;
+  if (local) plan = platform::TerminalPlan::kNow;
+  if (!local && hingework::AsksForInheritedLine(command_line)) plan = platform::TerminalPlan::kNone;
+  platform::LinuxPlatform linux_platform(argc, argv, plan, local);
   const int exit_code = hingework::RunUnderErrorTrap([] { zentharo::RunViewer(); });
   // What the local console showed at the end, for a headless node's sysop
   // (and for the end-to-end tests).

@@ -92,19 +92,24 @@ std::string TodayMmDdYy() {
 
 std::string LocalPath(const std::string& path) { return platform::LocalPathFromDos(path); }
 
-void DropFileMissing(int16_t site) {
+void DropFileMissing(int16_t site, const std::string& path) {
   platform::Console& console = platform::console();
   console.SetColours(7, 0);
   console.ClearAll();
   console.WriteAt(19, 20, "Error reading System File!!", 12, 0);
   DelaySecondsOrKey(4);
-  ReportError(platform::code::kFileNotFound, site);
+  ReportError(platform::code::kFileNotFound, site, platform::ResolvePath(path));
 }
 
 std::vector<std::string> ReadDropFileLines(const std::string& path, int16_t site, int count, bool trim) {
   const std::string local = LocalPath(path);
-  if (!platform::FileExists(local)) DropFileMissing(site);
+  if (!platform::FileExists(local)) DropFileMissing(site, local);
   std::vector<std::string> lines = platform::ReadTextLines(local, count);
+  bool empty = true;
+  for (const std::string& line : lines) {
+    if (!Trim(line).empty()) empty = false;
+  }
+  if (empty) DropFileMissing(site, local);
   std::vector<std::string> slots(static_cast<size_t>(count) + 1);
   for (size_t i = 0; i < lines.size() && i < static_cast<size_t>(count); ++i) {
     slots[i + 1] = trim ? Trim(lines[i]) : lines[i];

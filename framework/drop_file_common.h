@@ -46,11 +46,12 @@ std::string LocalPath(const std::string& path);
 // The lines of a text drop file: exactly `count` slots, 1-based (slot 0 is
 // unused), empty where the file is short, trimmed unless asked not to. A
 // missing file shows "Error reading System File!!" and reports code 53 at
-// `site`.
+// `site`; so does an empty one (no bytes, or nothing but blanks, line ends
+// and Ctrl-Z: a BBS that crashed while writing it), which is left as it is.
 std::vector<std::string> ReadDropFileLines(const std::string& path, int16_t site, int count, bool trim = true);
 
-// The missing-drop-file screen, then ReportError (53, site).
-[[noreturn]] void DropFileMissing(int16_t site);
+// The missing-drop-file screen, then ReportError (53, site) naming the file.
+[[noreturn]] void DropFileMissing(int16_t site, const std::string& path);
 
 // Writes the lines (slot 0 unused), each ended with CR LF, replacing the file.
 void WriteDropFileLines(const std::string& path, const std::vector<std::string>& lines);

@@ -2,6 +2,7 @@
 #include "framework/error_trap.h"
 
 #include "framework/door_state.h"
+#include "framework/error_sites.h"
 #include "framework/failure_messages.h"
 #include "framework/screen_control.h"
 #include "framework/screen_save.h"
@@ -10,6 +11,7 @@
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/process.h"
 
 namespace hingework {
 
@@ -19,13 +21,59 @@ namespace {
 // digits and a blank after them.
 std::string LogNumber(int n) { return (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -n : n) + " "; }
 
-}  // namespace
-
-std::string ErrorLogLine(int16_t code, int16_t site, const std::string& date, const std::string& time) {
-  return "Hingework: ERROR # " + LogNumber(code) + " in Line" + LogNumber(site) + " ON " + date + " AT " + time;
+bool IsDropFileSite(int16_t site) {
+  constexpr int16_t kSites[] = {site::kReadCallinfo, site::kReadDoorSys,    site::kReadDorinfo,      site::kReadGtuser,
+                                site::kReadPcboardSys, site::kReadPcboardDat, site::kReadTribbs,     site::kReadUserinfo,
+                                site::kReadUsersSys,   site::kReadUsersSysLong, site::kReadSfdoors};
+  if (site >= site::kDispatchPcboardSys && site <= site::kDispatchGtuserTribbs) return true;
+  for (int16_t s : kSites) {
+    if (s == site) return true;
+  }
+  return false;
 }
 
-void ReportError(int16_t code, int16_t site) {
+// What the standard-error line calls a failure of this kind.
+const char* KindOfFailure(int status) {
+  switch (status) {
+    case exit_status::kUsage: return "command line";
+    case exit_status::kConfiguration: return "configuration";
+    case exit_status::kDropFile: return "drop file";
+    case exit_status::kLine: return "line";
+    default: return "error";
+  }
+}
+
+}  // namespace
+
+int ExitStatusForSite(int16_t site) {
+  if (site == site::kConfigurationFile) return exit_status::kConfiguration;
+  if (IsDropFileSite(site)) return exit_status::kDropFile;
+  return exit_status::kRunTime;
+}
+
+std::string ErrorLogLine(int16_t code, int16_t site, const std::string& date, const std::string& time,
+                         const std::string& subject) {
+  std::string line =
+      "Hingework: ERROR # " + LogNumber(code) + " in Line" + LogNumber(site) + " ON " + date + " AT " + time;
+  if (!subject.empty()) line += " " + subject;
+  return line;
+}
+
+void EndForFailure(int status, int16_t code, int16_t site, const std::string& subject, const std::string& what) {
+  const std::string name = door.door_name.empty() ? "door" : door.door_name;
+  platform::process().Diagnose(name + ": " + what + (subject.empty() ? "" : ": " + subject));
+  platform::Clock& clock = platform::clock();
+  try {
+    platform::AppendLine(kErrorLogName, ErrorLogLine(code, site, platform::DateText(clock.Today()),
+                                                     platform::TimeText(clock.Now()), subject));
+  } catch (const platform::DoorError&) {
+    // A log that cannot be written is not reported again; the status and
+    // the line on standard error still tell.
+  }
+  throw platform::ProgramEnd{status};
+}
+
+void ReportError(int16_t code, int16_t site, const std::string& subject) {
   platform::Console& console = platform::console();
   console.SetColours(7, 0);
   console.ClearAll();
@@ -36,10 +84,10 @@ void ReportError(int16_t code, int16_t site) {
   console.WriteAt(20, 20 + static_cast<int>(message.size()), "  Aborting.......", 15, 0);
   console.LineEnd();
   DelaySecondsOrKey(2);
-  platform::Clock& clock = platform::clock();
-  platform::AppendLine(kErrorLogName,
-                       ErrorLogLine(code, site, platform::DateText(clock.Today()), platform::TimeText(clock.Now())));
-  throw platform::ProgramEnd{0};
+  const int status = ExitStatusForSite(site);
+  std::string what = std::string(KindOfFailure(status)) + ": " + FailureMessage(code);
+  if (status == exit_status::kRunTime) what += " (in Line " + std::to_string(site) + ")";
+  EndForFailure(status, code, site, subject, what);
 }
 
 int RunUnderErrorTrap(const std::function<void()>& door_main) {
@@ -50,15 +98,15 @@ int RunUnderErrorTrap(const std::function<void()>& door_main) {
     return end.exit_code;
   } catch (const platform::DoorError& failure) {
     try {
-      ReportError(failure.code, failure.site);
+      ReportError(failure.code, failure.site, failure.subject);
     } catch (const platform::ProgramEnd& end) {
       return end.exit_code;
     } catch (const platform::DoorError&) {
       // A failure while reporting is not reported again.
-      return 0;
+      return ExitStatusForSite(failure.site);
     }
   }
-  return 0;
+  return exit_status::kOrdinary;
 }
 
 }  // namespace hingework

@@ -1,6 +1,7 @@
 // The error trap and the error log. Every run-time failure of the door ends
 // here: shown on the local screen under the "ERROR!" banner, appended as one
-// line to "HINGWK.ERR", and the program ends without a write-back.
+// line to "HINGWK.ERR" with the file concerned, told on standard error, and
+// the program ends without a write-back, with the exit status of its kind.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +13,35 @@ namespace hingework {
 // The error log's name, in the current directory.
 inline constexpr const char* kErrorLogName = "HINGWK.ERR";
 
-// Shows and logs the failure, then ends the program (exit code 0).
-[[noreturn]] void ReportError(int16_t code, int16_t site);
+// How the door ended, as its exit status: 0 for every ordinary end, and one
+// status for each kind of failure that kept the door from its job.
+namespace exit_status {
+constexpr int kOrdinary = 0;
+constexpr int kUsage = 2;          // the command line: an unknown option, a bad value
+constexpr int kConfiguration = 3;  // the configuration file, or a drop-file name of no format
+constexpr int kDropFile = 4;       // the drop file or a file beside it
+constexpr int kLine = 5;           // the caller's line
+constexpr int kRunTime = 6;        // any other failure, a failed write-back included
+}  // namespace exit_status
 
-// The log line for a failure at the given date and time texts.
-std::string ErrorLogLine(int16_t code, int16_t site, const std::string& date, const std::string& time);
+// The exit status of a failure at this error site.
+int ExitStatusForSite(int16_t site);
+
+// Shows and logs the failure, then ends the program with the exit status of
+// its site. The subject (the file or path concerned) follows the log line.
+[[noreturn]] void ReportError(int16_t code, int16_t site, const std::string& subject = {});
+
+// Ends the door for a failure the sysop must hear of, whatever the caller
+// and the local console were shown: one line on standard error (unless it is
+// the caller's line) saying what failed and the subject, the log line with
+// the subject after it, and the exit status.
+[[noreturn]] void EndForFailure(int status, int16_t code, int16_t site, const std::string& subject,
+                                const std::string& what);
+
+// The log line for a failure at the given date and time texts, and the
+// subject after it when there is one.
+std::string ErrorLogLine(int16_t code, int16_t site, const std::string& date, const std::string& time,
+                         const std::string& subject = {});
 
 // Runs the door under the one trap: a failure anywhere is reported by
 // ReportError; a program end becomes the exit code. Returns the exit code.

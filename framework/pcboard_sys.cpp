@@ -13,6 +13,7 @@
 #include "framework/drop_file_common.h"
 #include "framework/drop_files.h"
 #include "framework/error_sites.h"
+#include "framework/error_trap.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -150,7 +151,10 @@ void TakePcboardSysRecord(PcboardSysUse use) {
   const std::string& record = door.pcboard_sys_record;
   door.baud_rate = UpperCase(Trim(FieldText(record, kConnectionRate)));
   // The BBS leaves the rate blank when there is no caller to serve.
-  if (door.baud_rate.empty()) throw platform::ProgramEnd{0};
+  if (door.baud_rate.empty()) {
+    EndForFailure(exit_status::kDropFile, platform::code::kInputPastEnd, platform::CurrentErrorSite(),
+                  platform::ResolvePath(LocalPath(door.drop_file_path)), "drop file: PCBOARD.SYS names no caller");
+  }
 
   door.local_display = FlagFromField(record, kLocalDisplay);
   door.printer_on = FlagFromField(record, kPrinter);
@@ -227,10 +231,9 @@ void TakeUserRecordDates() {
   door.last_call_date = Mid(yymmdd, 2, 2) + "-" + Mid(yymmdd, 4, 2) + "-" + Mid(yymmdd, 0, 2);
 }
 
+uint8_t NearestByte(int64_t value) { return static_cast<uint8_t>(std::clamp<int64_t>(value, 0, 255)); }
+
 void StoreUserRecordFields() {
-  if (door.security_level < 0 || door.security_level > 255 || door.page_length < 0 || door.page_length > 255) {
-    platform::Fail(platform::code::kOverflow);
-  }
   std::string& record = door.user_file_record;
   const std::string& mmddyy = door.last_call_date;
   PutFieldText(record, kCity, door.city);
@@ -240,9 +243,11 @@ void StoreUserRecordFields() {
   PutFieldText(record, kExpertMode, door.expert_mode);
   PutFieldText(record, kProtocol, door.protocol);
   PutFieldText(record, kLastScanDate, door.last_scan_date);
-  PutFieldByte(record, kSecurityLevel, static_cast<uint8_t>(door.security_level));
+  // A level the sysop took past a byte's range goes back as the nearest
+  // value the record can hold, not as a lost write-back.
+  PutFieldByte(record, kSecurityLevel, NearestByte(door.security_level));
   PutFieldInt16(record, kTimesOn, door.times_on);
-  PutFieldByte(record, kPageLength, static_cast<uint8_t>(door.page_length));
+  PutFieldByte(record, kPageLength, NearestByte(door.page_length));
   PutFieldInt16(record, kUploads, door.uploads);
   PutFieldInt16(record, kDownloads, door.downloads);
   PutFieldText(record, kComment, door.user_comment);
@@ -257,7 +262,7 @@ void ReadPcboardSys() {
   platform::ErrorSite site(site::kReadPcboardSys);
   door.drop_file_kind = 1;
   const std::string path = LocalPath(door.drop_file_path);
-  if (!platform::FileExists(path)) DropFileMissing(site::kReadPcboardSys);
+  if (!platform::FileExists(path)) DropFileMissing(site::kReadPcboardSys, path);
   door.pcboard_sys_record = platform::ReadRecord(path, kPcboardSysLength, 1);
   TakePcboardSysRecord(PcboardSysUse::kDropFile);
 

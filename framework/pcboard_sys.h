@@ -33,7 +33,7 @@ inline constexpr int kPcboardSysLength = 128;
 
 // Takes the line and session fields from door.pcboard_sys_record. USERS.SYS
 // takes neither the full name nor the language from it. A blank connection
-// rate ends the program at once, without a message.
+// rate ends the program at once: no caller is described.
 enum class PcboardSysUse { kDropFile, kBesideUsersSys };
 void TakePcboardSysRecord(PcboardSysUse use);
 
@@ -53,9 +53,12 @@ void ReadUserRecord();
 void TakeUserRecordDates();
 
 // Stores the caller's figures into door.user_file_record; a security level
-// or page length that does not fit its byte fails with code 6 (overflow)
-// and leaves the buffer as it was. Then writes it back in place.
+// or page length that does not fit its byte is stored as the nearest value
+// in 0 to 255. Then writes it back in place.
 void StoreUserRecordFields();
+
+// The nearest value a one-byte field can hold.
+uint8_t NearestByte(int64_t value);
 void WriteUserRecord();
 
 }  // namespace hingework

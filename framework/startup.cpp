@@ -9,6 +9,7 @@
 #include "framework/drop_file_common.h"
 #include "framework/drop_files.h"
 #include "framework/error_sites.h"
+#include "framework/error_trap.h"
 #include "framework/screen_control.h"
 #include "framework/screen_save.h"
 #include "framework/session_end.h"
@@ -87,7 +88,8 @@ void LocalMessage(const std::string& text) {
   DrawBanner("ERROR!", "#", 8, 20, MakeAttribute(31, 4));
   console.WriteAt(20, 20, "No Configuration file has been specified!", 7, 0);
   DelaySeconds(3);
-  throw platform::ProgramEnd{0};
+  EndForFailure(exit_status::kConfiguration, platform::code::kFileNotFound, site::kConfigurationFile, "",
+                "configuration: No Configuration file has been specified!");
 }
 
 [[noreturn]] void ConfigurationError() {
@@ -97,7 +99,24 @@ void LocalMessage(const std::string& text) {
   LocalMessage("USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
   LocalMessage("DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS");
   DelaySeconds(3);
-  throw platform::ProgramEnd{0};
+  EndForFailure(exit_status::kConfiguration, platform::code::kBadFileName, site::kStartupTail, door.drop_file_path,
+                "configuration: the drop file's name matches no format");
+}
+
+// COM n without a device named for it. The door does not guess one: a BBS
+// that hands the caller over on standard input and output but forgot /FD
+// would otherwise give the caller's terminal the sysop's console. Nothing
+// has been drawn or read on fd 0 and 1.
+[[noreturn]] void NoSerialDevice(const std::string& variable) {
+  EndForFailure(exit_status::kLine, platform::code::kDeviceUnavailable, site::kStartupTail, variable,
+                "line: no device for COM" + std::to_string(door.com_port) +
+                    ": start the door with /FD when the BBS hands the caller over on standard input and output, "
+                    "or set " + variable + " to the serial device");
+}
+
+[[noreturn]] void SerialDeviceUnusable(const std::string& device) {
+  EndForFailure(exit_status::kLine, platform::code::kDeviceUnavailable, site::kStartupTail, device,
+                "line: the serial device of COM" + std::to_string(door.com_port) + " cannot be opened as a terminal");
 }
 
 void SetUpLocalSession() {
@@ -153,9 +172,14 @@ void DispatchDropFile() {
   ConfigurationError();
 }
 
+std::string SerialDeviceVariable() { return "HINGEWORK_COM" + std::to_string(door.com_port); }
+
 void OpenLine() {
   platform::Line& line = platform::line();
-  door.fossil_status = static_cast<int16_t>(line.Open({door.com_port, door.com_irq, door.use_fossil == 1, 3}));
+  const platform::LineSettings settings = SessionLineSettings();
+  if (!settings.fossil && settings.device.empty()) NoSerialDevice(SerialDeviceVariable());
+  door.fossil_status = static_cast<int16_t>(line.Open(settings));
+  if (!settings.fossil && door.fossil_status != platform::kDriverPresent) SerialDeviceUnusable(settings.device);
   if (door.use_fossil == 1 && door.fossil_status != platform::kDriverPresent) {
     ClearScreen(0);
     WriteText("Fossil driver not initialized!", 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);
@@ -168,6 +192,16 @@ void OpenLine() {
 }  // namespace
 
 const std::vector<std::string>& ConfigurationLines() { return configuration_lines; }
+
+platform::LineSettings SessionLineSettings() {
+  platform::LineSettings settings;
+  settings.port = door.com_port;
+  settings.irq = door.com_irq;
+  settings.fossil = door.use_fossil == 1;
+  settings.flow = 3;
+  if (!settings.fossil) settings.device = platform::process().GetEnv(SerialDeviceVariable());
+  return settings;
+}
 
 void DoorStartup() {
   platform::ErrorSite site(site::kDoorStartup);
@@ -189,6 +223,8 @@ void DoorStartup() {
     if (configuration.empty()) NoConfigurationFile();
     ReadConfiguration(configuration);
     DispatchDropFile();
+    // What a writer killed half-way left beside the drop file last time.
+    platform::RemoveStaleRewrites(LocalPath(door.drop_file_path));
   }
 
   platform::ErrorSite tail(site::kStartupTail);
@@ -202,6 +238,8 @@ void DoorStartup() {
   door.cursor_row = static_cast<int16_t>(console.CursorRow() > 23 ? 23 : console.CursorRow());
   door.cursor_col = static_cast<int16_t>(console.CursorCol());
   if (door.local_mode != 1) OpenLine();
+  // Only now is it known whether fd 0 and 1 are the caller's.
+  platform::TakeSysopTerminal();
 }
 
 void DetectAnsi() {

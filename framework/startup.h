@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/line.h"
+
 namespace hingework {
 
 // Returns only when the session can go on.
@@ -17,5 +19,8 @@ void DetectAnsi();
 
 // The configuration file's lines as start-up read them (trimmed).
 const std::vector<std::string>& ConfigurationLines();
+
+// How the line is opened, at start-up and at the idle re-initialisation.
+platform::LineSettings SessionLineSettings();
 
 }  // namespace hingework

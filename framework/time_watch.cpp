@@ -5,6 +5,7 @@
 #include "framework/error_sites.h"
 #include "framework/screen_control.h"
 #include "framework/session_end.h"
+#include "framework/startup.h"
 #include "framework/text_writer.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -28,7 +29,7 @@ void ReinitialisePort() {
   line.NoticeOff();
   line.Close();
   DelaySeconds(2);
-  door.fossil_status = static_cast<int16_t>(line.Open({door.com_port, door.com_irq, door.use_fossil == 1, 3}));
+  door.fossil_status = static_cast<int16_t>(line.Open(SessionLineSettings()));
   if (door.use_fossil == 1 && door.fossil_status != platform::kDriverPresent) {
     ClearScreen(0);
     WriteText("Fossil driver not initialized!", 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);

@@ -11,6 +11,7 @@
 #include "framework/drop_file_common.h"
 #include "framework/drop_files.h"
 #include "framework/error_sites.h"
+#include "framework/error_trap.h"
 #include "framework/pcboard_sys.h"
 #include "framework/screen_control.h"
 #include "platform/console.h"
@@ -94,7 +95,8 @@ std::string PcboardSysBeside() {
   console.ClearAll();
   console.WriteAt(19, 20, "Error reading PCBOARD.SYS", 12, 0);
   DelaySecondsOrKey(4);
-  throw platform::ProgramEnd{0};
+  EndForFailure(exit_status::kDropFile, platform::code::kFileNotFound, platform::CurrentErrorSite(),
+                PcboardSysBeside(), "drop file: Error reading PCBOARD.SYS");
 }
 
 void TakeUsersSysRecord() {
@@ -124,7 +126,7 @@ void StoreUsersSysFields() {
   PutFieldText(record, kLastCallTime, CurrentHhMm());
   PutFieldText(record, kProtocol, door.protocol);
   PutFieldInt16(record, kSecurityLevel, door.security_level);
-  PutFieldByte(record, kPageLength, static_cast<uint8_t>(door.page_length));
+  PutFieldByte(record, kPageLength, NearestByte(door.page_length));
   PutFieldInt16(record, kUploads, door.uploads);
   PutFieldInt16(record, kDownloads, door.downloads);
   PutFieldInt16(record, kElapsedToday, int64_t{door.elapsed_today} + door.minutes_adjust);

@@ -15,9 +15,9 @@ ErrorSite::ErrorSite(int16_t site) : previous_(current_site) { current_site = si
 
 ErrorSite::~ErrorSite() { current_site = previous_; }
 
-void Fail(int16_t failure) { throw DoorError{failure, current_site}; }
+void Fail(int16_t failure, const std::string& subject) { throw DoorError{failure, current_site, subject}; }
 
-void FailFromErrno(int err) { Fail(CodeFromErrno(err)); }
+void FailFromErrno(int err, const std::string& subject) { Fail(CodeFromErrno(err), subject); }
 
 int16_t CodeFromErrno(int err) {
   switch (err) {

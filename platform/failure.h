@@ -19,6 +19,7 @@ namespace code {
 constexpr int16_t kIllegalFunctionCall = 5;
 constexpr int16_t kOverflow = 6;
 constexpr int16_t kOutOfMemory = 7;
+constexpr int16_t kOutOfStringSpace = 14;
 constexpr int16_t kBadFileNumber = 52;
 constexpr int16_t kFileNotFound = 53;
 constexpr int16_t kBadFileMode = 54;
@@ -37,6 +38,9 @@ constexpr int16_t kPathNotFound = 76;
 struct DoorError {
   int16_t code;
   int16_t site;
+  // The file, path or descriptor concerned, where there is one, so the
+  // sysop learns which; never a secret.
+  std::string subject;
 };
 
 struct ProgramEnd {
@@ -59,10 +63,10 @@ class ErrorSite {
 };
 
 // Throws a DoorError with `code` at the current site.
-[[noreturn]] void Fail(int16_t code);
+[[noreturn]] void Fail(int16_t code, const std::string& subject = {});
 
 // Throws the DoorError that best names a failed system call's errno.
-[[noreturn]] void FailFromErrno(int err);
+[[noreturn]] void FailFromErrno(int err, const std::string& subject = {});
 
 // The one place errno becomes a failure code.
 int16_t CodeFromErrno(int err);

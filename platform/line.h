@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -20,6 +21,9 @@ struct LineSettings {
   int irq = 0;          // 0 = the port's usual line; no meaning on Linux
   bool fossil = false;  // the inherited line (fd 0 and 1) instead of a device
   int flow = 3;         // 3 = RTS/CTS and XON/XOFF
+  // The serial device of COM n as the sysop named it; empty when none is
+  // named, and then there is no device to open: the door never guesses one.
+  std::string device;
 };
 
 class Line {
@@ -29,9 +33,14 @@ class Line {
   // Opens the line and returns the presence answer: kDriverPresent when the
   // transport is usable, 0 otherwise.
   virtual int Open(const LineSettings& settings) = 0;
-  // Puts the line back as it was before Open, without hanging up. Closing a
-  // line that is not open does nothing.
+  // Closes the line without hanging up. The descriptors stay in the door's
+  // raw mode, so the idle re-initialisation's close and reopen never leave a
+  // cooked window in which the caller's keys are echoed or an Enter is lost.
+  // Closing a line that is not open does nothing.
   virtual void Close() = 0;
+  // Puts everything back as it was before the first Open (the BBS's modes
+  // and flags), at the program's end.
+  virtual void Release() { Close(); }
   virtual bool IsOpen() const = 0;
   // Non-zero when the caller is gone.
   virtual bool CarrierLost() = 0;

@@ -115,10 +115,15 @@ Dcd ReadDcd(int fd) {
 FdLine::FdLine(int in_fd, int out_fd, TtyRole role, DcdReader dcd)
     : in_fd_(in_fd), out_fd_(out_fd), role_(role), dcd_(std::move(dcd)) {}
 
-FdLine::~FdLine() { FdLine::Close(); }
+FdLine::~FdLine() { FdLine::Release(); }
 
 int FdLine::Open(const LineSettings& settings) {
   if (open_) return kDriverPresent;
+  // Reopened after a Close: the descriptors are still as the door set them.
+  if (!saved_.empty()) {
+    open_ = true;
+    return kDriverPresent;
+  }
   if (!IsLineDescriptor(in_fd_) || !IsLineDescriptor(out_fd_)) return 0;
 
   // Save each descriptor just before changing it; Close restores in reverse
@@ -132,7 +137,7 @@ int FdLine::Open(const LineSettings& settings) {
     saved->flags = fcntl(fd, F_GETFL);
     if (saved->flags < 0) {
       int err = errno;
-      Close();
+      Release();
       FailFromErrno(err);
     }
     if (isatty(fd)) {
@@ -147,10 +152,10 @@ int FdLine::Open(const LineSettings& settings) {
       }
     }
     saved_.push_back(std::move(saved));
-    open_ = true;  // from here on Close puts back what was changed
+    open_ = true;  // from here on Release puts back what was changed
     if (fcntl(fd, F_SETFL, saved_.back()->flags | O_NONBLOCK) != 0) {
       int err = errno;
-      Close();
+      Release();
       FailFromErrno(err);
     }
   }
@@ -159,8 +164,9 @@ int FdLine::Open(const LineSettings& settings) {
   return kDriverPresent;
 }
 
-void FdLine::Close() {
-  if (!open_) return;
+void FdLine::Close() { open_ = false; }
+
+void FdLine::Release() {
   // Errors are ignored: a hung-up tty refuses its settings, and there is
   // nothing better to do with the descriptors than leave them.
   for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
@@ -175,6 +181,22 @@ void FdLine::Close() {
   }
   saved_.clear();
   open_ = false;
+}
+
+bool FdLine::RunsOn(int fd) const {
+  if (fd < 0 || in_fd_ < 0) return false;
+  if (fd == in_fd_ || fd == out_fd_) return true;
+  struct stat other {};
+  if (fstat(fd, &other) != 0) return false;
+  for (int own : {in_fd_, out_fd_}) {
+    struct stat mine {};
+    if (fstat(own, &mine) != 0) continue;
+    // A device is the same device whichever node names it; anything else
+    // (a socket, a pipe) is the same open object.
+    const bool devices = (S_ISCHR(mine.st_mode) || S_ISBLK(mine.st_mode)) && (mine.st_mode & S_IFMT) == (other.st_mode & S_IFMT);
+    if (devices ? mine.st_rdev == other.st_rdev : mine.st_dev == other.st_dev && mine.st_ino == other.st_ino) return true;
+  }
+  return false;
 }
 
 bool FdLine::DcdLow() {

@@ -4,6 +4,8 @@
 // descriptors' non-blocking mode and back, a small receive buffer, reading
 // DCD through one seam, and telling a hang-up from an idle caller. The
 // inherited descriptors belong to the BBS: this line never closes them.
+// Raw mode lasts from the first Open to Release: a Close in between (the
+// idle re-initialisation) leaves the descriptors as the door set them.
 #pragma once
 
 #include <array>
@@ -45,17 +47,22 @@ class FdLine : public Line {
 
   int Open(const LineSettings& settings) override;
   void Close() override;
+  void Release() override;
   bool IsOpen() const override { return open_; }
   bool CarrierLost() override;
   void FlushReceive() override;
   void Send(std::string_view bytes) override;
   int PollFd() const override { return open_ ? in_fd_ : -1; }
 
+  // True when the line runs on this descriptor, or on the same device or
+  // open file as it (a second descriptor of the caller's pty).
+  bool RunsOn(int fd) const;
+
  protected:
   bool DoByteWaiting() override;
   bool DoReceive(uint8_t& byte) override;
 
-  // For a line that opens its own descriptor: set while it is closed.
+  // For a line that opens its own descriptor: set while it is released.
   void SetDescriptors(int in_fd, int out_fd) {
     in_fd_ = in_fd;
     out_fd_ = out_fd;

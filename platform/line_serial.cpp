@@ -13,20 +13,16 @@
 
 namespace platform {
 
-std::string SerialDevicePath(int port) {
-  const std::string variable = "HINGEWORK_COM" + std::to_string(port);
-  const char* named = std::getenv(variable.c_str());
-  if (named != nullptr && named[0] != '\0') return named;
-  return "/dev/ttyS" + std::to_string(port - 1);
-}
-
 SerialLine::SerialLine(std::string device, DcdReader dcd)
     : FdLine(-1, -1, TtyRole::kSerialDevice, std::move(dcd)), device_(std::move(device)) {}
 
-SerialLine::~SerialLine() { SerialLine::Close(); }
+SerialLine::~SerialLine() { SerialLine::Release(); }
 
 int SerialLine::Open(const LineSettings& settings) {
   if (IsOpen()) return kDriverPresent;
+  // Held across a Close: reopened as it stands.
+  if (fd_ >= 0) return FdLine::Open(settings);
+  if (device_.empty()) return 0;
   // O_NONBLOCK: a port without CLOCAL would otherwise wait here for DCD.
   // O_NOCTTY: the caller's line must never become the door's terminal, or
   // its hang-up would be signalled to the door's process group.
@@ -42,16 +38,16 @@ int SerialLine::Open(const LineSettings& settings) {
   fd_ = fd;
   SetDescriptors(fd_, fd_);
   const int answer = FdLine::Open(settings);
-  if (answer != kDriverPresent) SerialLine::Close();
+  if (answer != kDriverPresent) SerialLine::Release();
   return answer;
 }
 
-void SerialLine::Close() {
+void SerialLine::Release() {
   if (fd_ < 0) return;
   // Output that a caller who is gone, or a node told to go, will never see
   // would hold the close for the port's closing wait (30 s by default).
   if (HungUp() || HangupRequested() || TerminateRequested()) tcflush(fd_, TCOFLUSH);
-  FdLine::Close();
+  FdLine::Release();
   close(fd_);
   fd_ = -1;
   SetDescriptors(-1, -1);

@@ -1,7 +1,8 @@
 // The serial-device transport: the caller on a serial port the BBS released
-// (COM n in the drop file, no /FD). It owns finding the device for a port,
-// opening it without waiting for carrier and without making it the door's
-// controlling terminal, and closing it with the BBS's settings back and DTR
+// (COM n in the drop file, no /FD), on the device the sysop named for it. It
+// owns opening the device without waiting for carrier and without making it
+// the door's controlling terminal, keeping it open and raw across the idle
+// re-initialisation, and releasing it with the BBS's settings back and DTR
 // left up, so the modem keeps the call. The byte pump, raw mode and DCD are
 // the descriptor line's (line_fd.h).
 //
@@ -16,9 +17,6 @@
 
 namespace platform {
 
-// COM n: the device HINGEWORK_COM<n> names, else /dev/ttyS<n-1>.
-std::string SerialDevicePath(int port);
-
 class SerialLine : public FdLine {
  public:
   explicit SerialLine(std::string device, DcdReader dcd = ReadDcd);
@@ -27,7 +25,7 @@ class SerialLine : public FdLine {
   // kDriverPresent when the device opened as a tty; 0 (and nothing held)
   // when it is missing, refused, busy or not a tty. Never waits for DCD.
   int Open(const LineSettings& settings) override;
-  void Close() override;
+  void Release() override;
 
   const std::string& device() const { return device_; }
 

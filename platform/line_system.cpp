@@ -9,14 +9,15 @@ namespace platform {
 SystemLine::SystemLine(int inherited_in_fd, int inherited_out_fd)
     : inherited_in_fd_(inherited_in_fd), inherited_out_fd_(inherited_out_fd) {}
 
-SystemLine::~SystemLine() { Close(); }
+SystemLine::~SystemLine() { Release(); }
 
 int SystemLine::Open(const LineSettings& settings) {
   Close();
-  const std::string device = settings.fossil ? std::string() : SerialDevicePath(settings.port);
+  const std::string device = settings.fossil ? std::string() : settings.device;
   // The same transport is kept across close and reopen (the idle
   // re-initialisation), with what it already knows about the caller.
   if (!transport_ || transport_device_ != device) {
+    if (transport_) transport_->Release();
     if (settings.fossil) {
       transport_ = std::make_unique<FdLine>(inherited_in_fd_, inherited_out_fd_);
     } else {
@@ -36,6 +37,12 @@ int SystemLine::Open(const LineSettings& settings) {
 void SystemLine::Close() {
   if (transport_) transport_->Close();
 }
+
+void SystemLine::Release() {
+  if (transport_) transport_->Release();
+}
+
+bool SystemLine::RunsOn(int fd) const { return transport_ && transport_->RunsOn(fd); }
 
 bool SystemLine::IsOpen() const { return transport_ && transport_->IsOpen(); }
 

@@ -1,6 +1,6 @@
 // The line the program installs. It picks the transport from the settings:
 // the inherited line on fd 0 and 1 (FdLine) for a BBS that hands the caller
-// over (/FD), or the serial device of COM n (SerialLine). The notice and
+// over (/FD), or the serial device named for COM n (SerialLine). The notice and
 // given-back bytes live here, where the framework arms and reads them; the
 // transport's own notice is only forwarded.
 //
@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/line.h"
+#include "platform/line_fd.h"
 
 namespace platform {
 
@@ -29,11 +30,16 @@ class SystemLine : public Line {
 
   int Open(const LineSettings& settings) override;
   void Close() override;
+  void Release() override;
   bool IsOpen() const override;
   bool CarrierLost() override;
   void FlushReceive() override;
   void Send(std::string_view bytes) override;
   int PollFd() const override;
+
+  // True when the line runs on this descriptor or its device: then it is
+  // the caller's, never the sysop's terminal.
+  bool RunsOn(int fd) const;
 
  protected:
   bool DoByteWaiting() override;
@@ -45,7 +51,7 @@ class SystemLine : public Line {
 
   int inherited_in_fd_;
   int inherited_out_fd_;
-  std::unique_ptr<Line> transport_;
+  std::unique_ptr<FdLine> transport_;
   // What transport_ is: "" for the inherited line, else the device path.
   std::string transport_device_;
   bool device_unreachable_ = false;

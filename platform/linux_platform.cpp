@@ -45,29 +45,20 @@ void ReopenStandardDescriptors() {
   }
 }
 
-LinuxPlatform::LinuxPlatform(int argc, const char* const* argv, bool use_terminal, bool local_session) {
+LinuxPlatform::LinuxPlatform(int argc, const char* const* argv, TerminalPlan plan, bool local_session) {
   // First, so SIGPIPE is ignored and the wake-up exists before any service
   // can need them; curses keeps these handlers (terminal_curses.cpp).
   InstallSignalHandlers(local_session);
 
   clock_ = std::make_unique<SystemClock>();
   line_ = std::make_unique<SystemLine>(0, 1);
-  if (use_terminal && isatty(1)) terminal_ = Terminal::Open(0, 1);
-  if (terminal_) {
-    keyboard_ = std::make_unique<TtyKeyboard>(terminal_->InputFd(), terminal_->KeyStrings(), terminal_->EraseChar());
-  } else {
-    keyboard_ = std::make_unique<NoKeyboard>();
-  }
-  process_ = std::make_unique<SystemProcess>(argc, argv, terminal_.get(), 1);
-  InstallServices({line_.get(), keyboard_.get(), clock_.get(), process_.get()});
-
-  if (terminal_) {
-    // Paint takes a pending resize itself and repaints everything then.
-    SetTerminalPainter([this] { Paint(); });
-    console().SetWriteHook([this] {
-      if (clock_->MonotonicMs() - last_paint_ms_ >= kPaintEveryMs) Paint();
-    });
-  }
+  keyboard_ = std::make_unique<NoKeyboard>();
+  process_ = std::make_unique<SystemProcess>(argc, argv, nullptr, 1);
+  // Standard error is left alone when it is the caller's line.
+  process_->SetCallerLine([this](int fd) { return line_->RunsOn(fd); });
+  InstallAll();
+  if (plan == TerminalPlan::kNow) TakeTerminal();
+  if (plan == TerminalPlan::kBesideLine) SetSysopTerminalChooser([this] { TakeTerminal(); });
 
   active = this;
   static bool nets_installed = false;
@@ -78,11 +69,32 @@ LinuxPlatform::LinuxPlatform(int argc, const char* const* argv, bool use_termina
   }
 }
 
+void LinuxPlatform::InstallAll() { InstallServices({line_.get(), keyboard_.get(), clock_.get(), process_.get()}); }
+
+void LinuxPlatform::TakeTerminal() {
+  SetSysopTerminalChooser(nullptr);
+  if (terminal_ || !isatty(1)) return;
+  // A caller on fd 0 or 1, or on another descriptor of the same device, is
+  // never given the sysop's console, its keys or its shell.
+  if (line_->RunsOn(0) || line_->RunsOn(1)) return;
+  terminal_ = Terminal::Open(0, 1);
+  if (!terminal_) return;
+  keyboard_ = std::make_unique<TtyKeyboard>(terminal_->InputFd(), terminal_->KeyStrings(), terminal_->EraseChar());
+  process_->SetTerminal(terminal_.get(), 1);
+  InstallAll();
+  // Paint takes a pending resize itself and repaints everything then.
+  SetTerminalPainter([this] { Paint(); });
+  console().SetWriteHook([this] {
+    if (clock_->MonotonicMs() - last_paint_ms_ >= kPaintEveryMs) Paint();
+  });
+}
+
 LinuxPlatform::~LinuxPlatform() {
   if (terminal_) Paint();
   PutBack();
   console().SetWriteHook(nullptr);
   SetTerminalPainter(nullptr);
+  SetSysopTerminalChooser(nullptr);
   InstallServices({});
   active = nullptr;
 }
@@ -93,7 +105,7 @@ void LinuxPlatform::Paint() {
 }
 
 void LinuxPlatform::PutBack() {
-  line_->Close();
+  line_->Release();
   if (terminal_) terminal_->Close();
 }
 

@@ -31,13 +31,20 @@ class Terminal;
 // file the door opens later lands there (fd 0 taken for the line).
 void ReopenStandardDescriptors();
 
+// Whose terminal fd 0 and 1 are, as far as the command line can tell.
+enum class TerminalPlan {
+  kNone,        // the caller's (/FD): the node runs headless
+  kNow,         // the sysop's: a local test session, taken at once
+  kBesideLine,  // the sysop's unless the line turns out to run on them;
+                // decided when start-up calls TakeSysopTerminal()
+};
+
 class LinuxPlatform {
  public:
-  // `use_terminal`: paint and read the sysop's terminal on fd 0 and 1 when
-  // standard output is one (the door decides: a local session, or a serial
-  // device session; never with the inherited line, whose fd 0 is the
-  // caller's). `local_session` decides what ^C does (signals.h).
-  LinuxPlatform(int argc, const char* const* argv, bool use_terminal, bool local_session);
+  // `plan`: whether and when to paint and read the sysop's terminal on fd 0
+  // and 1 (only ever when standard output is a terminal).
+  // `local_session` decides what ^C does (signals.h).
+  LinuxPlatform(int argc, const char* const* argv, TerminalPlan plan, bool local_session);
   // Paints a last time, closes the line and puts the terminal back.
   ~LinuxPlatform();
   LinuxPlatform(const LinuxPlatform&) = delete;
@@ -46,6 +53,9 @@ class LinuxPlatform {
   bool HasTerminal() const { return terminal_ != nullptr; }
 
  private:
+  // Takes the terminal on fd 0 and 1 when it is one and is not the line's.
+  void TakeTerminal();
+  void InstallAll();
   void Paint();
   // Closes the line and gives the terminal back; safe to repeat.
   void PutBack();

@@ -11,6 +11,7 @@ namespace platform {
 namespace {
 Services installed;
 std::function<void()> terminal_painter;
+std::function<void()> terminal_chooser;
 
 template <typename T>
 T& Require(T* service) {
@@ -31,6 +32,12 @@ Line& line() { return Require(installed.line); }
 Keyboard& keyboard() { return Require(installed.keyboard); }
 Clock& clock() { return Require(installed.clock); }
 Process& process() { return Require(installed.process); }
+
+void SetSysopTerminalChooser(std::function<void()> choose) { terminal_chooser = std::move(choose); }
+
+void TakeSysopTerminal() {
+  if (terminal_chooser) terminal_chooser();
+}
 
 void SetTerminalPainter(std::function<void()> paint) { terminal_painter = std::move(paint); }
 

@@ -28,6 +28,13 @@ Keyboard& keyboard();
 Clock& clock();
 Process& process();
 
+// The sysop's terminal is chosen after the caller's line, and is never the
+// line's device: start-up calls TakeSysopTerminal() once the line is set
+// up, and the program's chooser takes the terminal then, if there is one
+// that is not the caller's. Nothing is drawn or read before.
+void SetSysopTerminalChooser(std::function<void()> choose);
+void TakeSysopTerminal();
+
 // The painter of the sysop's terminal when the session has one (none for a
 // headless node or under test).
 void SetTerminalPainter(std::function<void()> paint);

@@ -19,6 +19,10 @@ class Process {
   // Runs the command interpreter ($SHELL, else /bin/sh) interactively on the
   // sysop's terminal and waits for it; false when there is no terminal.
   virtual bool RunShell() = 0;
+  // One line for whoever started the door (a sysop at a shell, the BBS's
+  // log), on standard error; nothing when standard error is the caller's
+  // line, whose screen is the door's to draw.
+  virtual void Diagnose(const std::string& line) = 0;
 };
 
 // Joins arguments as the command tail: single blanks between them.

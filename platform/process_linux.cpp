@@ -69,6 +69,21 @@ std::string SystemProcess::GetEnv(const std::string& name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
+void SystemProcess::Diagnose(const std::string& line) {
+  if (is_caller_line_ && is_caller_line_(2)) return;
+  std::string text = line + "\n";
+  const char* next = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t put = write(2, next, left);
+    if (put < 0 && errno == EINTR) continue;
+    // Nobody to tell: the log line stands on its own.
+    if (put <= 0) return;
+    next += put;
+    left -= static_cast<size_t>(put);
+  }
+}
+
 bool SystemProcess::RunShell() {
   if (terminal_ == nullptr) return false;
   ShellSession session(*terminal_);

@@ -2,6 +2,7 @@
 // interpreter run on the sysop's terminal.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,19 @@ class SystemProcess : public Process {
   std::string GetEnv(const std::string& name) override;
   bool HasTerminal() override { return terminal_ != nullptr; }
   bool RunShell() override;
+  void Diagnose(const std::string& line) override;
+
+  // The sysop's terminal, once the session has one.
+  void SetTerminal(Terminal* terminal, int terminal_out_fd) {
+    terminal_ = terminal;
+    terminal_out_fd_ = terminal_out_fd;
+  }
+  // Tells whether a descriptor is the caller's line.
+  void SetCallerLine(std::function<bool(int fd)> is_caller_line) { is_caller_line_ = std::move(is_caller_line); }
 
  private:
   std::vector<std::string> args_;
+  std::function<bool(int fd)> is_caller_line_;
   Terminal* terminal_;
   int terminal_out_fd_;
 };

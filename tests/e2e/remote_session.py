@@ -231,9 +231,14 @@ def sigint_ignored_remote(transport):
 
 
 def serial_device_missing(_transport):
+    # A line failure: nobody was served, so nothing is written back.
     def body(node, door, renames):
-        check_clean_end(node, door, renames, door.wait(timeout=10))
-        check("Carrier lost ..." in node.console(), "no Carrier lost for a missing device")
+        check(door.wait(timeout=10) == 5, "exit code %r" % door.exit_code)
+        check(node.drop() == node.drop_bytes, "the drop file was touched")
+        check(b"/nonexistent/ttyS0" in node.stderr(), "stderr: %r" % node.stderr())
+        log = node.error_log()
+        check(log.startswith(b"Hingework: ERROR #  68  in Line 21  ON ") and log.endswith(b" /nonexistent/ttyS0\r\n"),
+              "HINGWK.ERR: %r" % log)
         check(door.exited_at - door.started_at < 4.0 * d.slowness(), "took too long")
     session("serial", body, env={"HINGEWORK_COM1": "/nonexistent/ttyS0"})
 
@@ -242,10 +247,12 @@ def missing_configuration(_transport):
     node = d.Node(config=False)
     door = d.Door(node, "fd-socket", args=[os.path.join(node.dir, "nosuch.cfg"), "/FD"])
     try:
-        check(door.wait() == 0, "exit code")
+        check(door.wait() == 3, "exit code %r" % door.exit_code)
         log = node.error_log().split(b"\r\n")
         check(len(log) == 2 and log[1] == b"", "one line in HINGWK.ERR: %r" % node.error_log())
         check(log[0].startswith(b"Hingework: ERROR #  53  in Line 10  ON "), "the line: %r" % log[0])
+        check(log[0].endswith(b"NOSUCH.CFG"), "the file is named: %r" % log[0])
+        check(node.stderr().count(b"\n") == 1 and b"NOSUCH.CFG" in node.stderr(), "stderr: %r" % node.stderr())
         check(node.drop() == node.drop_bytes, "the drop file was touched")
     finally:
         door.close()
@@ -261,7 +268,7 @@ def full_disk(_transport):
     def body(node, door, renames):
         door.to_menu()
         door.send(b"Q\r")
-        check(door.wait() == 0, "exit code")
+        check(door.wait() == 6, "exit code %r" % door.exit_code)
         check(node.drop() == node.drop_bytes, "the old DOOR.SYS is not whole")
         check(renames.count("DOOR.SYS") == 0, "renamed anyway")
         check(node.leftovers() == [], "left %r" % node.leftovers())

@@ -118,8 +118,10 @@ class FakeProcess : public platform::Process {
   std::string GetEnv(const std::string& name) override;
   bool HasTerminal() override { return has_terminal; }
   bool RunShell() override;
+  void Diagnose(const std::string& line) override { diagnostics.push_back(line); }
 
   std::string command_tail;
+  std::vector<std::string> diagnostics;
   std::map<std::string, std::string> environment;
   bool has_terminal = true;
   int shells = 0;

@@ -64,7 +64,8 @@ inline void ExpectMissingFileEndsWithCode53(fake::World& world, const fake::Temp
   EXPECT_EQ(shown.substr(19, 27), "Error reading System File!!");
   platform::Clock& clock = platform::clock();
   EXPECT_EQ(dir.Read(hingework::kErrorLogName),
-            hingework::ErrorLogLine(53, site, platform::DateText(clock.Today()), platform::TimeText(clock.Now())) +
+            hingework::ErrorLogLine(53, site, platform::DateText(clock.Today()), platform::TimeText(clock.Now()),
+                                    hingework::door.drop_file_path) +
                 "\r\n");
   EXPECT_FALSE(platform::FileExists(hingework::door.drop_file_path));
 }

@@ -3,6 +3,7 @@
 // test works in a fresh temporary directory.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -204,7 +205,18 @@ TEST_F(FilesDosPath, DriveLettersAndBackslashes) {
 using FilesText = FilesTest;
 
 TEST_F(FilesText, LineEnds) {
-  const std::string long_line(65535, 'x');  // its CR ends the first read, its LF starts the next
+  // Short lines up to a CR at the last byte of the first read (65536 bytes);
+  // its LF starts the next read.
+  std::string across_reads;
+  Lines across_reads_lines;
+  while (across_reads.size() + 101 <= 65535 - 2) {
+    across_reads += std::string(99, 'x') + "\r\n";
+    across_reads_lines.push_back(std::string(99, 'x'));
+  }
+  const std::string last(65535 - across_reads.size(), 'z');
+  across_reads += last;
+  across_reads_lines.push_back(last);
+  across_reads_lines.push_back("B");
   struct Case {
     const char* name;
     std::string bytes;
@@ -220,12 +232,30 @@ TEST_F(FilesText, LineEnds) {
       {"only Ctrl-Z", "\x1a", {}},
       {"blank lines kept", "\r\n\nA\r\n\r\n", {"", "", "A", ""}},
       {"lone CR is text", "A\rB\n", {"A\rB"}},
-      {"CR LF across reads", long_line + "\r\nB\r\n", {long_line, "B"}},
+      {"CR LF across reads", across_reads + "\r\nB\r\n", across_reads_lines},
+      {"a long line is cut at 4 KiB", std::string(5000, 'x') + "\r\nB", {std::string(4096, 'x'), "B"}},
+      {"4 KiB before the CR", std::string(4096, 'x') + "\r\nB", {std::string(4096, 'x'), "B"}},
+      {"the CR is the line's 4096th byte", std::string(4095, 'x') + "\r\nB", {std::string(4095, 'x'), "B"}},
   };
   for (const Case& c : cases) {
     Put("t.txt", c.bytes);
     EXPECT_EQ(platform::ReadTextLines(At("t.txt")), c.lines) << c.name;
   }
+}
+
+TEST_F(FilesText, AFileThatNeedsMoreThanOneMebibyteReadIsRefused) {
+  // No line end at all, and many short lines: both run past the bound.
+  Put("endless", std::string((1 << 20) + 1, 'x'));
+  std::string lines;
+  for (int i = 0; i < (1 << 20) / 4 + 1; ++i) lines += "ab\r\n";
+  Put("lines", lines);
+  for (const char* name : {"endless", "lines"}) {
+    EXPECT_EQ(FailureCode([&] { platform::ReadTextLines(At(name)); }), platform::code::kOutOfStringSpace) << name;
+  }
+  // What a reader asks for lies well inside it: the rest is never read.
+  EXPECT_EQ(platform::ReadTextLines(At("lines"), 2), (Lines{"ab", "ab"}));
+  Put("exactly", std::string((1 << 20) - 2, 'x') + "\r\n");
+  EXPECT_EQ(platform::ReadTextLines(At("exactly")), Lines{std::string(4096, 'x')});
 }
 
 TEST_F(FilesText, MaxLines) {
@@ -234,6 +264,33 @@ TEST_F(FilesText, MaxLines) {
   EXPECT_EQ(platform::ReadTextLines(At("t.txt"), 0), Lines{});
   EXPECT_EQ(platform::ReadTextLines(At("t.txt"), 9), (Lines{"A", "B", "C"}));
   EXPECT_EQ(platform::ReadTextLines(At("t.txt"), -1), (Lines{"A", "B", "C"}));
+}
+
+// A FIFO, a device or a directory under a file's name is never opened: the
+// door reads it as a missing file and refuses to write onto it. Opening a
+// FIFO would wait for a writer for ever; opening a device can act on it.
+TEST_F(FilesTest, OnlyRegularFilesAreReadOrWritten) {
+  ASSERT_EQ(mkfifo(At("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("fifo", At("link-to-fifo").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/zero", At("zero").c_str()), 0);
+  MakeDir("dir");
+  for (const char* name : {"fifo", "LINK-TO-FIFO", "zero", "dir"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(platform::FileExists(At(name)));
+    EXPECT_EQ(FailureCode([&] { platform::ReadTextLines(At(name)); }), platform::code::kFileNotFound);
+    EXPECT_EQ(FailureCode([&] { platform::InputFile file(At(name)); }), platform::code::kFileNotFound);
+    EXPECT_EQ(FailureCode([&] { platform::ReadRecord(At(name), 4, 1); }), platform::code::kFileNotFound);
+    EXPECT_EQ(FailureCode([&] { platform::WriteRecord(At(name), 4, 1, "abcd"); }),
+              platform::code::kPathFileAccessError);
+    EXPECT_EQ(FailureCode([&] { platform::WriteTextFile(At(name), {"new"}); }), platform::code::kPathFileAccessError);
+    EXPECT_EQ(FailureCode([&] { platform::AppendLine(At(name), "log"); }), platform::code::kPathFileAccessError);
+  }
+  struct stat st {};
+  ASSERT_EQ(lstat(At("fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(lstat(At("zero").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(Entries(""), (Lines{"dir", "fifo", "link-to-fifo", "zero"}));
 }
 
 TEST_F(FilesText, MissingFiles) {
@@ -322,6 +379,35 @@ TEST_F(FilesWrite, UnwritableDirectoryFailsAndLeavesOldFile) {
   ASSERT_EQ(chmod(At("ro").c_str(), 0755), 0);
   EXPECT_EQ(Get("ro/door.sys"), "old\r\n");
   EXPECT_EQ(Entries("ro"), Lines{"door.sys"});
+}
+
+// What a writer killed between creating its temporary and the rename
+// leaves: a locked temporary while it lives, a stale one after.
+TEST_F(FilesWrite, StaleTemporariesAreRemovedAndLiveOnesKept) {
+  MakeDir("node1");
+  Put("node1/DOOR.SYS", "old\r\n");
+  ASSERT_EQ(symlink("node1/DOOR.SYS", At("door.sys").c_str()), 0);
+  const Lines stale = {".DOOR.SYS.4242.0.tmp", ".DOOR.SYS.1.17.tmp"};
+  for (const std::string& name : stale) Put("node1/" + name, "half");
+  // Not a rewrite of this file, or not a temporary's name: left alone.
+  const Lines others = {".USERS.SYS.4242.0.tmp", ".DOOR.SYS.x.0.tmp", ".DOOR.SYS.4242.tmp", "DOOR.SYS.1.2.tmp"};
+  for (const std::string& name : others) Put("node1/" + name, "other");
+  Put("node1/.DOOR.SYS.77.3.tmp", "live");
+  int live = open(At("node1/.DOOR.SYS.77.3.tmp").c_str(), O_RDONLY);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(flock(live, LOCK_EX), 0);
+
+  platform::RemoveStaleRewrites(At("DOOR.SYS"));  // through the link, ignoring case
+  Lines left = Entries("node1");
+  Lines expected = others;
+  expected.push_back(".DOOR.SYS.77.3.tmp");
+  expected.push_back("DOOR.SYS");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+  close(live);
+  platform::RemoveStaleRewrites(At("node1/DOOR.SYS"));
+  left = Entries("node1");
+  EXPECT_EQ(std::count(left.begin(), left.end(), ".DOOR.SYS.77.3.tmp"), 0);
 }
 
 TEST_F(FilesWrite, AppendCreatesThenGrows) {

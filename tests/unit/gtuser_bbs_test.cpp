@@ -130,7 +130,8 @@ TEST_F(GtuserBbs, MinutesLeftCountFromTheLogon) {
 }
 
 TEST_F(GtuserBbs, LineThatCannotBeTakenApartFailsAndStaysAsItWas) {
-  const char* lines[] = {"", "     ", "A", "A JOHN", "A JOHN DOE X 2400 ANSI 01-15-94 60 45"};
+  // An empty or blank line is an empty file, refused as a missing one.
+  const char* lines[] = {"A", "A JOHN", "A JOHN DOE X 2400 ANSI 01-15-94 60 45"};
   for (const std::string line : lines) {
     SCOPED_TRACE(line);
     const platform::DoorError failure = FailedRead(line);

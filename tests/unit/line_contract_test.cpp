@@ -366,11 +366,26 @@ TEST_P(LineContract, HangUpSeenWhileCheckingForAByteRaisesTheNotice) {
   EXPECT_TRUE(line().NoticePending());
 }
 
-TEST_P(LineContract, CloseKeepsTheDescriptorAndPutsItBack) {
+// The idle re-initialisation closes and reopens the line: the descriptors
+// stay in the door's raw mode throughout (a cooked window would echo the
+// caller's keys and turn an Enter into LF), and bytes the caller types
+// meanwhile arrive after the reopen as typed. Only Release, at the program's
+// end, puts the BBS's settings back.
+TEST_P(LineContract, CloseKeepsTheRawModeAndReleasePutsItBack) {
   const int fd = rig().door_fd();
-  termios cooked{};
   const bool tty = fd >= 0 && isatty(fd);
-  int flags_open = fd >= 0 ? fcntl(fd, F_GETFL) : 0;
+  const int flags_open = fd >= 0 ? fcntl(fd, F_GETFL) : 0;
+  auto expect_raw = [&] {
+    if (fd >= 0) {
+      EXPECT_NE(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    }
+    if (!tty) return;
+    termios raw{};
+    ASSERT_EQ(tcgetattr(fd, &raw), 0);
+    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(raw.c_iflag & (IXON | IXOFF | ICRNL), 0u);
+    EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+  };
 
   line().Close();
   EXPECT_FALSE(line().IsOpen());
@@ -379,32 +394,39 @@ TEST_P(LineContract, CloseKeepsTheDescriptorAndPutsItBack) {
   line().Send("unseen");
   EXPECT_EQ(rig().CallerReads(1, rig().blocks() ? 100ms : 0ms), "");
   if (fd >= 0) {
-    int flags_closed = fcntl(fd, F_GETFL);
-    ASSERT_NE(flags_closed, -1) << "Close closed the BBS's descriptor";
-    EXPECT_NE(flags_open & O_NONBLOCK, 0);
-    EXPECT_EQ(flags_closed & O_NONBLOCK, 0);
+    ASSERT_NE(fcntl(fd, F_GETFL), -1) << "Close closed the BBS's descriptor";
   }
-  if (tty) {
-    ASSERT_EQ(tcgetattr(fd, &cooked), 0);
-    EXPECT_NE(cooked.c_lflag & ICANON, 0u);
-  }
+  expect_raw();
+  rig().CallerWrites("1\r");
+  // Nothing the caller typed is echoed back by a cooked pty.
+  EXPECT_EQ(rig().CallerReads(1, rig().blocks() ? 100ms : 0ms), "");
 
   ASSERT_EQ(line().Open(Inherited()), kDriverPresent);
   EXPECT_TRUE(line().IsOpen());
   if (fd >= 0) {
     EXPECT_EQ(line().PollFd(), fd);
   }
-  if (tty) {
-    termios raw{};
-    ASSERT_EQ(tcgetattr(fd, &raw), 0);
-    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
-    EXPECT_EQ(raw.c_iflag & (IXON | IXOFF | ICRNL), 0u);
-    EXPECT_EQ(raw.c_oflag & OPOST, 0u);
-  }
-  rig().CallerWrites("\r");
-  EXPECT_EQ(Receive(line(), 1), "\r");
+  expect_raw();
+  EXPECT_EQ(Receive(line(), 2), "1\r");
   line().Send("back\n");
   EXPECT_EQ(rig().CallerReads(5), "back\n");
+
+  line().Release();
+  EXPECT_FALSE(line().IsOpen());
+  if (fd >= 0) {
+    const int flags_released = fcntl(fd, F_GETFL);
+    ASSERT_NE(flags_released, -1) << "Release closed the BBS's descriptor";
+    EXPECT_NE(flags_open & O_NONBLOCK, 0);
+    EXPECT_EQ(flags_released & O_NONBLOCK, 0);
+  }
+  if (tty) {
+    termios cooked{};
+    ASSERT_EQ(tcgetattr(fd, &cooked), 0);
+    EXPECT_NE(cooked.c_lflag & ICANON, 0u);
+  }
+  // A line released opens again as at the start.
+  ASSERT_EQ(line().Open(Inherited()), kDriverPresent);
+  expect_raw();
 }
 
 // Blocking is what the fake cannot model: its sends never wait.
@@ -445,7 +467,7 @@ INSTANTIATE_TEST_SUITE_P(Transports, LineContract, testing::ValuesIn(kTransports
 // The termios a BBS handed over come back exactly, not just "cooked again",
 // with fd 0 and 1 two descriptors of one pty sharing one open file
 // description, as a BBS's dup2 leaves them.
-TEST(FdLineTty, CloseRestoresTheSettingsExactly) {
+TEST(FdLineTty, ReleaseRestoresTheSettingsExactly) {
   int master = -1, slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   const int out = dup(slave);
@@ -477,6 +499,8 @@ TEST(FdLineTty, CloseRestoresTheSettingsExactly) {
       SCOPED_TRACE(round);
       ASSERT_EQ(line.Open({}), kDriverPresent);
       line.Close();
+      ASSERT_EQ(line.Open({}), kDriverPresent);
+      line.Release();
       expect_handed_back();
     }
     ASSERT_EQ(line.Open({}), kDriverPresent);
@@ -522,7 +546,7 @@ TEST(FdLinePresence, AnswersForWhatTheBbsHandsOver) {
     platform::FdLine line(c.in_fd, c.out_fd);
     EXPECT_EQ(line.Open({}), c.answer);
     EXPECT_EQ(line.IsOpen(), c.answer == kDriverPresent);
-    line.Close();
+    line.Release();
     EXPECT_EQ(fcntl(c.in_fd, F_GETFL), flags_before);
   }
   for (int fd : {file, null_fd, sockets[0], sockets[1], pipe_fds[0], pipe_fds[1], master, slave}) close(fd);
@@ -532,9 +556,9 @@ TEST(SystemLine, ADeviceThatCannotBeOpenedIsACallerGone) {
   int sockets[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
   // Never the machine's own serial port: COM1 names a device that is not there.
-  setenv("HINGEWORK_COM1", "/nonexistent/ttyS0", 1);
   platform::SystemLine line(sockets[0], sockets[0]);
   platform::LineSettings device;  // COM1, no /FD
+  device.device = "/nonexistent/ttyS0";
   EXPECT_EQ(line.Open(device), 0);
   EXPECT_FALSE(line.IsOpen());
   EXPECT_EQ(line.PollFd(), -1);
@@ -543,7 +567,6 @@ TEST(SystemLine, ADeviceThatCannotBeOpenedIsACallerGone) {
   line.ArmNotice();
   line.Send("nothing");  // nowhere to send: the notice says the caller is gone
   EXPECT_TRUE(line.NoticePending());
-  unsetenv("HINGEWORK_COM1");
 
   // The inherited line is chosen by the settings alone.
   line.ClearNotice();

@@ -167,7 +167,9 @@ TEST_F(SerialLineOnPty, FlowControlCodesMapToTheTtyBits) {
   }
 }
 
-TEST_F(SerialLineOnPty, CloseGivesTheSettingsBackWithDtrLeftUpAndTheDeviceClosed) {
+// The idle re-initialisation's close keeps the device open and raw; the
+// release at the program's end gives the BBS's settings back with DTR up.
+TEST_F(SerialLineOnPty, ReleaseGivesTheSettingsBackWithDtrLeftUpAndTheDeviceClosed) {
   const int before = OpenDescriptors();
   {
     auto line = MakeLine();
@@ -178,6 +180,13 @@ TEST_F(SerialLineOnPty, CloseGivesTheSettingsBackWithDtrLeftUpAndTheDeviceClosed
       line->Close();
       EXPECT_FALSE(line->IsOpen());
       EXPECT_EQ(line->PollFd(), -1);
+      EXPECT_EQ(OpenDescriptors(), before + 1);
+      termios raw{};
+      ASSERT_EQ(tcgetattr(bbs_, &raw), 0);
+      EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
+      ASSERT_EQ(line->Open({1, 0, false, 3}), kDriverPresent);
+      line->Release();
+      EXPECT_FALSE(line->IsOpen());
       EXPECT_EQ(OpenDescriptors(), before);
       termios back{};
       ASSERT_EQ(tcgetattr(bbs_, &back), 0);
@@ -211,7 +220,7 @@ TEST(SerialLine, ADeviceThatCannotBeUsedAnswersZeroAtOnce) {
     EXPECT_EQ(line.PollFd(), -1);
     EXPECT_FALSE(line.ByteWaiting());
     line.Send("nobody");
-    line.Close();
+    line.Release();
     EXPECT_EQ(OpenDescriptors(), before);
   }
   unlink(file_name);
@@ -283,34 +292,20 @@ TEST_F(SerialLineOnPty, WithoutModemLinesTheMasterClosingIsTheHangUp) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
 }
 
-TEST(SerialDevicePath, ComesFromTheEnvironmentOrTheUsualDevice) {
-  unsetenv("HINGEWORK_COM1");
-  unsetenv("HINGEWORK_COM4");
-  setenv("HINGEWORK_COM2", "/dev/ttyUSB0", 1);
-  setenv("HINGEWORK_COM3", "", 1);
-  struct Case {
-    int port;
-    const char* device;
-  } cases[] = {{1, "/dev/ttyS0"}, {2, "/dev/ttyUSB0"}, {3, "/dev/ttyS2"}, {4, "/dev/ttyS3"}};
-  for (const Case& c : cases) EXPECT_EQ(platform::SerialDevicePath(c.port), c.device) << c.port;
-  unsetenv("HINGEWORK_COM2");
-  unsetenv("HINGEWORK_COM3");
-}
-
 using SystemLineOnSerial = PortFixture;
 
-TEST_F(SystemLineOnSerial, ComNIsTheDeviceTheEnvironmentNames) {
-  setenv("HINGEWORK_COM3", path_.c_str(), 1);
+TEST_F(SystemLineOnSerial, ComNIsTheDeviceTheSettingsName) {
+  const platform::LineSettings com3{3, 0, false, 3, path_};
   {
     platform::SystemLine line(-1, -1);
-    ASSERT_EQ(line.Open({3, 0, false, 3}), kDriverPresent);
+    ASSERT_EQ(line.Open(com3), kDriverPresent);
     line.ArmNotice();
     line.Send("hello");
     EXPECT_EQ(ReadFrom(modem_, 5), "hello");
     // The idle re-initialisation: notice off, close, reopen, armed again.
     line.NoticeOff();
     line.Close();
-    ASSERT_EQ(line.Open({3, 0, false, 3}), kDriverPresent);
+    ASSERT_EQ(line.Open(com3), kDriverPresent);
     EXPECT_FALSE(line.CarrierLost());
     line.ArmNotice();
     line.NoticeOn();
@@ -319,13 +314,11 @@ TEST_F(SystemLineOnSerial, ComNIsTheDeviceTheEnvironmentNames) {
     line.Send("gone");
     EXPECT_TRUE(line.NoticePending());
   }
-  unsetenv("HINGEWORK_COM3");
 }
 
 TEST(SystemLineUnreachableDevice, CountsAsALostCarrier) {
-  setenv("HINGEWORK_COM2", "/nonexistent/ttyS1", 1);
   platform::SystemLine line(-1, -1);
-  EXPECT_EQ(line.Open({2, 0, false, 3}), 0);
+  EXPECT_EQ(line.Open({2, 0, false, 3, "/nonexistent/ttyS1"}), 0);
   EXPECT_FALSE(line.IsOpen());
   EXPECT_TRUE(line.CarrierLost());
   line.FlushReceive();
@@ -333,7 +326,13 @@ TEST(SystemLineUnreachableDevice, CountsAsALostCarrier) {
   line.ArmNotice();
   line.Send("anyone?");
   EXPECT_TRUE(line.NoticePending());
-  unsetenv("HINGEWORK_COM2");
+}
+
+TEST(SystemLineWithoutDevice, OpensNothing) {
+  platform::SystemLine line(0, 1);
+  EXPECT_EQ(line.Open({1, 0, false, 3, ""}), 0);
+  EXPECT_FALSE(line.IsOpen());
+  EXPECT_FALSE(line.RunsOn(0));
 }
 
 // Signals at the points where the door waits.

@@ -217,13 +217,25 @@ TEST_F(PcboardSys, ConnectionRate) {
   }
 }
 
-TEST_F(PcboardSys, BlankConnectionRateEndsAtOnceWithoutAMessage) {
+// A blank rate describes no caller: the door ends at once, without a pause
+// or a message on the console, with the drop-file status and the file named
+// in the log and on standard error.
+TEST_F(PcboardSys, BlankConnectionRateEndsAtOnceAsNoCaller) {
   Install(PcboardSysBytes().Text(18, "     ").data, UserFile(UserRecordBytes().data));
   const std::string drop_file = DropFile();
-  EXPECT_THROW(ReadPcboardSys(), platform::ProgramEnd);
+  int status = -1;
+  try {
+    ReadPcboardSys();
+  } catch (const platform::ProgramEnd& end) {
+    status = end.exit_code;
+  }
+  EXPECT_EQ(status, 4);
   EXPECT_EQ(world.clock.Ms(), 1'000'000);  // no pause
   EXPECT_EQ(fake::ScreenRow(19), std::string(80, ' '));
-  EXPECT_EQ(dir.Read("HINGWK.ERR"), "");
+  EXPECT_NE(dir.Read("HINGWK.ERR").find("in Line 50 "), std::string::npos);
+  EXPECT_NE(dir.Read("HINGWK.ERR").find("/node7/pcboard.sys\r\n"), std::string::npos);
+  ASSERT_EQ(world.process.diagnostics.size(), 1u);
+  EXPECT_NE(world.process.diagnostics[0].find("names no caller"), std::string::npos);
   EXPECT_EQ(DropFile(), drop_file);
 }
 
@@ -281,25 +293,29 @@ TEST_F(PcboardSys, ReaderFailures) {
   }
 }
 
-// A security level or page length that does not fit its byte stops the
-// writer before either file is written.
-TEST_F(PcboardSys, FigureTooLargeForItsByteWritesNothing) {
+// A security level or page length past what its byte holds (the sysop keys
+// are not bounded) goes back as the nearest value the byte can hold; the
+// rest of the write-back happens as usual.
+TEST_F(PcboardSys, FigureTooLargeForItsByteIsStoredAsTheNearest) {
   const struct {
     int32_t security_level;
     int16_t page_length;
-  } kCases[] = {{256, 23}, {-1, 23}, {100, 256}, {100, -1}};
-  const std::string drop_file = DropFile();
-  const std::string users = UsersFile();
+    int stored_level;
+    int stored_length;
+  } kCases[] = {{256, 23, 255, 23}, {70000, 23, 255, 23}, {-1, 23, 0, 23}, {100, 256, 100, 255}, {100, -1, 100, 0}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.security_level * 1000 + c.page_length);
+    Install(PcboardSysBytes().data, UserFile(UserRecordBytes().data));
     ReadPcboardSys();
     door.security_level = c.security_level;
     door.page_length = c.page_length;
-    platform::DoorError failure = DoorErrorOf(WritePcboardSys);
-    EXPECT_EQ(failure.code, 6);
-    EXPECT_EQ(failure.site, 9921);
-    EXPECT_EQ(DropFile(), drop_file);
-    EXPECT_EQ(UsersFile(), users);
+    door.minutes_left = 44;
+    WritePcboardSys();
+    EXPECT_EQ(UsersFile(), UserFile(UserRecordBytes().Byte(107, c.stored_level).Byte(110, c.stored_length).data));
+    // PCBOARD.SYS went back too, with the minutes left.
+    EXPECT_EQ(static_cast<unsigned char>(DropFile()[109]), 44);
+    // The status line keeps the level the sysop set.
+    EXPECT_EQ(door.security_level, c.security_level);
   }
 }
 

@@ -174,13 +174,28 @@ TEST_F(ErrorTrap, AKeyEndsTheWaitEarly) {
   EXPECT_EQ(world.Now() - start, 200);
 }
 
-TEST_F(ErrorTrap, TheTrapReportsAFailureAndEndsWithZero) {
-  int code = RunUnderErrorTrap([] {
-    platform::ErrorSite site(9918);
-    platform::Fail(62);
-  });
-  EXPECT_EQ(code, 0);
-  EXPECT_NE(dir.Read("HINGWK.ERR").find("ERROR #  62  in Line 9918 "), std::string::npos);
+// The trap reports a failure and ends with the status of its kind, which
+// the site tells; the line on standard error says what failed and where.
+TEST_F(ErrorTrap, TheTrapReportsAFailureAndEndsWithTheStatusOfItsKind) {
+  struct Case {
+    int16_t site;
+    int status;
+  } cases[] = {{9918, exit_status::kRunTime}, {10, exit_status::kConfiguration}, {30, exit_status::kDropFile},
+               {13, exit_status::kDropFile},  {9919, exit_status::kRunTime}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.site);
+    world.process.diagnostics.clear();
+    const int16_t site = c.site;
+    int code = RunUnderErrorTrap([site] {
+      platform::ErrorSite guard(site);
+      platform::Fail(62, "/bbs/node1/DOOR.SYS");
+    });
+    EXPECT_EQ(code, c.status);
+    EXPECT_NE(dir.Read("HINGWK.ERR").find("ERROR #  62  in Line " + std::to_string(c.site) + " "), std::string::npos);
+    ASSERT_EQ(world.process.diagnostics.size(), 1u);
+    EXPECT_NE(world.process.diagnostics[0].find("Input Past End"), std::string::npos);
+    EXPECT_NE(world.process.diagnostics[0].find("/bbs/node1/DOOR.SYS"), std::string::npos);
+  }
   EXPECT_EQ(RunUnderErrorTrap([] { throw platform::ProgramEnd{0}; }), 0);
 }
 

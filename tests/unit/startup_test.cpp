@@ -2,6 +2,8 @@
 // dispatch, the line opened, and the ANSI probe.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "framework/door_state.h"
 #include "framework/error_trap.h"
 #include "framework/startup.h"
@@ -28,13 +30,15 @@ class Startup : public ::testing::Test {
     }
     return {0, 0};
   }
-  bool Ends(const std::string& command_tail) {
+  bool Ends(const std::string& command_tail) { return EndStatus(command_tail) >= 0; }
+  // The exit status start-up ended with, or -1 when it returned.
+  int EndStatus(const std::string& command_tail) {
     try {
       Start(command_tail);
-    } catch (const platform::ProgramEnd&) {
-      return true;
+    } catch (const platform::ProgramEnd& end) {
+      return end.exit_code;
     }
-    return false;
+    return -1;
   }
   void Configure(const std::string& drop_file_line) {
     dir.Write("door.cfg", drop_file_line + "\r\nThe Board\r\nSam\r\nSysop\r\n");
@@ -90,16 +94,61 @@ TEST_F(Startup, SwitchesAfterTheConfigurationPath) {
 }
 
 TEST_F(Startup, NoConfigurationFileNamed) {
-  EXPECT_TRUE(Ends(""));
+  EXPECT_EQ(EndStatus(""), exit_status::kConfiguration);
   EXPECT_EQ(fake::ScreenRow(20).substr(19, 41), "No Configuration file has been specified!");
-  EXPECT_FALSE(platform::FileExists("HINGWK.ERR"));
+  EXPECT_EQ(dir.Read("HINGWK.ERR").substr(0, 46), "Hingework: ERROR #  53  in Line 10  ON 12-20-2");
+  ASSERT_EQ(world.process.diagnostics.size(), 1u);
+  EXPECT_NE(world.process.diagnostics[0].find("No Configuration file has been specified!"), std::string::npos);
 }
 
-TEST_F(Startup, AMissingConfigurationFileIsLoggedAtSite10) {
+TEST_F(Startup, AMissingConfigurationFileIsLoggedAtSite10WithItsPath) {
   world.process.command_tail = "missing.cfg";
-  EXPECT_EQ(RunUnderErrorTrap([] { DoorStartup(); }), 0);
+  EXPECT_EQ(RunUnderErrorTrap([] { DoorStartup(); }), exit_status::kConfiguration);
   EXPECT_EQ(fake::ScreenRow(20).substr(19, 14), "File not found");
-  EXPECT_EQ(dir.Read("HINGWK.ERR").substr(0, 46), "Hingework: ERROR #  53  in Line 10  ON 12-20-2");
+  const std::string log = dir.Read("HINGWK.ERR");
+  EXPECT_EQ(log.substr(0, 46), "Hingework: ERROR #  53  in Line 10  ON 12-20-2");
+  // The command line is upper-cased; the name is matched ignoring case.
+  EXPECT_EQ(log.substr(log.size() - 14), " MISSING.CFG\r\n");
+  ASSERT_EQ(world.process.diagnostics.size(), 1u);
+  EXPECT_EQ(world.process.diagnostics[0], "door: configuration: File not found: MISSING.CFG");
+}
+
+// A FIFO as the configuration file would hold the door in its open for ever,
+// past every signal: it is refused as a missing file.
+TEST_F(Startup, AConfigurationFileThatIsNotARegularFileIsMissing) {
+  ASSERT_EQ(mkfifo((dir.path() + "/fifo.cfg").c_str(), 0600), 0);
+  platform::DoorError failure = Start("fifo.cfg /FD");
+  EXPECT_EQ(failure.code, 53);
+  EXPECT_EQ(failure.site, 10);
+}
+
+// A session on COM n needs the device named: a BBS that hands the caller
+// over on standard input and output without /FD must never give the caller
+// the sysop's console.
+TEST_F(Startup, ComNWithoutADeviceNamedEndsBeforeTheLineOrTheTerminal) {
+  dir.Write("DOOR.SYS", fixtures::DoorSys({}));  // COM1:
+  Configure(dir.path() + "/DOOR.SYS");
+  bool terminal_taken = false;
+  platform::SetSysopTerminalChooser([&] { terminal_taken = true; });
+  EXPECT_EQ(EndStatus("door.cfg"), exit_status::kLine);
+  platform::SetSysopTerminalChooser(nullptr);
+  EXPECT_FALSE(terminal_taken);
+  EXPECT_FALSE(world.line.IsOpen());
+  EXPECT_EQ(world.line.sent, "");
+  ASSERT_EQ(world.process.diagnostics.size(), 1u);
+  EXPECT_NE(world.process.diagnostics[0].find("/FD"), std::string::npos);
+  EXPECT_NE(world.process.diagnostics[0].find("HINGEWORK_COM1"), std::string::npos);
+  const std::string log = dir.Read("HINGWK.ERR");
+  EXPECT_EQ(log.substr(0, 22), "Hingework: ERROR #  68");
+  EXPECT_EQ(log.substr(log.size() - 17), " HINGEWORK_COM1\r\n");
+  EXPECT_EQ(dir.Read("DOOR.SYS"), fixtures::DoorSys({}));  // nobody was served
+
+  // Named, it is the device opened, and then the terminal is chosen.
+  ResetDoorState();
+  world.process.environment["HINGEWORK_COM1"] = "/dev/ttyUSB7";
+  EXPECT_EQ(Start("door.cfg").code, 0);
+  EXPECT_FALSE(world.line.last_settings.fossil);
+  EXPECT_EQ(world.line.last_settings.device, "/dev/ttyUSB7");
 }
 
 TEST_F(Startup, AShortConfigurationFileIsInputPastEnd) {
@@ -121,7 +170,7 @@ TEST_F(Startup, TokensAreReplacedOnceEach) {
 
 TEST_F(Startup, DispatchByTheEndOfThePath) {
   Configure(dir.path() + "/DORINFO10.DEF");
-  EXPECT_TRUE(Ends("door.cfg"));
+  EXPECT_EQ(EndStatus("door.cfg"), exit_status::kConfiguration);
   EXPECT_EQ(fake::ScreenRow(2).substr(0, 21), "Configuration error! ");
   EXPECT_EQ(fake::ScreenRow(4).substr(0, 11), "DORINFOx.DE");
 

@@ -267,7 +267,13 @@ TEST_F(UsersSys, UnreadablePcboardSysEndsWithTheMessage) {
     door.drop_file_path = "USERS.SYS";
     const int64_t start = world.Now();
     if (c.key) world.keyboard.Press(world.In(1000), "x");
-    EXPECT_THROW(ReadUsersSys(), platform::ProgramEnd);
+    int status = -1;
+    try {
+      ReadUsersSys();
+    } catch (const platform::ProgramEnd& end) {
+      status = end.exit_code;
+    }
+    EXPECT_EQ(status, 4);
     EXPECT_EQ(fake::ScreenRow(19).substr(19, 25), "Error reading PCBOARD.SYS");
     const int64_t paused = world.Now() - start;
     if (c.key) {
@@ -277,7 +283,8 @@ TEST_F(UsersSys, UnreadablePcboardSysEndsWithTheMessage) {
     }
     EXPECT_EQ(case_dir.Read("USERS.SYS"), UsersSysBytes().data);
     EXPECT_EQ(platform::FileExists("PCBOARD.SYS"), c.present);
-    EXPECT_EQ(case_dir.Read("HINGWK.ERR"), "");
+    EXPECT_NE(case_dir.Read("HINGWK.ERR").find("in Line 80 "), std::string::npos);
+    EXPECT_NE(case_dir.Read("HINGWK.ERR").find("PCBOARD.SYS\r\n"), std::string::npos);
   }
 }
 
@@ -324,25 +331,34 @@ TEST_F(UsersSys, ReaderFailures) {
 
 // A security level or page length that does not fit the user record's byte
 // stops the writer before any of the three files is written.
-TEST_F(UsersSys, FigureTooLargeForItsByteWritesNothing) {
+// A figure past what its byte holds goes back as the nearest value the byte
+// can hold, in USERS.SYS and in the user record alike; USERS.SYS keeps the
+// level in 16 bits, where it fits.
+TEST_F(UsersSys, FigureTooLargeForItsByteIsStoredAsTheNearest) {
   const struct {
     int security_level;
     int page_length;
-  } kCases[] = {{300, 24}, {-1, 24}, {120, 256}};
+    int user_level;  // the user record's byte
+    int stored_length;
+  } kCases[] = {{300, 24, 255, 24}, {-1, 24, 0, 24}, {120, 256, 120, 255}, {120, -3, 120, 0}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.security_level * 1000 + c.page_length);
-    const std::string users_sys = UsersSysBytes().Int16(145, c.security_level).Byte(149, c.page_length).data;
-    dir.Write("node3/users.sys", users_sys);
+    WriteNode();
     ReadUsersSys();
-    if (c.page_length > 255) door.page_length = static_cast<int16_t>(c.page_length);
+    door.security_level = c.security_level;
+    door.page_length = static_cast<int16_t>(c.page_length);
     door.minutes_used = 2;
     door.minutes_left = 90;
-    platform::DoorError failure = DoorErrorOf(WriteUsersSys);
-    EXPECT_EQ(failure.code, 6);
-    EXPECT_EQ(failure.site, 9924);
-    EXPECT_EQ(UsersSysFile(), users_sys);
-    EXPECT_EQ(PcboardSysFile(), PcboardSysBytes().data);
-    EXPECT_EQ(UsersFile(), UserFile(UserRecordBytes().data));
+    WriteUsersSys();
+    const std::string users_sys = UsersSysFile();
+    EXPECT_EQ(static_cast<int16_t>(static_cast<unsigned char>(users_sys[145]) |
+                                   static_cast<unsigned char>(users_sys[146]) << 8),
+              c.security_level);
+    EXPECT_EQ(static_cast<unsigned char>(users_sys[149]), c.stored_length);
+    const std::string record = UsersFile().substr(0, 400);
+    EXPECT_EQ(static_cast<unsigned char>(record[107]), c.user_level);
+    EXPECT_EQ(static_cast<unsigned char>(record[110]), c.stored_length);
+    EXPECT_EQ(dir.Read("HINGWK.ERR"), "");
   }
 }
 
