@@ -30,6 +30,8 @@ constexpr unsigned char kBackspace = 8;
 constexpr unsigned char kDelete = 127;  // what terminals of today send for Backspace
 constexpr unsigned char kCarriageReturn = 13;
 
+uint64_t blank_search_steps = 0;
+
 // The state of one call.
 struct Editor {
   int max_length;
@@ -40,8 +42,17 @@ struct Editor {
   std::vector<std::string> wrapped;  // completed screen lines, each ending with its space
   size_t wrapped_total = 0;
   int start_col = 1;
+  // Where the current line's last blank is, kept as keys come and go, so a
+  // key costs the same however long the answer has grown: searching the
+  // whole line on every key at the margin made a long answer without blanks
+  // cost the square of its length.
+  size_t last_blank = std::string::npos;
 
   size_t Length() const { return door.last_input.size() + wrapped_total; }
+  void FindLastBlank() {
+    last_blank = door.last_input.rfind(' ');
+    blank_search_steps += door.last_input.size() - (last_blank == std::string::npos ? 0 : last_blank);
+  }
 };
 
 bool IsBackspace(unsigned char c) { return c == kBackspace || c == kDelete; }
@@ -61,12 +72,16 @@ void Backspace(Editor& e) {
     if (door.local_display == -1) LocalBackspace(door.cursor_row, door.cursor_col);
     if (door.local_mode == 0) platform::line().Send("\b \b");
     door.last_input.pop_back();
+    // Only taking the blank itself away sends the search back, as far as
+    // the blank before it.
+    if (e.last_blank == door.last_input.size()) e.FindLastBlank();
     platform::console().PutCursor(door.cursor_row, door.cursor_col);
     platform::console().SetCursorVisible(true);
   }
   if (door.last_input.empty() && !e.wrapped.empty()) {
     door.last_input = e.wrapped.back();
     e.wrapped.pop_back();
+    e.FindLastBlank();
     e.wrapped_total = 0;
     for (const std::string& line : e.wrapped) e.wrapped_total += line.size();
     --door.cursor_row;
@@ -81,7 +96,7 @@ void Wrap(Editor& e) {
   if (door.cursor_col < kRightMargin) return;
   // Past the lines it keeps the editor goes on as on a line without spaces.
   if (e.wrapped.size() >= kMaxWrappedLines) return;
-  const size_t space = door.last_input.rfind(' ');
+  const size_t space = e.last_blank;
   if (space == std::string::npos) return;
   const size_t i = space + 1;  // 1-based position of the space
   const size_t moved = door.last_input.size() - i;
@@ -92,6 +107,7 @@ void Wrap(Editor& e) {
   std::string rest = door.last_input.substr(i);
   Echo(e, rest, 0);
   door.last_input = rest;
+  e.last_blank = std::string::npos;  // the blank wrapped at was the last
 }
 
 // Accepts a printable character; true when the input is complete.
@@ -103,6 +119,7 @@ bool Accept(Editor& e, char c) {
   }
   if (e.echo == 1) Echo(e, std::string(1, c), 0);
   door.last_input += c;
+  if (c == ' ') e.last_blank = door.last_input.size() - 1;
   Wrap(e);
   return e.max_length > 0 && e.auto_enter == 1 && e.Length() >= static_cast<size_t>(e.max_length);
 }
@@ -119,6 +136,8 @@ void Finish(Editor& e) {
 }
 
 }  // namespace
+
+uint64_t BlankSearchSteps() { return blank_search_steps; }
 
 int KeyCode(const std::string& key) {
   platform::ErrorSite site(site::kKeyCode);

@@ -18,4 +18,9 @@ void LineInput(int max_length, int32_t time_limit, int echo_fg, int echo_bg, int
 // and the scan code) gives scan code x 256.
 int KeyCode(const std::string& key);
 
+// How many characters the editor's searches for a blank have looked at, over
+// the program's life: the tests' measure that a key costs the same however
+// long the answer already is.
+uint64_t BlankSearchSteps();
+
 }  // namespace hingework

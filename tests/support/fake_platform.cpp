@@ -105,7 +105,7 @@ int64_t FakeLine::NextEvent() const {
 bool FakeLine::DoByteWaiting() {
   int64_t now = clock_.MonotonicMs();
   while (!pending_.empty() && pending_.front().at_ms <= now) {
-    ready_ += pending_.front().bytes;
+    ready_.insert(ready_.end(), pending_.front().bytes.begin(), pending_.front().bytes.end());
     pending_.erase(pending_.begin());
   }
   if (ready_.empty() && HungUp()) RaiseNotice();
@@ -115,7 +115,7 @@ bool FakeLine::DoByteWaiting() {
 bool FakeLine::DoReceive(uint8_t& byte) {
   if (!DoByteWaiting()) return false;
   byte = static_cast<uint8_t>(ready_.front());
-  ready_.erase(ready_.begin());
+  ready_.pop_front();
   return true;
 }
 

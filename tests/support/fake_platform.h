@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -87,7 +88,7 @@ class FakeLine : public platform::Line {
   };
   FakeClock& clock_;
   std::vector<Pending> pending_;  // in order of time
-  std::string ready_;
+  std::deque<char> ready_;  // a long answer is taken a byte a pass
   bool open_ = false;
   int64_t hangup_at_ = -1;
 };

@@ -139,14 +139,43 @@ TEST_F(LineInputTest, BackspaceAfterAWrapAtATypedSpaceTakesTwoSteps) {
   EXPECT_EQ(door.last_input, line);
 }
 
+// Text for 30 screen lines wraps 20 times; past that the editor goes on as
+// on a line without blanks. Each wrap ends its erasing echo with a line end,
+// and so does the Enter.
 TEST_F(LineInputTest, NeverMoreThanTwentyWrappedLines) {
   std::string words;
-  for (int i = 0; i < 30 * 8; ++i) words += "word123 ";
+  for (int i = 0; i < 30 * 10; ++i) words += "word123 ";
   CallerTypes(words + "\r", 10);
   Input();
   EXPECT_EQ(door.last_input, words);
   EXPECT_GE(door.cursor_row, 1);
   EXPECT_LE(door.cursor_row, 23);
+  size_t line_ends_after_an_echo = 0;
+  for (size_t at = world.line.sent.find("\x1b[0m\r\n"); at != std::string::npos;
+       at = world.line.sent.find("\x1b[0m\r\n", at + 1)) {
+    ++line_ends_after_an_echo;
+  }
+  EXPECT_EQ(line_ends_after_an_echo, 20u + 1u);
+}
+
+// A key costs the same however long the answer: typing, wrapping and
+// erasing never search the whole answer for a blank.
+TEST_F(LineInputTest, AKeyCostsTheSameWhateverCameBefore) {
+  const uint64_t before = BlankSearchSteps();
+  CallerTypes(std::string(20000, 'x') + "\r", 1);
+  Input();
+  EXPECT_EQ(door.last_input.size(), 20000u);
+  EXPECT_EQ(BlankSearchSteps(), before);
+
+  // Erasing a blank looks back only as far as the blank before it; taking a
+  // wrapped line back looks at that line alone.
+  std::string typed;
+  for (int i = 0; i < 40; ++i) typed += "abcdefghi ";
+  const uint64_t start = BlankSearchSteps();
+  CallerTypes(typed + "\b\b\b\b\b\b\b\b\b\b\b\r", 1);
+  Input();
+  EXPECT_EQ(door.last_input, typed.substr(0, typed.size() - 11));
+  EXPECT_LE(BlankSearchSteps() - start, 2u * 80u);
 }
 
 TEST_F(LineInputTest, TheStatusRefreshRunsOncePerThirtySecondSecond) {

@@ -3,13 +3,18 @@
 
 #include "framework/door_clock.h"
 #include "framework/door_state.h"
+#include "framework/drop_files.h"
 #include "framework/error_trap.h"
 #include "framework/session_end.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/platform.h"
+#include "platform/files.h"
 #include "platform/signals.h"
+#include "tests/support/dropfile_fixtures.h"
 #include "tests/support/fake_platform.h"
+
+#include <unistd.h>
 
 using namespace hingework;
 
@@ -118,6 +123,25 @@ TEST_F(SessionEnd, AHangUpDuringTheFarewellEndsThroughCarrierLost) {
   EndWith("Y");
   EXPECT_EQ(world.line.sent.find("Please wait"), std::string::npos);
   EXPECT_NE(fake::ScreenRow(10).find("Carrier lost ..."), std::string::npos);
+}
+
+// A carrier lost during the farewell ends the session from inside it, and
+// the drop file still goes back exactly once: whatever else tries to write
+// it back afterwards finds it done.
+TEST_F(SessionEnd, TheDropFileGoesBackOnceWhenTheCarrierDropsInTheFarewell) {
+  door.drop_file_path = dir.Write("DOOR.SYS", fixtures::DoorSys({}));
+  ReadDoorSys();
+  dir.Write("DOOR.SYS", "");
+  door.minutes_left = 60;
+  world.line.on_send = [this](std::string_view bytes) {
+    if (bytes.find("Thank") != std::string_view::npos) world.line.HangUpAt(world.Now());
+  };
+  EXPECT_EQ(EndWith("Y"), 0);
+  EXPECT_NE(fake::ScreenRow(10).find("Carrier lost ..."), std::string::npos);
+  EXPECT_EQ(dir.Read("DOOR.SYS").substr(0, 7), "COM1:\r\n");
+  ASSERT_EQ(unlink(door.drop_file_path.c_str()), 0);
+  WriteBackDropFile();
+  EXPECT_FALSE(platform::FileExists(door.drop_file_path));
 }
 
 TEST_F(SessionEnd, NoticesAreActedOnAtStepBoundaries) {
