@@ -3,8 +3,9 @@
 # this machine: `ninja install` into a staging root and `cmake --install`
 # under another prefix lay out the door, the example screens, the sample
 # configuration, the guides and the man page; the man page renders without a
-# warning; the Debian package holds exactly those files, owned by root, and
-# the door unpacked from it runs.
+# warning; the Debian package holds exactly those files, owned by root, the
+# door unpacked from it runs, and dpkg installs and removes it whole in a
+# root of its own.
 set -euo pipefail
 
 bin="${HINGEWORK_BIN:?HINGEWORK_BIN names the build directory}"
@@ -156,6 +157,30 @@ set -e
 grep -qF "No Configuration file has been specified!" "$work/run/dump" ||
   fail "the unpacked door did not say that no configuration was named: $(cat "$work/run/dump" 2>/dev/null)"
 echo "ok: the unpacked door runs and ends on an empty command line"
+
+# dpkg -i, man and dpkg -r into a root of its own: the package installs,
+# its man page is found, and removing it leaves nothing behind.
+if [ "$(id -u)" -eq 0 ]; then
+  dpkg_root="$work/dpkg-root"
+  mkdir -p "$dpkg_root/var/lib/dpkg/info" "$dpkg_root/var/lib/dpkg/updates" "$dpkg_root/var/lib/dpkg/triggers"
+  touch "$dpkg_root/var/lib/dpkg/status"
+  in_root() { dpkg --root="$dpkg_root" --log=/dev/null --force-script-chrootless "$@" >>"$work/dpkg.log" 2>&1; }
+  in_root -i "$deb" || fail "dpkg -i: $(tail "$work/dpkg.log")"
+  [ "$(dpkg-query --admindir="$dpkg_root/var/lib/dpkg" -W -f='${Status}' zentharo)" = "install ok installed" ] ||
+    fail "dpkg -i did not install zentharo"
+  listing "$dpkg_root/usr" >"$work/dpkg_installed"
+  diff "$work/want" "$work/dpkg_installed" || fail "dpkg -i did not put the door's files in place"
+  if command -v man >/dev/null 2>&1; then
+    MANWIDTH=80 man -M "$dpkg_root/usr/share/man" zentharo 2>&1 | grep -q "BBS door that shows" ||
+      fail "man zentharo does not show the installed page"
+  fi
+  in_root -r zentharo || fail "dpkg -r: $(tail "$work/dpkg.log")"
+  left="$(cd "$dpkg_root" && find . -path ./var -prune -o ! -name . -print)"
+  [ -z "$left" ] || fail "dpkg -r left behind: $left"
+  echo "ok: dpkg -i into a root of its own installs it, man finds the page, dpkg -r removes every file"
+else
+  echo "SKIP: not root: dpkg -i and -r into a root of its own are not tried"
+fi
 
 # --- zentharo --version: the place for its check ---------------------------
 # The door has no --version yet. When it has, check here that the unpacked
