@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/ensure-deps.sh
-hw_ensure_deps
+hw_ensure_deps $hw_test_packages
 jobs=$(hw_jobs)
 
 echo "== build and test"

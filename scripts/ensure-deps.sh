@@ -1,11 +1,14 @@
 # Sourced by the set-up commands: installs what a fresh Debian machine lacks
 # (as root, with apt-get) or says exactly what to install.
-hw_packages="build-essential cmake ninja-build pkg-config libncurses-dev libgtest-dev libbenchmark-dev tmux clang libclang-rt-dev python3 $*"
+
+# What building the door takes; everything the tests use comes on top.
+hw_door_packages="build-essential cmake ninja-build pkg-config libncurses-dev"
+hw_test_packages="$hw_door_packages libgtest-dev libbenchmark-dev tmux clang libclang-rt-dev python3 mandoc"
 
 hw_ensure_deps() {
   local missing=()
   local pkg
-  for pkg in $hw_packages; do
+  for pkg in "$@"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# The door as a sysop installs it, checked without installing anything on
+# this machine: `ninja install` into a staging root and `cmake --install`
+# under another prefix lay out the door, the example screens, the sample
+# configuration, the guides and the man page; the man page renders without a
+# warning; the Debian package holds exactly those files, owned by root, the
+# door unpacked from it runs, and dpkg installs and removes it whole in a
+# root of its own.
+set -euo pipefail
+
+bin="${HINGEWORK_BIN:?HINGEWORK_BIN names the build directory}"
+src="${HINGEWORK_SRC:?HINGEWORK_SRC names the source directory}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+# What the door's install holds below its prefix, and the source of each.
+door_files() {
+  echo "bin/zentharo $bin/zentharo"
+  echo "share/zentharo/door.cfg.example $src/examples/door.cfg.example"
+  echo "share/man/man1/zentharo.1 $src/man/zentharo.1"
+  local path name
+  for path in "$src"/docs/*.md; do
+    echo "share/doc/zentharo/$(basename "$path") $path"
+  done
+  # The screens are the files the door looks for; nothing else beside them.
+  for path in "$src"/screens/*; do
+    name="$(basename "$path")"
+    case "$name" in
+      82 | MENU | [1-9] | [1-7][0-9] | 80) echo "share/zentharo/screens/$name $path" ;;
+    esac
+  done
+}
+door_files | sort >"$work/door_files"
+for must in bin/zentharo share/zentharo/screens/82 share/zentharo/screens/MENU share/zentharo/screens/1 \
+  share/doc/zentharo/local-test.md; do
+  grep -q "^$must " "$work/door_files" || fail "the source tree has nothing to install as $must"
+done
+cut -d' ' -f1 "$work/door_files" >"$work/want"
+
+# Files under a root, relative to it.
+listing() { (cd "$1" && find . ! -type d | sed 's|^\./||' | sort); }
+
+# Each installed file is its source (the door itself unless the install
+# strips it), data files are 644 and the door is executable.
+check_tree() {
+  local top="$1" compare_door="$2" rel from mode
+  while read -r rel from; do
+    mode="$(stat -c %a "$top/$rel")"
+    if [ "$rel" = bin/zentharo ]; then
+      [ -x "$top/$rel" ] || fail "$top/$rel is not executable"
+      [ "$compare_door" = yes ] || continue
+    else
+      [ "$mode" = 644 ] || fail "$top/$rel has mode $mode"
+    fi
+    cmp -s "$from" "$top/$rel" || fail "$top/$rel is not $from"
+  done <"$work/door_files"
+}
+
+# --- the staged install ----------------------------------------------------
+prefix="$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$bin/CMakeCache.txt")"
+[ -n "$prefix" ] || fail "no install prefix in $bin/CMakeCache.txt"
+DESTDIR="$work/stage" ninja -C "$bin" install >"$work/install.log" 2>&1 || fail "ninja install: $(tail "$work/install.log")"
+[ -d "$work/stage$prefix" ] || fail "nothing installed under DESTDIR$prefix"
+listing "$work/stage$prefix" >"$work/staged"
+# Other components may install more; the door's files must all be there.
+missing="$(comm -23 "$work/want" "$work/staged")"
+[ -z "$missing" ] || fail "DESTDIR=... ninja install left out: $missing"
+[ "$(listing "$work/stage" | grep -cv "^${prefix#/}/")" = 0 ] || fail "files installed outside $prefix"
+check_tree "$work/stage$prefix" yes
+echo "ok: DESTDIR=... ninja install lays out the door's files under $prefix"
+
+DESTDIR="$work/other" cmake --install "$bin" --prefix /opt/zentharo --component door >/dev/null
+listing "$work/other" | sed 's|^opt/zentharo/||' >"$work/other_list"
+diff "$work/want" "$work/other_list" || fail "the door component under /opt/zentharo is not the door's files alone"
+check_tree "$work/other/opt/zentharo" yes
+echo "ok: the door component installs the same files under any prefix"
+
+# --- the man page ----------------------------------------------------------
+page="$work/stage$prefix/share/man/man1/zentharo.1"
+if command -v mandoc >/dev/null 2>&1; then
+  lint="$(mandoc -Tlint -W style "$page" 2>&1)" || fail "mandoc -Tlint: $lint"
+  [ -z "$lint" ] || fail "mandoc -Tlint: $lint"
+  echo "ok: mandoc -Tlint finds nothing"
+else
+  echo "SKIP: mandoc is not installed: the man page is not linted"
+fi
+if command -v groff >/dev/null 2>&1; then
+  warnings="$(groff -ww -mandoc -z -t "$page" 2>&1)"
+  [ -z "$warnings" ] || fail "groff -ww: $warnings"
+  groff -mandoc -Tutf8 -t -P-cbou "$page" 2>/dev/null >"$work/page.txt"
+  # Every section a sysop looks for, every switch and option, every status.
+  for word in NAME SYNOPSIS DESCRIPTION "CONFIGURATION FILE" "DROP FILES" "SYSOP KEYS" SIGNALS ENVIRONMENT \
+    FILES "EXIT STATUS" EXAMPLES /FD LOCAL %IRQ% --drop-file --node --telnet --charset --screens --log \
+    --check --nodes --attach --pid --help --version HINGEWORK_COM HINGEWORK_DRIVE_ HINGEWORK_CONSOLE_DUMP \
+    PCBDRIVE PCBDIR PCBNODE WCNODEID PCBDAT IRQ SIGHUP SIGTERM SIGINT SIGQUIT HINGWK.ERR PCBOARD.SYS \
+    USERS.SYS DOOR.SYS DOOR32.SYS CALLINFO.BBS DORINFOx.DEF SFDOORS.DAT USERINFO.DAT GTUSER.BBS TRIBBS.SYS \
+    Synchronet Mystic ENiGMA HINGEWORK_COM1=; do
+    grep -qF -- "$word" "$work/page.txt" || fail "the rendered man page never says $word"
+  done
+  for status in 0 2 3 4 5 6; do
+    sed -n '/^EXIT STATUS/,/^EXAMPLES/p' "$work/page.txt" | grep -qE "^ +$status +[A-Z]" ||
+      fail "the man page lists no exit status $status"
+  done
+  echo "ok: groff -ww renders the man page without a warning, every option and status in it"
+else
+  echo "SKIP: groff is not installed: the man page is not rendered"
+fi
+
+# --- the Debian package ----------------------------------------------------
+if ! command -v dpkg-deb >/dev/null 2>&1; then
+  echo "SKIP: dpkg-deb is not installed: the Debian package is not built or checked"
+  echo "PASS"
+  exit 0
+fi
+cpack -G DEB -B "$work/pkg" --config "$bin/CPackConfig.cmake" >"$work/cpack.log" 2>&1 || fail "cpack: $(tail "$work/cpack.log")"
+version="$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$bin/CPackConfig.cmake")"
+arch="$(dpkg --print-architecture)"
+deb="$work/pkg/zentharo_${version}_${arch}.deb"
+[ -f "$deb" ] || fail "cpack made $(ls "$work/pkg"/*.deb 2>/dev/null), not $(basename "$deb")"
+[ "$(ls "$work/pkg"/*.deb | wc -l)" = 1 ] || fail "cpack made more than the door's package: $(ls "$work/pkg"/*.deb)"
+[ "$(dpkg-deb -f "$deb" Package)" = zentharo ] || fail "package name $(dpkg-deb -f "$deb" Package)"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version)"
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "package architecture $(dpkg-deb -f "$deb" Architecture)"
+
+dpkg-deb -c "$deb" >"$work/contents"
+awk '$1 !~ /^d/ { sub(/^\.\/usr\//, "", $NF); print $NF }' "$work/contents" | sort >"$work/packaged"
+diff "$work/want" "$work/packaged" || fail "the package's files (dpkg-deb -c) are not the door's"
+awk '$2 != "root/root" { print }' "$work/contents" >"$work/not_root"
+[ ! -s "$work/not_root" ] || fail "not owned by root: $(cat "$work/not_root")"
+# No directory of its own that holds none of its files (dpkg -r would keep it).
+awk '$1 ~ /^d/ { print $NF }' "$work/contents" | while read -r dir; do
+  dir="${dir#./}"
+  [ "$dir" = usr/ ] || grep -q "^${dir#usr/}" "$work/want" || fail "the package has the empty directory $dir"
+done
+echo "ok: $(basename "$deb") holds exactly the door's files, owned by root"
+
+dpkg-deb -x "$deb" "$work/root"
+check_tree "$work/root/usr" no
+door="$work/root/usr/bin/zentharo"
+
+# The unpacked door runs: with an empty command line on a terminal it says
+# that no configuration file was named, and ends by itself. Its exit status
+# belongs to the failure tests.
+mkdir "$work/run"
+set +e
+(cd "$work/run" && TERM=xterm HINGEWORK_CONSOLE_DUMP="$work/run/dump" timeout 30 script -qec "$door" /dev/null \
+  </dev/null >"$work/run/typescript" 2>&1)
+status=$?
+set -e
+[ "$status" -ne 124 ] || fail "the unpacked door did not end with an empty command line"
+[ "$status" -lt 128 ] || fail "the unpacked door died of signal $((status - 128))"
+grep -qF "No Configuration file has been specified!" "$work/run/dump" ||
+  fail "the unpacked door did not say that no configuration was named: $(cat "$work/run/dump" 2>/dev/null)"
+echo "ok: the unpacked door runs and ends on an empty command line"
+
+# dpkg -i, man and dpkg -r into a root of its own: the package installs,
+# its man page is found, and removing it leaves nothing behind.
+if [ "$(id -u)" -eq 0 ]; then
+  dpkg_root="$work/dpkg-root"
+  mkdir -p "$dpkg_root/var/lib/dpkg/info" "$dpkg_root/var/lib/dpkg/updates" "$dpkg_root/var/lib/dpkg/triggers"
+  touch "$dpkg_root/var/lib/dpkg/status"
+  in_root() { dpkg --root="$dpkg_root" --log=/dev/null --force-script-chrootless "$@" >>"$work/dpkg.log" 2>&1; }
+  in_root -i "$deb" || fail "dpkg -i: $(tail "$work/dpkg.log")"
+  [ "$(dpkg-query --admindir="$dpkg_root/var/lib/dpkg" -W -f='${Status}' zentharo)" = "install ok installed" ] ||
+    fail "dpkg -i did not install zentharo"
+  listing "$dpkg_root/usr" >"$work/dpkg_installed"
+  diff "$work/want" "$work/dpkg_installed" || fail "dpkg -i did not put the door's files in place"
+  if command -v man >/dev/null 2>&1; then
+    MANWIDTH=80 man -M "$dpkg_root/usr/share/man" zentharo 2>&1 | grep -q "BBS door that shows" ||
+      fail "man zentharo does not show the installed page"
+  fi
+  in_root -r zentharo || fail "dpkg -r: $(tail "$work/dpkg.log")"
+  left="$(cd "$dpkg_root" && find . -path ./var -prune -o ! -name . -print)"
+  [ -z "$left" ] || fail "dpkg -r left behind: $left"
+  echo "ok: dpkg -i into a root of its own installs it, man finds the page, dpkg -r removes every file"
+else
+  echo "SKIP: not root: dpkg -i and -r into a root of its own are not tried"
+fi
+
+# --- zentharo --version: the place for its check ---------------------------
+# The door has no --version yet. When it has, check here that the unpacked
+# door answers "$door" --version with status 0 and a text holding the
+# package's version "$version".
+
+echo "PASS"
