@@ -66,8 +66,8 @@ std::string ScreenForAnswer(const std::string& answer) {
 }
 
 void RunViewer() {
-  door.door_name = "ZENTHARO";
-  door.door_version = " 1.7";
+  door.door_name = kDoorName;
+  door.door_version = kDoorVersion;
   DoorStartup();
   // Start-up read the configuration file whole; nothing is left open.
   DetectAnsi();

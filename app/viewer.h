@@ -6,6 +6,11 @@
 
 namespace zentharo {
 
+// The door's identity: the title the session end and the status line show,
+// and the version text, with its leading blank.
+inline constexpr const char* kDoorName = "ZENTHARO";
+inline constexpr const char* kDoorVersion = " 1.7";
+
 // Runs the door; ends only through the framework's session end or trap.
 [[noreturn]] void RunViewer();
 

@@ -1,6 +1,6 @@
 // CALLINFO.BBS: the 36-line text drop file that gives the connection rate as
 // a one-digit code. This file owns its line layout, its reader and its
-// writer; the lines the door does not use ride along in kept_lines.
+// writer; the lines the door does not use go back as they were read.
 #include <algorithm>
 #include <cctype>
 #include <iterator>
@@ -11,6 +11,7 @@
 #include "framework/drop_file_common.h"
 #include "framework/drop_files.h"
 #include "framework/error_sites.h"
+#include "framework/text_drop_file.h"
 #include "platform/failure.h"
 
 namespace hingework {
@@ -18,7 +19,6 @@ namespace hingework {
 namespace {
 
 constexpr int kLineCount = 36;
-constexpr int16_t kKind = 4;
 
 // Line 2 in both directions.
 struct RateCode {
@@ -29,9 +29,7 @@ constexpr RateCode kRateCodes[] = {
     {"0", "2400"}, {"1", "300"}, {"2", "1200"}, {"3", "9600"}, {"4", "19200"}, {"5", "LOCAL"},
 };
 
-using Text = const std::string&;
-
-void TakeRate(Text line) {
+void TakeRate(LineText line) {
   door.baud_rate = line;
   for (const RateCode& entry : kRateCodes) {
     if (line == entry.code) door.baud_rate = entry.rate;
@@ -40,7 +38,7 @@ void TakeRate(Text line) {
 }
 
 // A rate without a code goes back as it stands, so an unknown code survives.
-std::string GiveRate() {
+std::string GiveRate(LineText) {
   for (const RateCode& entry : kRateCodes) {
     if (door.baud_rate == entry.rate) return entry.code;
   }
@@ -53,119 +51,102 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   });
 }
 
-std::string Kept(int line) {
-  return static_cast<size_t>(line) < door.kept_lines.size() ? door.kept_lines[static_cast<size_t>(line)] : "";
+using S = DoorState;
+
+// Line 11: the logon time, perhaps with more after it.
+void TakeLogon(LineText line) {
+  door.logon_time = Trim(std::string_view(line).substr(0, 5));
+  TakeLogonMinute();
 }
 
-// One row per line, in file order. A row without `take` is not used by the
-// door; a row without `give` goes back as it was read.
-struct Line {
-  int number;
-  void (*take)(Text line);
-  std::string (*give)();
-};
+// Line 18: mm/dd/yy, perhaps with a time after it.
+void TakeLastCall(LineText line) {
+  door.last_call_date = line.substr(0, 8);
+  std::replace(door.last_call_date.begin(), door.last_call_date.end(), '/', '-');
+}
 
-// Lines 31 to 36 may be missing from older files and are taken only when present.
-constexpr Line kLayout[] = {
-    {1, [](Text s) { door.user_name = s; }, [] { return door.user_name; }},
-    {2, TakeRate, GiveRate},
-    {3, [](Text s) { door.city = s; }, [] { return door.city; }},
-    {4, [](Text s) { door.security_level = Int32FromText(s); }, [] { return NumberText(door.security_level); }},
-    {5, [](Text s) { door.minutes_left_at_start = Int16FromText(s); }, [] { return NumberText(door.minutes_left); }},
-    {6,
-     [](Text s) {
+void TakeLocalWord(LineText line) {
+  if (EqualsIgnoringCase(line, "LOCAL")) {
+    door.baud_rate = "LOCAL";
+    door.local_mode = 1;
+  }
+}
+
+void TakePort(LineText line) {
+  door.com_port_name = line;
+  TakePortFromName();
+}
+
+// The node is set to 1 before the table is read, so a file without the line
+// gives node 1.
+void TakeNode(LineText line) {
+  if (!line.empty()) door.node_number = std::max<int16_t>(Int16FromText(line), 1);
+}
+
+// Line 1 first. Lines 31 to 36 may be missing from older files and are taken
+// only when present.
+constexpr TextLine kLines[] = {
+    TextField<&S::user_name>(),                                             //  1
+    {TakeRate, GiveRate},                                                   //  2 a one-digit code
+    TextField<&S::city>(),                                                  //  3
+    Int32Field<&S::security_level>(),                                       //  4
+    Int16Field<&S::minutes_left_at_start, &S::minutes_left>(),              //  5
+    {[](LineText s) {                                                       //  6 COLOR or MONO
        door.graphics_mode = s;
        door.colour_mode = s == "COLOR" ? -1 : 0;
      },
-     [] { return door.graphics_mode; }},
-    {7, [](Text s) { door.user_password = s; }, [] { return door.user_password; }},
-    {8, [](Text s) { door.user_record = Int16FromText(s); }, [] { return NumberText(door.user_record); }},
-    {9, nullptr, [] { return NumberText(door.minutes_used); }},
-    {10, nullptr, nullptr},
-    {11,  // the logon time, perhaps with more after it
-     [](Text s) {
-       door.logon_time = Trim(std::string_view(s).substr(0, 5));
-       TakeLogonMinute();
-     },
-     nullptr},
-    {12, [](Text s) { door.conferences = s; }, [] { return door.conferences; }},
-    {13, [](Text s) { door.today_download_files = Int32FromText(s); },
-     [] { return NumberText(door.today_download_files); }},
-    {14, [](Text s) { door.daily_kbyte_limit = Int32FromText(s); }, [] { return NumberText(door.daily_kbyte_limit); }},
-    {15, [](Text s) { door.today_download_kbytes = Int32FromText(s); },
-     [] { return NumberText(door.today_download_kbytes); }},
-    {16, nullptr, [] { return NumberText(Int32FromText(Kept(16))); }},
-    {17, [](Text s) { door.home_phone = s; }, [] { return door.home_phone; }},
-    {18,  // mm/dd/yy, perhaps with a time after it
-     [](Text s) {
-       door.last_call_date = s.substr(0, 8);
-       std::replace(door.last_call_date.begin(), door.last_call_date.end(), '/', '-');
-     },
-     nullptr},
-    {19, [](Text s) { door.expert_mode = s; }, [] { return door.expert_mode; }},
-    {20, [](Text s) { door.protocol = s; }, [] { return door.protocol; }},
-    {21, [](Text s) { door.last_scan_date = s; }, [] { return door.last_scan_date; }},
-    {22, [](Text s) { door.times_on = Int16FromText(s); }, [] { return NumberText(door.times_on); }},
-    {23, [](Text s) { door.page_length = Int16FromText(s); }, [] { return NumberText(door.page_length); }},
-    {24, nullptr, nullptr},
-    {25, [](Text s) { door.uploads = Int32FromText(s); }, [] { return NumberText(door.uploads); }},
-    {26, [](Text s) { door.downloads = Int32FromText(s); }, [] { return NumberText(door.downloads); }},
-    {27, nullptr, nullptr},
-    {28,
-     [](Text s) {
-       if (EqualsIgnoringCase(s, "LOCAL")) {
-         door.baud_rate = "LOCAL";
-         door.local_mode = 1;
-       }
-     },
-     nullptr},
-    {29,
-     [](Text s) {
-       door.com_port_name = s;
-       TakePortFromName();
-     },
-     [] { return door.com_port_name; }},
-    {30, [](Text s) { door.birth_date = s; }, [] { return door.birth_date; }},
-    {31,
-     [](Text s) {
+     [](LineText) { return door.graphics_mode; }},
+    TextField<&S::user_password>(),                                         //  7
+    Int16Field<&S::user_record>(),                                          //  8
+    {nullptr, [](LineText) { return NumberText(door.minutes_used); }},      //  9 minutes used
+    Unused(),                                                               // 10
+    {TakeLogon, nullptr},                                                   // 11
+    TextField<&S::conferences>(),                                           // 12
+    Int32Field<&S::today_download_files>(),                                 // 13
+    Int32Field<&S::daily_kbyte_limit>(),                                    // 14
+    Int32Field<&S::today_download_kbytes>(),                                // 15
+    KeptInt32(),                                                            // 16
+    TextField<&S::home_phone>(),                                            // 17
+    {TakeLastCall, nullptr},                                                // 18
+    TextField<&S::expert_mode>(),                                           // 19
+    TextField<&S::protocol>(),                                              // 20
+    TextField<&S::last_scan_date>(),                                        // 21
+    Int16Field<&S::times_on>(),                                             // 22
+    Int16Field<&S::page_length>(),                                          // 23
+    Unused(),                                                               // 24
+    Int32Field<&S::uploads>(),                                              // 25
+    Int32Field<&S::downloads>(),                                            // 26
+    Unused(),                                                               // 27
+    {TakeLocalWord, nullptr},                                               // 28 LOCAL for a local session
+    {TakePort, [](LineText) { return door.com_port_name; }},                // 29 COM1, or the port alone
+    TextField<&S::birth_date>(),                                            // 30
+    {[](LineText s) {                                                       // 31 the locked rate
        if (!s.empty()) door.port_rate = s;
      },
-     [] { return door.port_rate; }},
-    {32, nullptr, nullptr},
-    {33,
-     [](Text s) {
+     [](LineText) { return door.port_rate; }},
+    Unused(),                                                               // 32
+    {[](LineText s) {                                                       // 33 MNP: error-correcting
        if (s.find("MNP") != std::string::npos) door.error_correcting = -1;
      },
      nullptr},
-    {34, nullptr, nullptr},
-    {35,  // set to 1 before the table is read, so a file without it gives node 1
-     [](Text s) {
-       if (!s.empty()) door.node_number = std::max<int16_t>(Int16FromText(s), 1);
-     },
-     [] { return NumberText(door.node_number); }},
-    {36, nullptr, nullptr},
+    Unused(),                                                               // 34
+    {TakeNode, [](LineText) { return NumberText(door.node_number); }},      // 35
+    Unused(),                                                               // 36
 };
 
-static_assert(std::size(kLayout) == kLineCount);
+static_assert(std::size(kLines) == kLineCount);
+
+constexpr TextLayout kLayout{kind::kCallinfoBbs, site::kReadCallinfo, site::kWriteCallinfo, kLines};
 
 }  // namespace
 
 void ReadCallinfoBbs() {
   platform::ErrorSite site(site::kReadCallinfo);
-  door.drop_file_kind = kKind;
-  door.kept_lines = ReadDropFileLines(door.drop_file_path, site::kReadCallinfo, kLineCount);
   door.node_number = 1;
-  for (const Line& line : kLayout) {
-    if (line.take) line.take(door.kept_lines[static_cast<size_t>(line.number)]);
-  }
+  ReadTextDropFile(kLayout);
   door.local_display = -1;
 }
 
-void WriteCallinfoBbs() {
-  platform::ErrorSite site(site::kWriteCallinfo);
-  std::vector<std::string> lines(1);
-  for (const Line& line : kLayout) lines.push_back(line.give ? line.give() : Kept(line.number));
-  WriteDropFileLines(door.drop_file_path, lines);
-}
+void WriteCallinfoBbs() { WriteTextDropFile(kLayout); }
 
 }  // namespace hingework

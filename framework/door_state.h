@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace hingework {
 
@@ -138,13 +137,15 @@ struct DoorState {
   std::string user_file_record;    // the caller's 400-byte record as read
   std::string users_sys_record;    // the 258- or 285-byte record as read
 
+  // DOOR32.SYS: the kind of line (0 local, 1 serial, 2 telnet or socket) and
+  // the descriptor the BBS says it handed the caller over on.
+  int16_t line_type = 0;
+  int32_t line_handle = 0;
+
   // DORINFOx.DEF.
   std::string board_sysop_first_name;
   std::string board_sysop_last_name;
   std::string line_settings;
-
-  // Lines a format carries only for its writer, by line number (1-based).
-  std::vector<std::string> kept_lines;
 
   // Fixed texts of the output procedures.
   std::string crlf_text = "\r\n";

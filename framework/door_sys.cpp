@@ -10,104 +10,14 @@
 #include "framework/drop_file_common.h"
 #include "framework/drop_files.h"
 #include "framework/error_sites.h"
+#include "framework/text_drop_file.h"
 #include "platform/failure.h"
 
 namespace hingework {
 
 namespace {
 
-// How a line is taken into its field and written back from it.
-enum class Form {
-  kText,      // as read (trimmed)
-  kNumber,    // number from text, saturated to the field; plain decimal back
-  kYes,       // -1 exactly when "Y"; "Y" or "N" back
-  kDate,      // mm-dd-yy from mm/dd/yy, mm-dd-yyyy and the like
-  kCapitals,  // the text in capitals
-};
-
-struct Line {
-  Form form;
-  std::string DoorState::*text = nullptr;
-  int16_t DoorState::*int16 = nullptr;
-  int32_t DoorState::*int32 = nullptr;
-  // The field the line goes back from, when the session keeps it elsewhere.
-  int16_t DoorState::*int16_back = nullptr;
-};
-
-constexpr Line Text(std::string DoorState::*f) { return {Form::kText, f}; }
-constexpr Line Date(std::string DoorState::*f) { return {Form::kDate, f}; }
-constexpr Line Capitals(std::string DoorState::*f) { return {Form::kCapitals, f}; }
-constexpr Line Number(int16_t DoorState::*f) { return {Form::kNumber, nullptr, f, nullptr, f}; }
-constexpr Line Number(int16_t DoorState::*f, int16_t DoorState::*back) {
-  return {Form::kNumber, nullptr, f, nullptr, back};
-}
-constexpr Line Number(int32_t DoorState::*f) { return {Form::kNumber, nullptr, nullptr, f}; }
-constexpr Line Yes(int16_t DoorState::*f) { return {Form::kYes, nullptr, f, nullptr, f}; }
-
 using S = DoorState;
-
-// The layout, line 1 first.
-constexpr Line kLines[] = {
-    Text(&S::com_port_name),                         //  1 COM1: (the port is taken from it below)
-    Text(&S::baud_text),                             //  2 the caller's rate
-    Number(&S::data_bits),                           //  3
-    Number(&S::node_number),                         //  4 0 is kept
-    Text(&S::port_rate),                             //  5 the locked rate
-    Yes(&S::local_display),                          //  6
-    Yes(&S::printer_on),                             //  7
-    Yes(&S::page_bell),                              //  8
-    Yes(&S::caller_alarm),                           //  9
-    Text(&S::user_name),                             // 10
-    Text(&S::city),                                  // 11
-    Text(&S::home_phone),                            // 12
-    Text(&S::data_phone),                            // 13
-    Text(&S::user_password),                         // 14
-    Number(&S::security_level),                      // 15
-    Number(&S::times_on),                            // 16
-    Date(&S::last_call_date),                        // 17
-    Text(&S::seconds_left_text),                     // 18 not updated
-    Number(&S::minutes_left_at_start, &S::minutes_left),  // 19 back with what is left now
-    Capitals(&S::graphics_mode),                     // 20 GR or RIP means colour
-    Number(&S::page_length),                         // 21
-    Text(&S::expert_mode),                           // 22
-    Text(&S::conferences),                           // 23
-    Text(&S::exit_conference),                       // 24
-    Text(&S::expiration_date),                       // 25
-    Number(&S::user_record),                         // 26
-    Text(&S::protocol),                              // 27
-    Number(&S::uploads),                             // 28
-    Number(&S::downloads),                           // 29
-    Number(&S::today_download_kbytes),               // 30
-    Number(&S::daily_kbyte_limit),                   // 31
-    Text(&S::birth_date),                            // 32 the last line always written
-    Text(&S::main_dir),                              // 33 written when not empty
-    Text(&S::gen_dir),                               // 34 and on: written when 33 and 34 are not empty
-    Text(&S::board_sysop_name),                      // 35
-    Text(&S::alias_name),                            // 36
-    Text(&S::event_time),                            // 37
-    Yes(&S::error_correcting),                       // 38
-    Text(&S::ansi_ng_text),                          // 39
-    Text(&S::record_locking),                        // 40
-    Number(&S::default_colour),                      // 41
-    Number(&S::time_credits),                        // 42
-    Text(&S::last_scan_date),                        // 43
-    Text(&S::logon_time),                            // 44 hh:mm, the current time when empty
-    Text(&S::last_call_time),                        // 45
-    Number(&S::daily_file_limit),                    // 46
-    Number(&S::today_download_files),                // 47
-    Number(&S::upload_kbytes),                       // 48
-    Number(&S::download_kbytes),                     // 49
-    Text(&S::user_comment),                          // 50
-    Number(&S::doors_opened),                        // 51
-    Number(&S::messages_left),                       // 52
-};
-
-constexpr int kLineCount = sizeof(kLines) / sizeof(kLines[0]);
-static_assert(kLineCount == 52);
-constexpr int kAlwaysWritten = 32;
-constexpr int kMainDirLine = 33;
-
-constexpr int16_t kDoorSysKind = 3;
 
 std::string InCapitals(std::string text) {
   for (char& c : text) {
@@ -125,29 +35,75 @@ std::string DateMmDdYy(const std::string& text) {
   return month + "-" + day + "-" + year;
 }
 
-void Take(const Line& line, const std::string& text) {
-  switch (line.form) {
-    case Form::kText: door.*line.text = text; break;
-    case Form::kDate: door.*line.text = DateMmDdYy(text); break;
-    case Form::kCapitals: door.*line.text = InCapitals(text); break;
-    case Form::kYes: door.*line.int16 = text == "Y" ? -1 : 0; break;
-    case Form::kNumber:
-      if (line.int16 != nullptr) door.*line.int16 = Int16FromText(text);
-      if (line.int32 != nullptr) door.*line.int32 = Int32FromText(text);
-      break;
-  }
+template <std::string DoorState::*Field>
+constexpr TextLine DateField() {
+  return {[](LineText s) { door.*Field = DateMmDdYy(s); }, [](LineText) { return door.*Field; }};
+}
+template <std::string DoorState::*Field>
+constexpr TextLine CapitalsField() {
+  return {[](LineText s) { door.*Field = InCapitals(s); }, [](LineText) { return door.*Field; }};
 }
 
-std::string Back(const Line& line) {
-  switch (line.form) {
-    case Form::kText:
-    case Form::kDate:
-    case Form::kCapitals: return door.*line.text;
-    case Form::kYes: return YesNo(door.*line.int16);
-    case Form::kNumber: return NumberText(line.int32 != nullptr ? door.*line.int32 : door.*line.int16_back);
-  }
-  return {};
-}
+// The layout, line 1 first.
+constexpr TextLine kLines[] = {
+    TextField<&S::com_port_name>(),                         //  1 COM1: (the port is taken from it below)
+    TextField<&S::baud_text>(),                             //  2 the caller's rate
+    Int16Field<&S::data_bits>(),                            //  3
+    Int16Field<&S::node_number>(),                          //  4 0 is kept
+    TextField<&S::port_rate>(),                             //  5 the locked rate
+    YesField<&S::local_display>(),                          //  6
+    YesField<&S::printer_on>(),                             //  7
+    YesField<&S::page_bell>(),                              //  8
+    YesField<&S::caller_alarm>(),                           //  9
+    TextField<&S::user_name>(),                             // 10
+    TextField<&S::city>(),                                  // 11
+    TextField<&S::home_phone>(),                            // 12
+    TextField<&S::data_phone>(),                            // 13
+    TextField<&S::user_password>(),                         // 14
+    Int32Field<&S::security_level>(),                       // 15
+    Int16Field<&S::times_on>(),                             // 16
+    DateField<&S::last_call_date>(),                        // 17
+    TextField<&S::seconds_left_text>(),                     // 18 not updated
+    Int16Field<&S::minutes_left_at_start, &S::minutes_left>(),  // 19 back with what is left now
+    CapitalsField<&S::graphics_mode>(),                     // 20 GR or RIP means colour
+    Int16Field<&S::page_length>(),                          // 21
+    TextField<&S::expert_mode>(),                           // 22
+    TextField<&S::conferences>(),                           // 23
+    TextField<&S::exit_conference>(),                       // 24
+    TextField<&S::expiration_date>(),                       // 25
+    Int16Field<&S::user_record>(),                          // 26
+    TextField<&S::protocol>(),                              // 27
+    Int32Field<&S::uploads>(),                              // 28
+    Int32Field<&S::downloads>(),                            // 29
+    Int32Field<&S::today_download_kbytes>(),                // 30
+    Int32Field<&S::daily_kbyte_limit>(),                    // 31
+    TextField<&S::birth_date>(),                            // 32 the last line always written
+    TextField<&S::main_dir>(),                              // 33 written when not empty
+    TextField<&S::gen_dir>(),                               // 34 and on: written when 33 and 34 are not empty
+    TextField<&S::board_sysop_name>(),                      // 35
+    TextField<&S::alias_name>(),                            // 36
+    TextField<&S::event_time>(),                            // 37
+    YesField<&S::error_correcting>(),                       // 38
+    TextField<&S::ansi_ng_text>(),                          // 39
+    TextField<&S::record_locking>(),                        // 40
+    Int16Field<&S::default_colour>(),                       // 41
+    Int16Field<&S::time_credits>(),                         // 42
+    TextField<&S::last_scan_date>(),                        // 43
+    TextField<&S::logon_time>(),                            // 44 hh:mm, the current time when empty
+    TextField<&S::last_call_time>(),                        // 45
+    Int16Field<&S::daily_file_limit>(),                     // 46
+    Int32Field<&S::today_download_files>(),                 // 47
+    Int32Field<&S::upload_kbytes>(),                        // 48
+    Int32Field<&S::download_kbytes>(),                      // 49
+    TextField<&S::user_comment>(),                          // 50
+    Int16Field<&S::doors_opened>(),                         // 51
+    Int16Field<&S::messages_left>(),                        // 52
+};
+
+constexpr int kLineCount = sizeof(kLines) / sizeof(kLines[0]);
+static_assert(kLineCount == 52);
+constexpr int kAlwaysWritten = 32;
+constexpr int kMainDirLine = 33;
 
 // Lines 1 to 32 always; 33 with a main directory; the rest only with both
 // directories, as BBSes that write the short file expect it back.
@@ -157,14 +113,13 @@ int LinesToWrite() {
   return kLineCount;
 }
 
+constexpr TextLayout kLayout{kind::kDoorSys, site::kReadDoorSys, site::kWriteDoorSys, kLines, true, LinesToWrite};
+
 }  // namespace
 
 void ReadDoorSys() {
   platform::ErrorSite site(site::kReadDoorSys);
-  door.drop_file_kind = kDoorSysKind;
-  const std::vector<std::string> slots = ReadDropFileLines(door.drop_file_path, site::kReadDoorSys, kLineCount);
-  for (int n = 1; n <= kLineCount; ++n) Take(kLines[n - 1], slots[static_cast<size_t>(n)]);
-
+  ReadTextDropFile(kLayout);
   // Line 2 keeps its text for the writer even when line 1 makes the session
   // local; only baud_rate says LOCAL.
   door.baud_rate = door.baud_text;
@@ -174,12 +129,6 @@ void ReadDoorSys() {
   TakeLogonMinute();
 }
 
-void WriteDoorSys() {
-  platform::ErrorSite site(site::kWriteDoorSys);
-  const int count = LinesToWrite();
-  std::vector<std::string> lines(static_cast<size_t>(count) + 1);
-  for (int n = 1; n <= count; ++n) lines[static_cast<size_t>(n)] = Back(kLines[n - 1]);
-  WriteDropFileLines(door.drop_file_path, lines);
-}
+void WriteDoorSys() { WriteTextDropFile(kLayout); }
 
 }  // namespace hingework

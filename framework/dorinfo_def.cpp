@@ -1,6 +1,6 @@
-// DORINFOx.DEF: the short text drop file whose name carries the node (the x).
-// This file owns its line layout, its reader and its writer; the lines the
-// door does not use ride along in kept_lines.
+// DORINFOx.DEF: the short text drop file whose name carries the node (the x,
+// or the digits of DORINFO12.DEF). This file owns its line layout, its reader
+// and its writer; the lines the door does not use go back as they were read.
 #include <iterator>
 #include <string>
 #include <vector>
@@ -9,6 +9,7 @@
 #include "framework/drop_file_common.h"
 #include "framework/drop_files.h"
 #include "framework/error_sites.h"
+#include "framework/text_drop_file.h"
 #include "platform/failure.h"
 
 namespace hingework {
@@ -16,60 +17,59 @@ namespace hingework {
 namespace {
 
 constexpr int kLineCount = 13;
-constexpr int16_t kKind = 6;
 
-using Text = const std::string&;
+using S = DoorState;
 
-// The BBS writes the leading blank BASIC puts before a non-negative number.
+// A BBS writes a number with a blank before it when it is not negative;
+// it goes back that way.
 std::string BlankedNumber(int64_t value) { return (value >= 0 ? " " : "") + NumberText(value); }
 
-std::string Kept(int line) {
-  return static_cast<size_t>(line) < door.kept_lines.size() ? door.kept_lines[static_cast<size_t>(line)] : "";
+// "2400 BAUD,N,8,1": the rate is the first word.
+void TakeLineSettings(LineText line) {
+  door.line_settings = line;
+  if (size_t blank = line.find(' '); blank != std::string::npos) door.baud_rate = line.substr(0, blank);
 }
 
-// One row per line, in file order. A row without `take` is not used by the
-// door; a row without `give` goes back as it was read; an optional line is
-// written only when it is not empty.
-struct Line {
-  int number;
-  void (*take)(Text line);
-  std::string (*give)();
-  bool optional = false;
-};
-
-constexpr Line kLayout[] = {
-    {1, [](Text s) { door.board_name = s; }, [] { return Trim(door.board_name); }},
-    {2, [](Text s) { door.board_sysop_first_name = s; }, [] { return door.board_sysop_first_name; }},
-    {3, [](Text s) { door.board_sysop_last_name = s; }, [] { return door.board_sysop_last_name; }},
-    {4, [](Text s) { door.com_port_name = s; },
-     [] { return door.local_mode != 0 ? std::string("COM0") : door.com_port_name; }},
-    {5,  // "2400 BAUD,N,8,1": the rate is the first word
-     [](Text s) {
-       door.line_settings = s;
-       if (size_t blank = s.find(' '); blank != std::string::npos) door.baud_rate = s.substr(0, blank);
-     },
-     [] { return door.line_settings; }},
-    {6, nullptr, nullptr},
-    {7, [](Text s) { door.first_name = s; }, [] { return door.first_name; }},
-    {8, [](Text s) { door.last_name = s; }, [] { return door.last_name; }},
-    {9, [](Text s) { door.city = s; }, [] { return door.city; }},
-    {10,
-     [](Text s) {
+// Line 1 first.
+constexpr TextLine kLines[] = {
+    {[](LineText s) { door.board_name = s; }, [](LineText) { return Trim(door.board_name); }},  //  1
+    TextField<&S::board_sysop_first_name>(),                                                       //  2
+    TextField<&S::board_sysop_last_name>(),                                                        //  3
+    {[](LineText s) { door.com_port_name = s; },                                                   //  4 COM0 when local
+     [](LineText) { return door.local_mode != 0 ? std::string("COM0") : door.com_port_name; }},
+    {TakeLineSettings, [](LineText) { return door.line_settings; }},                              //  5
+    Unused(),                                                                                      //  6
+    TextField<&S::first_name>(),                                                                   //  7
+    TextField<&S::last_name>(),                                                                    //  8
+    TextField<&S::city>(),                                                                         //  9
+    {[](LineText s) {                                                                              // 10 0: no colour
        door.graphics_mode = s;
        door.colour_mode = s == "0" ? 0 : -1;
      },
-     [] { return door.graphics_mode; }},
-    {11, [](Text s) { door.security_level = Int32FromText(s); }, [] { return BlankedNumber(door.security_level); }},
-    {12, [](Text s) { door.minutes_left_at_start = Int16FromText(s); },
-     [] { return BlankedNumber(door.minutes_left); }},
-    {13, nullptr, nullptr, true},
+     [](LineText) { return door.graphics_mode; }},
+    {[](LineText s) { door.security_level = Int32FromText(s); },                                  // 11
+     [](LineText) { return BlankedNumber(door.security_level); }},
+    {[](LineText s) { door.minutes_left_at_start = Int16FromText(s); },                           // 12
+     [](LineText) { return BlankedNumber(door.minutes_left); }},
+    {nullptr, nullptr, true},                                                                      // 13 only when there
 };
 
-static_assert(std::size(kLayout) == kLineCount);
+static_assert(std::size(kLines) == kLineCount);
 
-// The x of DORINFOx.DEF: the eighth of the last twelve characters of the
-// path. A letter there (DORINFOA.DEF) gives node 1.
+constexpr TextLayout kLayout{kind::kDorinfoDef, site::kReadDorinfo, site::kWriteDorinfo, kLines};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The node the file's name carries. DORINFOx.DEF has it in the eighth of
+// the last twelve characters of the path, where a letter (DORINFOA.DEF)
+// gives node 1; BBSes with nodes of 10 and up write the digits whole
+// (DORINFO12.DEF).
 int16_t NodeFromFileName(const std::string& path) {
+  const std::string digits = DorinfoNodeDigits(path);
+  if (!digits.empty()) {
+    const int16_t node = Int16FromText(digits);
+    return node > 0 ? node : 1;
+  }
   const size_t tail = path.size() > 12 ? path.size() - 12 : 0;
   const std::string x = path.size() > tail + 7 ? path.substr(tail + 7, 1) : "";
   const int16_t node = Int16FromText(x);
@@ -78,13 +78,28 @@ int16_t NodeFromFileName(const std::string& path) {
 
 }  // namespace
 
+std::string DorinfoNodeDigits(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\:");
+  std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  const std::string head = "DORINFO";
+  const std::string tail = ".DEF";
+  if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
+      name.compare(name.size() - tail.size(), tail.size(), tail) != 0) {
+    return {};
+  }
+  const std::string digits = name.substr(head.size(), name.size() - head.size() - tail.size());
+  for (char c : digits) {
+    if (!IsDigit(c)) return {};
+  }
+  return digits;
+}
+
 void ReadDorinfoDef() {
   platform::ErrorSite site(site::kReadDorinfo);
-  door.drop_file_kind = kKind;
-  door.kept_lines = ReadDropFileLines(door.drop_file_path, site::kReadDorinfo, kLineCount);
-  for (const Line& line : kLayout) {
-    if (line.take) line.take(door.kept_lines[static_cast<size_t>(line.number)]);
-  }
+  ReadTextDropFile(kLayout);
   // The port is worked out once line 5 has given the rate, which a local
   // port overrides.
   TakePortFromName();
@@ -99,14 +114,6 @@ void ReadDorinfoDef() {
   door.last_call_date = "01-01-80";
 }
 
-void WriteDorinfoDef() {
-  platform::ErrorSite site(site::kWriteDorinfo);
-  std::vector<std::string> lines(1);
-  for (const Line& line : kLayout) {
-    std::string text = line.give ? line.give() : Kept(line.number);
-    if (!line.optional || !text.empty()) lines.push_back(std::move(text));
-  }
-  WriteDropFileLines(door.drop_file_path, lines);
-}
+void WriteDorinfoDef() { WriteTextDropFile(kLayout); }
 
 }  // namespace hingework

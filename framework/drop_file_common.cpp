@@ -65,7 +65,11 @@ int32_t Int32FromText(std::string_view text) { return SaturateInt32(NumberFromTe
 std::string NumberText(int64_t value) { return std::to_string(value); }
 
 void TakePortFromName() {
-  std::string_view after = door.com_port_name.size() > 3 ? std::string_view(door.com_port_name).substr(3) : "";
+  const std::string& name = door.com_port_name;
+  // A port given as digits alone (CALLINFO.BBS as WWIV writes it) is that
+  // port; COM1 and COM1: have the number after the letters.
+  const bool digits_only = !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
+  std::string_view after = digits_only ? std::string_view(name) : name.size() > 3 ? std::string_view(name).substr(3) : "";
   int64_t port = NumberFromText(after);
   if (port <= 0 || port > 15) {
     door.com_port = 0;

@@ -26,8 +26,9 @@ int32_t SaturateInt32(int64_t value);
 // A number as the writers write it: decimal, no leading blank.
 std::string NumberText(int64_t value);
 
-// com_port from com_port_name, after its first three characters; a port
-// outside 1 to 15 makes the session local (com_port 0, baud_rate "LOCAL").
+// com_port from com_port_name, after its first three characters, or the
+// whole of it when it is digits alone ("1"); a port outside 1 to 15 makes the
+// session local (com_port 0, baud_rate "LOCAL").
 void TakePortFromName();
 
 // logon_minute from logon_time (hh:mm).

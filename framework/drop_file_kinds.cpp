@@ -11,19 +11,24 @@ struct KindWriter {
 };
 
 constexpr KindWriter kWriters[] = {
-    {1, WritePcboardSys},  {2, WriteUsersSys},  {3, WriteDoorSys},   {4, WriteCallinfoBbs},
-    {6, WriteDorinfoDef},  {7, WriteSfdoorsDat}, {8, WriteUserinfoDat}, {10, WriteTribbsSys},
+    {kind::kPcboardSys, WritePcboardSys},   {kind::kUsersSys, WriteUsersSys},
+    {kind::kDoorSys, WriteDoorSys},         {kind::kCallinfoBbs, WriteCallinfoBbs},
+    {kind::kDorinfoDef, WriteDorinfoDef},   {kind::kSfdoorsDat, WriteSfdoorsDat},
+    {kind::kUserinfoDat, WriteUserinfoDat}, {kind::kTribbsSys, WriteTribbsSys},
 };
 
 }  // namespace
 
-DropFileWriter WriterForKind(int16_t kind) {
+DropFileWriter WriterForKind(int16_t drop_file_kind) {
   for (const KindWriter& entry : kWriters) {
-    if (entry.kind == kind) return entry.write;
+    if (entry.kind == drop_file_kind) return entry.write;
   }
   return nullptr;
 }
 
-bool KindWritesNothing(int16_t kind) { return kind == 5 || kind == 9; }
+// No BBS reads these back: the door leaves them exactly as they were.
+bool KindWritesNothing(int16_t drop_file_kind) {
+  return drop_file_kind == kind::kNoReader || drop_file_kind == kind::kGtuserBbs || drop_file_kind == kind::kDoor32Sys;
+}
 
 }  // namespace hingework

@@ -21,6 +21,7 @@ constexpr int16_t kDispatchPcboardSys = 11;
 constexpr int16_t kDispatchUsersSys = 12;
 constexpr int16_t kDispatchDoorSys = 13;
 constexpr int16_t kDispatchCallinfo = 14;
+constexpr int16_t kDispatchDoor32Sys = 15;
 constexpr int16_t kDispatchDorinfo = 16;
 constexpr int16_t kDispatchSfdoors = 17;
 constexpr int16_t kDispatchUserinfo = 18;
@@ -40,6 +41,7 @@ constexpr int16_t kClearToEndOfLine = 9102;
 // Drop-file readers (their missing-file sites) and the look-ups beside them.
 constexpr int16_t kReadCallinfo = 20;
 constexpr int16_t kReadDoorSys = 30;
+constexpr int16_t kReadDoor32Sys = 32;
 constexpr int16_t kReadDorinfo = 40;
 constexpr int16_t kReadGtuser = 45;
 constexpr int16_t kReadPcboardSys = 50;

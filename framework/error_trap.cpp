@@ -22,7 +22,7 @@ namespace {
 std::string LogNumber(int n) { return (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -n : n) + " "; }
 
 bool IsDropFileSite(int16_t site) {
-  constexpr int16_t kSites[] = {site::kReadCallinfo, site::kReadDoorSys,    site::kReadDorinfo,      site::kReadGtuser,
+  constexpr int16_t kSites[] = {site::kReadCallinfo, site::kReadDoorSys, site::kReadDoor32Sys, site::kReadDorinfo, site::kReadGtuser,
                                 site::kReadPcboardSys, site::kReadPcboardDat, site::kReadTribbs,     site::kReadUserinfo,
                                 site::kReadUsersSys,   site::kReadUsersSysLong, site::kReadSfdoors};
   if (site >= site::kDispatchPcboardSys && site <= site::kDispatchGtuserTribbs) return true;
@@ -60,8 +60,14 @@ std::string ErrorLogLine(int16_t code, int16_t site, const std::string& date, co
 }
 
 void EndForFailure(int status, int16_t code, int16_t site, const std::string& subject, const std::string& what) {
+  TellFailure(code, site, subject, what);
+  throw platform::ProgramEnd{status};
+}
+
+void TellFailure(int16_t code, int16_t site, const std::string& subject, const std::string& what) {
   const std::string name = door.door_name.empty() ? "door" : door.door_name;
-  platform::process().Diagnose(name + ": " + what + (subject.empty() ? "" : ": " + subject));
+  const bool named = subject.empty() || what.find(subject) != std::string::npos;
+  platform::process().Diagnose(name + ": " + what + (named ? "" : ": " + subject));
   platform::Clock& clock = platform::clock();
   try {
     platform::AppendLine(kErrorLogName, ErrorLogLine(code, site, platform::DateText(clock.Today()),
@@ -70,7 +76,6 @@ void EndForFailure(int status, int16_t code, int16_t site, const std::string& su
     // A log that cannot be written is not reported again; the status and
     // the line on standard error still tell.
   }
-  throw platform::ProgramEnd{status};
 }
 
 void ReportError(int16_t code, int16_t site, const std::string& subject) {

@@ -37,6 +37,9 @@ int ExitStatusForSite(int16_t site);
 // the subject after it, and the exit status.
 [[noreturn]] void EndForFailure(int status, int16_t code, int16_t site, const std::string& subject,
                                 const std::string& what);
+// The same without the end, for a failure after which the session still
+// hands the caller back.
+void TellFailure(int16_t code, int16_t site, const std::string& subject, const std::string& what);
 
 // The log line for a failure at the given date and time texts, and the
 // subject after it when there is one.

@@ -73,7 +73,7 @@ void WriteBackDropFile() {
   DelaySeconds(4);
 }
 
-void EndSession(const std::string& farewell) {
+void EndSession(const std::string& farewell, int exit_status) {
   platform::ErrorSite site(site::kEndSession);
   session_ending = true;
   if (LocalTestSession()) {
@@ -97,7 +97,7 @@ void EndSession(const std::string& farewell) {
   }
   if (door.local_mode == 0) platform::line().Close();
   platform::PaintTerminal();
-  throw platform::ProgramEnd{0};
+  throw platform::ProgramEnd{exit_status};
 }
 
 void CarrierLost() {

@@ -12,7 +12,9 @@
 
 namespace hingework {
 
-[[noreturn]] void EndSession(const std::string& farewell);
+// The exit status is 0 for an ordinary end; a start-up that could not serve
+// the caller but still hands back (no line on /FD) says so with its own.
+[[noreturn]] void EndSession(const std::string& farewell, int exit_status = 0);
 [[noreturn]] void CarrierLost();
 
 // Acts on what arrived since the last step: a lost carrier (the line's

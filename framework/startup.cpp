@@ -10,6 +10,7 @@
 #include "framework/drop_files.h"
 #include "framework/error_sites.h"
 #include "framework/error_trap.h"
+#include "framework/options.h"
 #include "framework/screen_control.h"
 #include "framework/screen_save.h"
 #include "framework/session_end.h"
@@ -59,13 +60,20 @@ struct DispatchRow {
   void (*read)();
 };
 
+// DORINFOx.DEF by the Part's rule (the last twelve characters hold DORINFO),
+// and DORINFO<digits>.DEF as BBSes with nodes of 10 and up name it.
+bool IsDorinfo(const std::string& path) {
+  return Last12(path).find("DORINFO") != std::string::npos || !DorinfoNodeDigits(path).empty();
+}
+
+// Tested on the path in capitals, so a drop file named in any case is known.
 const DispatchRow kDispatch[] = {
+    {site::kDispatchDoor32Sys, [](const std::string& p) { return EndsWith(p, "DOOR32.SYS"); }, ReadDoor32Sys},
     {site::kDispatchPcboardSys, [](const std::string& p) { return EndsWith(p, "PCBOARD.SYS"); }, ReadPcboardSys},
     {site::kDispatchUsersSys, [](const std::string& p) { return EndsWith(p, "USERS.SYS"); }, ReadUsersSys},
     {site::kDispatchDoorSys, [](const std::string& p) { return EndsWith(p, "DOOR.SYS"); }, ReadDoorSys},
     {site::kDispatchCallinfo, [](const std::string& p) { return EndsWith(p, "CALLINFO.BBS"); }, ReadCallinfoBbs},
-    {site::kDispatchDorinfo, [](const std::string& p) { return Last12(p).find("DORINFO") != std::string::npos; },
-     ReadDorinfoDef},
+    {site::kDispatchDorinfo, IsDorinfo, ReadDorinfoDef},
     {site::kDispatchSfdoors, [](const std::string& p) { return EndsWith(p, "SFDOORS.DAT"); }, ReadSfdoorsDat},
     {site::kDispatchUserinfo, [](const std::string& p) { return EndsWith(p, "USERINFO.DAT"); }, ReadUserinfoWithDoorSys},
     {site::kDispatchGtuserTribbs, [](const std::string& p) { return EndsWith(p, "GTUSER.BBS"); },
@@ -96,7 +104,7 @@ void LocalMessage(const std::string& text) {
   platform::console().Beep();
   platform::console().LineEnd();
   LocalMessage("Configuration error!  You must specify the path to one of the following:");
-  LocalMessage("USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
+  LocalMessage("DOOR32.SYS, USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
   LocalMessage("DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS");
   DelaySeconds(3);
   EndForFailure(exit_status::kConfiguration, platform::code::kBadFileName, site::kStartupTail, door.drop_file_path,
@@ -139,21 +147,28 @@ void SetUpLocalSession() {
   door.colour_mode = -1;
 }
 
-// Lines 1 to 4 of the configuration file into the door state.
-void ReadConfiguration(const std::string& path) {
-  platform::ErrorSite site(site::kConfigurationFile);
-  configuration_lines = platform::ReadTextLines(path);
-  if (configuration_lines.size() < 4) platform::Fail(platform::code::kInputPastEnd);
-  for (std::string& line : configuration_lines) line = Trim(line);
-
-  std::string drop_file = NormaliseCommandLine(configuration_lines[0]);
+// Each token once, its first occurrence, in the order of the table; the
+// value is put in as it is. The tokens are found in any case.
+std::string ReplaceTokens(std::string path) {
   platform::Process& process = platform::process();
   for (const char* token : {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"}) {
     const std::string marker = std::string("%") + token + "%";
-    size_t at = drop_file.find(marker);
-    if (at != std::string::npos) drop_file.replace(at, marker.size(), process.GetEnv(token));
+    size_t at = NormaliseCommandLine(path).find(marker);
+    if (at != std::string::npos) path.replace(at, marker.size(), process.GetEnv(token));
   }
-  door.drop_file_path = drop_file;
+  return path;
+}
+
+// Lines 1 to 4 of the configuration file into the door state; --drop-file
+// takes the place of line 1, its case kept.
+void ReadConfiguration(const std::string& path) {
+  platform::ErrorSite site(site::kConfigurationFile);
+  configuration_lines = platform::ReadTextLines(path);
+  if (configuration_lines.size() < 4) platform::Fail(platform::code::kInputPastEnd, platform::ResolvePath(path));
+  for (std::string& line : configuration_lines) line = Trim(line);
+
+  const std::string& named = Options().drop_file;
+  door.drop_file_path = named.empty() ? ReplaceTokens(NormaliseCommandLine(configuration_lines[0])) : ReplaceTokens(named);
   door.bbs_name = configuration_lines[1];
   door.sysop_first_name = configuration_lines[2];
   door.sysop_last_name = configuration_lines[3];
@@ -161,9 +176,10 @@ void ReadConfiguration(const std::string& path) {
 }
 
 void DispatchDropFile() {
+  const std::string in_capitals = NormaliseCommandLine(door.drop_file_path);
   for (const DispatchRow& row : kDispatch) {
     platform::ErrorSite site(row.site);
-    if (row.matches(door.drop_file_path)) {
+    if (row.matches(in_capitals)) {
       row.read();
       return;
     }
@@ -174,17 +190,79 @@ void DispatchDropFile() {
 
 std::string SerialDeviceVariable() { return "HINGEWORK_COM" + std::to_string(door.com_port); }
 
+// What a descriptor that cannot carry the caller is, for the message.
+const char* WhatTheDescriptorIs(platform::DescriptorKind kind) {
+  switch (kind) {
+    case platform::DescriptorKind::kClosed: return "is not open";
+    case platform::DescriptorKind::kRegularFile: return "is a regular file";
+    case platform::DescriptorKind::kOtherDevice: return "is /dev/null or another device that is not a terminal";
+    case platform::DescriptorKind::kTerminal: return "is a terminal";
+    case platform::DescriptorKind::kSocket: return "is a socket";
+    case platform::DescriptorKind::kPipe: return "is a pipe";
+    case platform::DescriptorKind::kOther: break;
+  }
+  return "is not a socket, a terminal or a pipe";
+}
+
+[[noreturn]] void NotALine(int handle, const std::string& what) {
+  EndForFailure(exit_status::kLine, platform::code::kBadFileNumber, site::kStartupTail, "handle " + std::to_string(handle),
+                "line: DOOR32.SYS names handle " + std::to_string(handle) + ", which " + what);
+}
+
+// The line a DOOR32.SYS names, checked against what the descriptors really
+// are: BBSes disagree on what the pair means, and what is open wins.
+void TakeDoor32Line(platform::LineSettings& settings) {
+  platform::Process& process = platform::process();
+  const int handle = door.line_handle;
+  const bool inherited_pair =
+      platform::IsLineKind(process.StartingDescriptor(0)) && platform::IsLineKind(process.StartingDescriptor(1));
+  switch (door.line_type) {
+    case 2:  // telnet or a socket: the handle, or fd 0 and 1 when it is -1
+      if (handle < 0) {
+        if (!inherited_pair) NotALine(handle, "leaves the caller on standard input and output, which are no line");
+        settings.fossil = true;
+        return;
+      }
+      if (!platform::IsLineKind(process.StartingDescriptor(handle))) {
+        NotALine(handle, WhatTheDescriptorIs(process.StartingDescriptor(handle)));
+      }
+      break;
+    case 1:  // a serial line: a terminal, whose carrier is DCD
+      if (handle < 0 || process.StartingDescriptor(handle) != platform::DescriptorKind::kTerminal) {
+        NotALine(handle, handle < 0 ? "is no descriptor" : std::string(WhatTheDescriptorIs(process.StartingDescriptor(handle))) +
+                                                                ", not the serial terminal line type 1 needs");
+      }
+      settings.serial_descriptor = true;
+      break;
+    default:
+      EndForFailure(exit_status::kLine, platform::code::kBadFileNumber, site::kStartupTail,
+                    "line type " + std::to_string(door.line_type),
+                    "line: DOOR32.SYS names line type " + std::to_string(door.line_type) +
+                        " (0 local, 1 serial, 2 telnet or socket)");
+  }
+  settings.descriptor = handle;
+  // fd 0 of a pty may be open for reading only: what goes out goes to fd 1
+  // of the same pty.
+  if (handle == 0 && process.SameStartingDescriptor(0, 1)) settings.descriptor_out = 1;
+}
+
 void OpenLine() {
   platform::Line& line = platform::line();
   const platform::LineSettings settings = SessionLineSettings();
-  if (!settings.fossil && settings.device.empty()) NoSerialDevice(SerialDeviceVariable());
+  const bool device = !settings.fossil && settings.descriptor < 0;
+  if (device && settings.device.empty()) NoSerialDevice(SerialDeviceVariable());
   door.fossil_status = static_cast<int16_t>(line.Open(settings));
-  if (!settings.fossil && door.fossil_status != platform::kDriverPresent) SerialDeviceUnusable(settings.device);
-  if (door.use_fossil == 1 && door.fossil_status != platform::kDriverPresent) {
+  if (device && door.fossil_status != platform::kDriverPresent) SerialDeviceUnusable(settings.device);
+  if (!settings.fossil && settings.descriptor >= 0 && door.fossil_status != platform::kDriverPresent) {
+    NotALine(settings.descriptor, "cannot be used as the caller's line");
+  }
+  if (settings.fossil && door.fossil_status != platform::kDriverPresent) {
     ClearScreen(0);
     WriteText("Fossil driver not initialized!", 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);
     DelaySeconds(5);
-    EndSession("Y");
+    TellFailure(platform::code::kDeviceUnavailable, site::kStartupTail, "standard input and output",
+                "line: /FD, but standard input and output are not a pty, a socket or a pipe");
+    EndSession("Y", exit_status::kLine);
   }
   line.ArmNotice();
 }
@@ -199,7 +277,12 @@ platform::LineSettings SessionLineSettings() {
   settings.irq = door.com_irq;
   settings.fossil = door.use_fossil == 1;
   settings.flow = 3;
-  if (!settings.fossil) settings.device = platform::process().GetEnv(SerialDeviceVariable());
+  settings.telnet = Options().telnet;
+  if (!settings.fossil && door.drop_file_kind == kind::kDoor32Sys) {
+    TakeDoor32Line(settings);
+  } else if (!settings.fossil) {
+    settings.device = platform::process().GetEnv(SerialDeviceVariable());
+  }
   return settings;
 }
 
@@ -212,7 +295,13 @@ void DoorStartup() {
   door.cursor_row = 1;
   door.cursor_col = 1;
 
-  door.command_line = NormaliseCommandLine(platform::process().CommandTail());
+  const CommandLine options = ParseCommandLine(platform::process().Arguments());
+  SetOptions(options);
+  if (!options.error.empty()) {
+    EndForFailure(exit_status::kUsage, platform::code::kSyntaxError, site::kDoorStartup, options.error_option,
+                  "command line: " + options.error);
+  }
+  door.command_line = NormaliseCommandLine(options.tail);
   door.com_irq = static_cast<int16_t>(InterruptLine(door.command_line, platform::process().GetEnv("IRQ")));
   door.use_fossil = AsksForInheritedLine(door.command_line) ? 1 : 0;
   const std::string configuration = ConfigurationPath(door.command_line);
@@ -223,6 +312,7 @@ void DoorStartup() {
     if (configuration.empty()) NoConfigurationFile();
     ReadConfiguration(configuration);
     DispatchDropFile();
+    if (options.node > 0) door.node_number = static_cast<int16_t>(options.node);
     // What a writer killed half-way left beside the drop file last time.
     platform::RemoveStaleRewrites(LocalPath(door.drop_file_path));
   }

@@ -7,6 +7,7 @@
 
 #include "framework/door_clock.h"
 #include "framework/door_state.h"
+#include "framework/drop_files.h"
 #include "framework/error_sites.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -27,7 +28,7 @@ constexpr int kNodeFg = 14, kNodeBg = 4;
 const std::string kUpArrow = "\x18", kDownArrow = "\x19", kRightArrow = "\x1a", kLeftArrow = "\x1b";
 
 bool LocalDisplayOn() { return door.local_display == -1; }
-bool SysopFlagKind() { return door.drop_file_kind == 1 || door.drop_file_kind == 2; }
+bool SysopFlagKind() { return KindHasSysopFlag(door.drop_file_kind); }
 
 // Draws on the status rows: window widened, cursor hidden, both rows blank.
 void BeginBar() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/door_state.h"
+#include "framework/drop_files.h"
 #include "framework/session_end.h"
 #include "framework/status_line.h"
 #include "framework/sysop_chat.h"
@@ -42,7 +43,7 @@ void Toggle(int16_t& flag) {
 
 // The flag the BBS reads back: only PCBOARD.SYS and USERS.SYS carry it.
 void SysopFlag(const char* letter) {
-  if (door.drop_file_kind == 1 || door.drop_file_kind == 2) {
+  if (KindHasSysopFlag(door.drop_file_kind)) {
     door.sysop_flag = door.sysop_flag == letter ? " " : letter;
   }
   if (door.local_display == -1) ShowStatusLine();

@@ -9,6 +9,7 @@
 #include "framework/drop_file_common.h"
 #include "framework/drop_files.h"
 #include "framework/error_sites.h"
+#include "framework/text_drop_file.h"
 #include "platform/failure.h"
 
 namespace hingework {
@@ -16,58 +17,44 @@ namespace hingework {
 namespace {
 
 constexpr int kLineCount = 18;
-constexpr int16_t kKind = 10;
 
-using Text = const std::string&;
+using S = DoorState;
 
-std::string Kept(int line) {
-  return static_cast<size_t>(line) < door.kept_lines.size() ? door.kept_lines[static_cast<size_t>(line)] : "";
-}
-
-// One row per line, in file order. A row without `give` goes back as it was
-// read.
-struct Line {
-  int number;
-  void (*take)(Text line);
-  std::string (*give)();
+// Line 1 first, each exactly as read.
+constexpr TextLine kLines[] = {
+    Int16Field<&S::user_record>(),                                                          //  1
+    TextField<&S::user_name>(),                                                             //  2
+    TextField<&S::user_password>(),                                                         //  3
+    Int32Field<&S::security_level>(),                                                       //  4
+    {[](LineText s) { door.expert_mode = Trim(s); }, [](LineText) { return door.expert_mode; }},  //  5
+    {[](LineText s) { door.ansi_mode = Trim(s) == "Y" ? -1 : 0; },                         //  6
+     [](LineText) { return YesNo(door.ansi_mode); }},
+    Int16Field<&S::minutes_left_at_start, &S::minutes_left>(),                              //  7
+    TextField<&S::home_phone>(),                                                            //  8
+    TextField<&S::city>(),                                                                  //  9
+    TextField<&S::birth_date>(),                                                            // 10
+    Int16Field<&S::node_number>(),                                                          // 11
+    Int16Field<&S::com_port>(),                                                             // 12
+    {[](LineText s) { door.baud_rate = s == "0" ? std::string("LOCAL") : s; },             // 13 exactly "0" is
+     [](LineText) { return door.baud_rate == "LOCAL" ? std::string("0") : door.baud_rate; }},  //    local; "0 " not
+    {[](LineText s) { door.port_rate = s == "0" ? door.baud_rate : s; },                   // 14 locked rate; "0"
+     [](LineText) { return door.port_rate == "LOCAL" ? std::string("0") : door.port_rate; }},  //    when not locked
+    Unused(),                                                                               // 15
+    {[](LineText s) { door.error_correcting = Trim(s) == "Y" ? -1 : 0; },                  // 16
+     [](LineText) { return YesNo(door.error_correcting); }},
+    TextField<&S::board_name>(),                                                            // 17
+    {[](LineText s) { door.sysop_name = Trim(s); }, [](LineText) { return door.sysop_name; }},  // 18
 };
 
-constexpr Line kLayout[] = {
-    {1, [](Text s) { door.user_record = Int16FromText(s); }, [] { return NumberText(door.user_record); }},
-    {2, [](Text s) { door.user_name = s; }, [] { return door.user_name; }},
-    {3, [](Text s) { door.user_password = s; }, [] { return door.user_password; }},
-    {4, [](Text s) { door.security_level = Int32FromText(s); }, [] { return NumberText(door.security_level); }},
-    {5, [](Text s) { door.expert_mode = Trim(s); }, [] { return door.expert_mode; }},
-    {6, [](Text s) { door.ansi_mode = Trim(s) == "Y" ? -1 : 0; }, [] { return YesNo(door.ansi_mode); }},
-    {7, [](Text s) { door.minutes_left_at_start = Int16FromText(s); }, [] { return NumberText(door.minutes_left); }},
-    {8, [](Text s) { door.home_phone = s; }, [] { return door.home_phone; }},
-    {9, [](Text s) { door.city = s; }, [] { return door.city; }},
-    {10, [](Text s) { door.birth_date = s; }, [] { return door.birth_date; }},
-    {11, [](Text s) { door.node_number = Int16FromText(s); }, [] { return NumberText(door.node_number); }},
-    {12, [](Text s) { door.com_port = Int16FromText(s); }, [] { return NumberText(door.com_port); }},
-    {13,  // exactly "0" is a local session; "0 " is not
-     [](Text s) { door.baud_rate = s == "0" ? std::string("LOCAL") : s; },
-     [] { return door.baud_rate == "LOCAL" ? std::string("0") : door.baud_rate; }},
-    {14,  // the locked port rate; "0" when not locked
-     [](Text s) { door.port_rate = s == "0" ? door.baud_rate : s; },
-     [] { return door.port_rate == "LOCAL" ? std::string("0") : door.port_rate; }},
-    {15, nullptr, nullptr},
-    {16, [](Text s) { door.error_correcting = Trim(s) == "Y" ? -1 : 0; }, [] { return YesNo(door.error_correcting); }},
-    {17, [](Text s) { door.board_name = s; }, [] { return door.board_name; }},
-    {18, [](Text s) { door.sysop_name = Trim(s); }, [] { return door.sysop_name; }},
-};
+static_assert(std::size(kLines) == kLineCount);
 
-static_assert(std::size(kLayout) == kLineCount);
+constexpr TextLayout kLayout{kind::kTribbsSys, site::kReadTribbs, site::kWriteTribbs, kLines, false};
 
 }  // namespace
 
 void ReadTribbsSys() {
   platform::ErrorSite site(site::kReadTribbs);
-  door.drop_file_kind = kKind;
-  door.kept_lines = ReadDropFileLines(door.drop_file_path, site::kReadTribbs, kLineCount, false);
-  for (const Line& line : kLayout) {
-    if (line.take) line.take(door.kept_lines[static_cast<size_t>(line.number)]);
-  }
+  ReadTextDropFile(kLayout);
   door.local_display = -1;
   door.logon_time = CurrentHhMm();
   TakeLogonMinute();
@@ -75,11 +62,6 @@ void ReadTribbsSys() {
   door.last_call_date = "01-01-80";
 }
 
-void WriteTribbsSys() {
-  platform::ErrorSite site(site::kWriteTribbs);
-  std::vector<std::string> lines(1);
-  for (const Line& line : kLayout) lines.push_back(line.give ? line.give() : Kept(line.number));
-  WriteDropFileLines(door.drop_file_path, lines);
-}
+void WriteTribbsSys() { WriteTextDropFile(kLayout); }
 
 }  // namespace hingework

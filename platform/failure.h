@@ -16,6 +16,7 @@ namespace platform {
 
 // Failure codes the door's own flows rely on; the rest map from errno.
 namespace code {
+constexpr int16_t kSyntaxError = 2;
 constexpr int16_t kIllegalFunctionCall = 5;
 constexpr int16_t kOverflow = 6;
 constexpr int16_t kOutOfMemory = 7;

@@ -24,6 +24,15 @@ struct LineSettings {
   // The serial device of COM n as the sysop named it; empty when none is
   // named, and then there is no device to open: the door never guesses one.
   std::string device;
+  // The line is this one descriptor the BBS handed over (a DOOR32.SYS
+  // handle); -1 for none. `descriptor_out` is the one written to (fd 1 where
+  // the handle is fd 0 of the same pty). A serial descriptor has modem
+  // lines: raw mode keeps its framing, and DCD is its carrier.
+  int descriptor = -1;
+  int descriptor_out = -1;
+  bool serial_descriptor = false;
+  // The line is a raw telnet connection (telnet_filter.h).
+  bool telnet = false;
 };
 
 class Line {

@@ -1,10 +1,26 @@
-// Choosing the transport and passing every call through to it.
+// Choosing the transport and passing every call through it and the filters.
 #include "platform/line_system.h"
 
 #include "platform/line_fd.h"
 #include "platform/line_serial.h"
+#include "platform/telnet_filter.h"
 
 namespace platform {
+
+namespace {
+
+// What the transport is: the inherited pair, one handed-over descriptor, or
+// a device by its path.
+std::string TransportName(const LineSettings& settings) {
+  if (settings.fossil) return "inherited";
+  if (settings.descriptor >= 0) return "descriptor " + std::to_string(settings.descriptor);
+  return settings.device;
+}
+
+// A receive takes at most this much from the transport to filter at once.
+constexpr size_t kFilterPiece = 4096;
+
+}  // namespace
 
 SystemLine::SystemLine(int inherited_in_fd, int inherited_out_fd)
     : inherited_in_fd_(inherited_in_fd), inherited_out_fd_(inherited_out_fd) {}
@@ -13,24 +29,31 @@ SystemLine::~SystemLine() { Release(); }
 
 int SystemLine::Open(const LineSettings& settings) {
   Close();
-  const std::string device = settings.fossil ? std::string() : settings.device;
+  const std::string name = TransportName(settings);
   // The same transport is kept across close and reopen (the idle
   // re-initialisation), with what it already knows about the caller.
-  if (!transport_ || transport_device_ != device) {
+  if (!transport_ || transport_device_ != name) {
     if (transport_) transport_->Release();
     if (settings.fossil) {
       transport_ = std::make_unique<FdLine>(inherited_in_fd_, inherited_out_fd_);
+    } else if (settings.descriptor >= 0) {
+      const int out = settings.descriptor_out >= 0 ? settings.descriptor_out : settings.descriptor;
+      transport_ = std::make_unique<FdLine>(settings.descriptor, out,
+                                            settings.serial_descriptor ? TtyRole::kSerialDevice : TtyRole::kInherited);
     } else {
-      transport_ = std::make_unique<SerialLine>(device);
+      transport_ = std::make_unique<SerialLine>(settings.device);
     }
-    transport_device_ = device;
+    transport_device_ = name;
+    filters_.clear();
+    filtered_.clear();
+    if (settings.telnet) filters_.push_back(std::make_unique<TelnetFilter>());
     // Every hang-up the transport sees is passed on; this line decides
     // whether the notice is armed and on.
     transport_->ArmNotice();
   }
   int answer = transport_->Open(settings);
   if (answer != kDriverPresent) transport_->Close();
-  device_unreachable_ = !settings.fossil && answer != kDriverPresent;
+  device_unreachable_ = !settings.fossil && settings.descriptor < 0 && answer != kDriverPresent;
   return answer;
 }
 
@@ -51,6 +74,7 @@ bool SystemLine::CarrierLost() { return device_unreachable_ || (IsOpen() && tran
 void SystemLine::FlushReceive() {
   if (device_unreachable_) RaiseNotice();
   if (!IsOpen()) return;
+  filtered_.clear();
   transport_->FlushReceive();
   ForwardNotice();
 }
@@ -58,21 +82,55 @@ void SystemLine::FlushReceive() {
 void SystemLine::Send(std::string_view bytes) {
   if (device_unreachable_) RaiseNotice();
   if (!IsOpen()) return;
-  transport_->Send(bytes);
+  if (filters_.empty()) {
+    transport_->Send(bytes);
+  } else {
+    // The door's bytes meet the filters in the opposite order to the
+    // caller's: the one nearest the transport goes last.
+    std::string piece(bytes);
+    for (auto it = filters_.rbegin(); it != filters_.rend(); ++it) {
+      std::string out;
+      out.reserve(piece.size() + piece.size() / 8);
+      (*it)->ToCaller(piece, out);
+      piece.swap(out);
+    }
+    transport_->Send(piece);
+  }
   ForwardNotice();
 }
 
 int SystemLine::PollFd() const { return IsOpen() ? transport_->PollFd() : -1; }
 
 bool SystemLine::DoByteWaiting() {
-  bool waiting = transport_->ByteWaiting();
+  if (filters_.empty()) {
+    bool waiting = transport_->ByteWaiting();
+    ForwardNotice();
+    return waiting;
+  }
+  // What the caller sent, through the filters, until something is left for
+  // the door or the transport has nothing more.
+  while (filtered_.empty() && transport_->ByteWaiting()) {
+    std::string piece;
+    while (piece.size() < kFilterPiece && transport_->ByteWaiting()) piece += static_cast<char>(transport_->ReceiveByte());
+    for (const auto& filter : filters_) {
+      std::string out;
+      filter->FromCaller(piece, out);
+      piece.swap(out);
+    }
+    filtered_.insert(filtered_.end(), piece.begin(), piece.end());
+  }
   ForwardNotice();
-  return waiting;
+  return !filtered_.empty();
 }
 
 bool SystemLine::DoReceive(uint8_t& byte) {
   if (!DoByteWaiting()) return false;
-  byte = transport_->ReceiveByte();
+  if (filters_.empty()) {
+    byte = transport_->ReceiveByte();
+  } else {
+    byte = static_cast<uint8_t>(filtered_.front());
+    filtered_.pop_front();
+  }
   return true;
 }
 

@@ -1,6 +1,8 @@
 // The line the program installs. It picks the transport from the settings:
 // the inherited line on fd 0 and 1 (FdLine) for a BBS that hands the caller
-// over (/FD), or the serial device named for COM n (SerialLine). The notice and
+// over (/FD), the one descriptor a DOOR32.SYS names (FdLine), or the serial
+// device named for COM n (SerialLine); and it runs the filters the settings
+// ask for (telnet) between the transport and the door. The notice and
 // given-back bytes live here, where the framework arms and reads them; the
 // transport's own notice is only forwarded.
 //
@@ -11,12 +13,15 @@
 // back, instead of serving nobody until the inactivity limit.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/line.h"
 #include "platform/line_fd.h"
+#include "platform/line_filter.h"
 
 namespace platform {
 
@@ -52,8 +57,11 @@ class SystemLine : public Line {
   int inherited_in_fd_;
   int inherited_out_fd_;
   std::unique_ptr<FdLine> transport_;
-  // What transport_ is: "" for the inherited line, else the device path.
+  // What transport_ is (the inherited pair, a descriptor, a device path).
   std::string transport_device_;
+  // Nearest the door first; what they made of the caller's bytes waits here.
+  std::vector<std::unique_ptr<LineFilter>> filters_;
+  std::deque<char> filtered_;
   bool device_unreachable_ = false;
 };
 

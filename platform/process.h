@@ -7,11 +7,33 @@
 
 namespace platform {
 
+// Joins arguments as the command tail: single blanks between them.
+std::string JoinCommandTail(const std::vector<std::string>& args);
+
+// What a descriptor was when the program started, before the door opened
+// anything of its own: a BBS hands the caller over on one.
+enum class DescriptorKind {
+  kClosed,
+  kSocket,
+  kTerminal,  // a tty: a pty or a serial device
+  kPipe,
+  kRegularFile,
+  kOtherDevice,  // /dev/null and the like: no caller there
+  kOther,
+};
+
+// A caller can be on a socket, a terminal or a pipe.
+inline bool IsLineKind(DescriptorKind kind) {
+  return kind == DescriptorKind::kSocket || kind == DescriptorKind::kTerminal || kind == DescriptorKind::kPipe;
+}
+
 class Process {
  public:
   virtual ~Process() = default;
-  // The arguments after the program name, joined by single blanks.
-  virtual std::string CommandTail() = 0;
+  // The arguments after the program name, one by one.
+  virtual std::vector<std::string> Arguments() = 0;
+  // The arguments joined by single blanks.
+  std::string CommandTail() { return JoinCommandTail(Arguments()); }
   // The value of an environment variable; "" when unset.
   virtual std::string GetEnv(const std::string& name) = 0;
   // True when the session has a sysop's terminal for the shell.
@@ -23,9 +45,11 @@ class Process {
   // log), on standard error; nothing when standard error is the caller's
   // line, whose screen is the door's to draw.
   virtual void Diagnose(const std::string& line) = 0;
+  // What the descriptor was at the program's start.
+  virtual DescriptorKind StartingDescriptor(int fd) = 0;
+  // True when two descriptors open at the start were the same device or
+  // the same open object (fd 0 and 1 of one pty, say).
+  virtual bool SameStartingDescriptor(int fd_a, int fd_b) = 0;
 };
-
-// Joins arguments as the command tail: single blanks between them.
-std::string JoinCommandTail(const std::vector<std::string>& args);
 
 }  // namespace platform

@@ -2,12 +2,16 @@
 // terminal, the door waiting with ^C and ^\ ignored.
 #include "platform/process_linux.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <map>
 
 #include "platform/failure.h"
 #include "platform/terminal.h"
@@ -55,14 +59,72 @@ class ShellSession {
   struct sigaction held_[std::size(kHeldSignals)] {};
 };
 
+// What each descriptor open at the start was.
+struct StartingDescriptor {
+  DescriptorKind kind;
+  dev_t device;  // st_rdev of a device, else st_dev
+  ino_t inode;   // 0 for a device
+};
+std::map<int, StartingDescriptor> starting_descriptors;
+bool noted = false;
+
+DescriptorKind KindOf(int fd, const struct stat& st) {
+  if (S_ISSOCK(st.st_mode)) return DescriptorKind::kSocket;
+  if (S_ISFIFO(st.st_mode)) return DescriptorKind::kPipe;
+  if (S_ISREG(st.st_mode)) return DescriptorKind::kRegularFile;
+  if (S_ISCHR(st.st_mode)) return isatty(fd) ? DescriptorKind::kTerminal : DescriptorKind::kOtherDevice;
+  return DescriptorKind::kOther;
+}
+
+void Note(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return;
+  const bool device = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode);
+  starting_descriptors[fd] = {KindOf(fd, st), device ? st.st_rdev : st.st_dev, device ? 0 : st.st_ino};
+}
+
 }  // namespace
+
+void NoteStartingDescriptors() {
+  noted = true;
+  starting_descriptors.clear();
+  // The directory's own descriptor is the lowest one free: it was not open
+  // before, and is left out.
+  if (DIR* d = opendir("/proc/self/fd")) {
+    const int own = dirfd(d);
+    while (const dirent* entry = readdir(d)) {
+      if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+      const int fd = std::atoi(entry->d_name);
+      if (fd != own) Note(fd);
+    }
+    closedir(d);
+    return;
+  }
+  for (int fd = 0; fd < 1024; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) Note(fd);
+  }
+}
+
+DescriptorKind SystemProcess::StartingDescriptor(int fd) {
+  if (!noted) NoteStartingDescriptors();
+  auto it = starting_descriptors.find(fd);
+  return it == starting_descriptors.end() ? DescriptorKind::kClosed : it->second.kind;
+}
+
+bool SystemProcess::SameStartingDescriptor(int fd_a, int fd_b) {
+  if (!noted) NoteStartingDescriptors();
+  auto a = starting_descriptors.find(fd_a);
+  auto b = starting_descriptors.find(fd_b);
+  if (a == starting_descriptors.end() || b == starting_descriptors.end()) return false;
+  return a->second.kind == b->second.kind && a->second.device == b->second.device &&
+         a->second.inode == b->second.inode;
+}
 
 SystemProcess::SystemProcess(int argc, const char* const* argv, Terminal* terminal, int terminal_out_fd)
     : terminal_(terminal), terminal_out_fd_(terminal_out_fd) {
   for (int i = 1; i < argc; ++i) args_.emplace_back(argv[i]);
 }
 
-std::string SystemProcess::CommandTail() { return JoinCommandTail(args_); }
 
 std::string SystemProcess::GetEnv(const std::string& name) {
   const char* value = std::getenv(name.c_str());

@@ -12,17 +12,24 @@ namespace platform {
 
 class Terminal;
 
+// Notes what every open descriptor is, before the door opens a file of its
+// own: the first thing main does, so that a descriptor the BBS named and
+// did not hand over cannot be taken for the one the door opened next.
+void NoteStartingDescriptors();
+
 class SystemProcess : public Process {
  public:
   // `terminal` is the sysop's terminal (null for none), `terminal_out_fd` the
   // descriptor it writes to; the shell gets its input and that output.
   SystemProcess(int argc, const char* const* argv, Terminal* terminal, int terminal_out_fd = 1);
 
-  std::string CommandTail() override;
+  std::vector<std::string> Arguments() override { return args_; }
   std::string GetEnv(const std::string& name) override;
   bool HasTerminal() override { return terminal_ != nullptr; }
   bool RunShell() override;
   void Diagnose(const std::string& line) override;
+  DescriptorKind StartingDescriptor(int fd) override;
+  bool SameStartingDescriptor(int fd_a, int fd_b) override;
 
   // The sysop's terminal, once the session has one.
   void SetTerminal(Terminal* terminal, int terminal_out_fd) {

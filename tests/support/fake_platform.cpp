@@ -72,6 +72,34 @@ void FakeClock::Wait(int64_t deadline_ms, unsigned sources) {
   Advance(target - monotonic_ms_);
 }
 
+std::vector<std::string> FakeProcess::Arguments() {
+  if (!arguments.empty()) return arguments;
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : command_tail + " ") {
+    if (c != ' ') {
+      word += c;
+    } else if (!word.empty()) {
+      words.push_back(word);
+      word.clear();
+    }
+  }
+  return words;
+}
+
+platform::DescriptorKind FakeProcess::StartingDescriptor(int fd) {
+  auto it = descriptors.find(fd);
+  return it == descriptors.end() ? platform::DescriptorKind::kClosed : it->second;
+}
+
+bool FakeProcess::SameStartingDescriptor(int fd_a, int fd_b) {
+  if (fd_a == fd_b) return descriptors.count(fd_a) != 0;
+  for (const auto& [a, b] : same_descriptors) {
+    if ((a == fd_a && b == fd_b) || (a == fd_b && b == fd_a)) return true;
+  }
+  return false;
+}
+
 int FakeLine::Open(const platform::LineSettings& settings) {
   last_settings = settings;
   ++opens;

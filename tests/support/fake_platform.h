@@ -115,14 +115,24 @@ class FakeKeyboard : public platform::Keyboard {
 
 class FakeProcess : public platform::Process {
  public:
-  std::string CommandTail() override { return command_tail; }
+  // `arguments` when set, else `command_tail` split at its blanks.
+  std::vector<std::string> Arguments() override;
+  platform::DescriptorKind StartingDescriptor(int fd) override;
+  bool SameStartingDescriptor(int fd_a, int fd_b) override;
   std::string GetEnv(const std::string& name) override;
   bool HasTerminal() override { return has_terminal; }
   bool RunShell() override;
   void Diagnose(const std::string& line) override { diagnostics.push_back(line); }
 
   std::string command_tail;
+  std::vector<std::string> arguments;
   std::vector<std::string> diagnostics;
+  // What the descriptors were at the start (closed when not named), and
+  // which of them share a device: fd 0 and 1 a pty by default.
+  std::map<int, platform::DescriptorKind> descriptors = {{0, platform::DescriptorKind::kTerminal},
+                                                         {1, platform::DescriptorKind::kTerminal},
+                                                         {2, platform::DescriptorKind::kTerminal}};
+  std::vector<std::pair<int, int>> same_descriptors = {{0, 1}, {0, 2}, {1, 2}};
   std::map<std::string, std::string> environment;
   bool has_terminal = true;
   int shells = 0;

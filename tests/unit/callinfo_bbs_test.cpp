@@ -91,6 +91,15 @@ TEST_F(CallinfoBbs, SingleLines) {
        },
        {{2, "5"}, {29, "COM16"}}},
       {"port 15", 29, "COM15", [] { EXPECT_EQ(door.com_port, 15); }, {{29, "COM15"}}},
+      // WWIV writes the port as a bare number: a remote caller on COM1.
+      {"a bare port number", 29, "1",
+       [] {
+         EXPECT_EQ(door.com_port, 1);
+         EXPECT_EQ(door.local_mode, 0);
+         EXPECT_NE(door.baud_rate, "LOCAL");
+       },
+       {{29, "1"}}},
+      {"a bare 0 is local", 29, "0", [] { EXPECT_EQ(door.baud_rate, "LOCAL"); }, {{2, "5"}, {29, "0"}}},
       {"no MNP", 33, "V.32", [] { EXPECT_EQ(door.error_correcting, 0); }, {{33, "V.32"}}},
       {"bare MNP", 33, "MNP", [] { EXPECT_EQ(door.error_correcting, -1); }, {{33, "MNP"}}},
       {"monochrome", 6, "MONO", [] { EXPECT_EQ(door.colour_mode, 0); }, {{6, "MONO"}}},

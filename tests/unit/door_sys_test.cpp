@@ -129,6 +129,9 @@ TEST_F(DoorSys, PortDecidesLocal) {
       {"COM1:", "2400", 1, "2400", 0},   {"COM15", "2400", 15, "2400", 0}, {"COM16", "2400", 0, "LOCAL", 1},
       {"COM0", "38400", 0, "LOCAL", 1},  {"COM0:", "0", 0, "LOCAL", 1},    {"", "2400", 0, "LOCAL", 1},
       {"COMX", "2400", 0, "LOCAL", 1},   {"COM-1", "2400", 0, "LOCAL", 1},
+      // The port as digits alone is that port; 0 stays local.
+      {"1", "2400", 1, "2400", 0},       {"15", "2400", 15, "2400", 0},    {"0", "2400", 0, "LOCAL", 1},
+      {"16", "2400", 0, "LOCAL", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line1);

@@ -169,10 +169,21 @@ TEST_F(Startup, TokensAreReplacedOnceEach) {
 }
 
 TEST_F(Startup, DispatchByTheEndOfThePath) {
-  Configure(dir.path() + "/DORINFO10.DEF");
+  Configure(dir.path() + "/DOORINFO.TXT");
   EXPECT_EQ(EndStatus("door.cfg"), exit_status::kConfiguration);
   EXPECT_EQ(fake::ScreenRow(2).substr(0, 21), "Configuration error! ");
+  EXPECT_EQ(fake::ScreenRow(3).substr(0, 11), "DOOR32.SYS,");
   EXPECT_EQ(fake::ScreenRow(4).substr(0, 11), "DORINFOx.DE");
+  const std::string log = dir.Read("HINGWK.ERR");
+  EXPECT_EQ(log.substr(log.size() - 15), "/DOORINFO.TXT\r\n");
+  ASSERT_EQ(world.process.diagnostics.size(), 1u);
+  EXPECT_NE(world.process.diagnostics[0].find("matches no format"), std::string::npos);
+  dir.Write("HINGWK.ERR", "");
+
+  // Nodes of 10 and up: DORINFO<digits>.DEF, in any case, is DORINFOx.DEF.
+  Configure(dir.path() + "/dorinfo12.def");
+  EXPECT_EQ(EndStatus("door.cfg"), exit_status::kDropFile);  // the reader: file missing
+  EXPECT_NE(dir.Read("HINGWK.ERR").find("in Line 40 "), std::string::npos);
 
   Configure(dir.path() + "/DORINFO1.DEF");
   EXPECT_TRUE(Ends("door.cfg"));  // the DORINFOx.DEF reader: file missing

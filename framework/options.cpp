@@ -1,0 +1,154 @@
+// The option table, its parser and the usage text.
+#include "framework/options.h"
+
+#include <cstdlib>
+#include <iterator>
+
+namespace hingework {
+
+namespace {
+
+CommandLine current;
+
+// One row per option. `value` names the value an option takes; nullptr for
+// a switch that takes none.
+struct Option {
+  const char* name;
+  const char* value;
+  const char* help;
+  // Takes the value; false when it is not one the option can take.
+  bool (*set)(CommandLine& line, const std::string& value);
+};
+
+bool PositiveNumber(const std::string& text, int& number) {
+  if (text.empty() || text.size() > 5) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  number = std::atoi(text.c_str());
+  return number >= 1 && number <= 32767;
+}
+
+constexpr Option kOptions[] = {
+    {"--drop-file", "PATH",
+     "the node's drop file, in place of line 1 of the configuration file (its case kept; "
+     "%PCBDRIVE%, %PCBDIR%, %PCBNODE% and %WCNODEID% replaced)",
+     [](CommandLine& line, const std::string& value) {
+       line.drop_file = value;
+       return !value.empty();
+     }},
+    {"--node", "N", "the node number, over what the drop file says (1 to 32767)",
+     [](CommandLine& line, const std::string& value) { return PositiveNumber(value, line.node); }},
+    {"--telnet", nullptr,
+     "the caller's line is a raw telnet connection: telnet commands are taken out of what the caller sends and "
+     "every 0xFF the door sends is doubled; the door sends no negotiation of its own",
+     [](CommandLine& line, const std::string&) { return line.telnet = true; }},
+    {"--help", nullptr, "print this text and exit",
+     [](CommandLine& line, const std::string&) { return line.help = true; }},
+    {"--version", nullptr, "print the door's and the framework's names and versions and exit",
+     [](CommandLine& line, const std::string&) { return line.version = true; }},
+};
+
+const Option* Find(const std::string& name) {
+  for (const Option& option : kOptions) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
+}
+
+void Fail(CommandLine& line, const std::string& option, const std::string& what) {
+  if (!line.error.empty()) return;  // the first error is the one told
+  line.error = what;
+  line.error_option = option;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  CommandLine line;
+  bool options_end = false;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (options_end || argument.size() < 2 || argument.compare(0, 2, "--") != 0) {
+      if (!line.tail.empty()) line.tail += ' ';
+      line.tail += argument;
+      continue;
+    }
+    if (argument == "--") {
+      options_end = true;
+      continue;
+    }
+    const size_t equals = argument.find('=');
+    const std::string name = argument.substr(0, equals);
+    const Option* option = Find(name);
+    if (option == nullptr) {
+      Fail(line, name, "unknown option " + name + " (--help lists them)");
+      continue;
+    }
+    std::string value;
+    if (option->value == nullptr) {
+      if (equals != std::string::npos) {
+        Fail(line, name, name + " takes no value");
+        continue;
+      }
+    } else if (equals != std::string::npos) {
+      value = argument.substr(equals + 1);
+    } else if (i + 1 < arguments.size()) {
+      value = arguments[++i];
+    } else {
+      Fail(line, name, name + " needs a value: " + option->value);
+      continue;
+    }
+    if (!option->set(line, value)) Fail(line, name, name + " cannot take \"" + value + "\" as " + option->value);
+  }
+  return line;
+}
+
+std::string UsageText(const std::string& program) {
+  std::string text;
+  text += "Usage: " + program + " CONFIGURATION [/FD] [OPTIONS]   a caller handed over on standard input and output\n";
+  text += "       " + program + " CONFIGURATION [OPTIONS]         the caller on COM n, or as DOOR32.SYS says\n";
+  text += "       " + program + " LOCAL                           a local test session, no drop file\n";
+  text += "       " + program + " --help | --version\n";
+  text += "\nSwitches, after the configuration file's path (any case):\n";
+  text += "  /FD        the caller is on standard input and output (a pty, a socket or a pipe); the node runs\n";
+  text += "             headless, whatever the drop file says\n";
+  text += "  LOCAL      a local test session on this terminal: no configuration, drop file or line\n";
+  text += "  /n, %IRQ%  an interrupt line (accepted and ignored on Linux)\n";
+  text += "\nOptions:\n";
+  for (const Option& option : kOptions) {
+    std::string head = std::string("  ") + option.name + (option.value ? std::string(" ") + option.value : "");
+    if (head.size() < 20) head.resize(20, ' ');
+    text += head + option.help + "\n";
+  }
+  text += "\nThe configuration file, one value a line:\n";
+  text += "  1  the drop file: DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, USERS.SYS, CALLINFO.BBS, DORINFOx.DEF, SFDOORS.DAT,\n";
+  text += "     USERINFO.DAT, GTUSER.BBS or TRIBBS.SYS, its path matched ignoring case; %PCBDRIVE%, %PCBDIR%,\n";
+  text += "     %PCBNODE% and %WCNODEID% are replaced (--drop-file takes its place)\n";
+  text += "  2  the BBS's name   3  the sysop's first name   4  the sysop's last name\n";
+  text += "  5  GTUSER.BBS only: the port   6  GTUSER.BBS only: the node\n";
+  text += "\nThe caller's time changes the sysop makes go back into the drop file; DOOR32.SYS and GTUSER.BBS are\n";
+  text += "never written back, so on those nodes they go nowhere.\n";
+  text += "\nEnvironment:\n";
+  text += "  HINGEWORK_COM<n>        the serial device of COM n (required for a session on COM n without /FD)\n";
+  text += "  HINGEWORK_DRIVE_<X>     the directory a DOS drive letter X: in a BBS file stands for (else /)\n";
+  text += "  HINGEWORK_CONSOLE_DUMP  a file the local console is written to at the end\n";
+  text += "  PCBDRIVE, PCBDIR, PCBNODE, WCNODEID   replaced in the drop file's path; PCBDAT names PCBOARD.DAT\n";
+  text += "\nFailures are logged, one line each, in HINGWK.ERR in the working directory, and told on standard error.\n";
+  text += "\nExit status:\n";
+  text += "  0  an ordinary end: Q, a hang-up, the inactivity or time limit, SIGTERM, the sysop's F8\n";
+  text += "  2  a usage error: an unknown option or a bad value\n";
+  text += "  3  the configuration: no file named, the file missing, unreadable or short, or a drop-file name\n";
+  text += "     of no known format\n";
+  text += "  4  the drop file: missing, unreadable, empty or unusable\n";
+  text += "  5  the caller's line: a DOOR32.SYS handle that is not a line, COM n without a device, a device or\n";
+  text += "     descriptor that cannot be used\n";
+  text += "  6  any other failure, a failed write-back included\n";
+  return text;
+}
+
+const CommandLine& Options() { return current; }
+
+void SetOptions(const CommandLine& options) { current = options; }
+
+}  // namespace hingework

@@ -1,0 +1,42 @@
+// The door's options: the arguments that begin with "--", taken out of the
+// command line first, one by one (so a path with blanks survives), as
+// "--name value" or "--name=value". What is left is the command tail the
+// switch rules of start-up read, unchanged (the configuration path, LOCAL,
+// /FD, the interrupt line). One table of options serves the parser, --help
+// and the man page's list.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace hingework {
+
+struct CommandLine {
+  // The arguments that are not options, joined by single blanks.
+  std::string tail;
+  // --drop-file: replaces the configuration file's line 1, case kept.
+  std::string drop_file;
+  // --node: the node number, over what the drop file says; 0 when not given.
+  int node = 0;
+  // --telnet: the line is a raw telnet connection.
+  bool telnet = false;
+  bool help = false;
+  bool version = false;
+  // A usage error, naming the option; empty when the command line is good.
+  std::string error;
+  std::string error_option;
+};
+
+// Never fails: a bad option is reported in `error`.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The usage text of --help: the command-line forms, every switch and
+// option, the configuration file's lines, the environment and the exit
+// statuses, for the program of that name.
+std::string UsageText(const std::string& program);
+
+// The command line of this run as start-up took it.
+const CommandLine& Options();
+void SetOptions(const CommandLine& options);
+
+}  // namespace hingework
