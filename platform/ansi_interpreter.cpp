@@ -52,12 +52,12 @@ struct AnsiInterpreter::Parser {
   }
 
   // A line feed: scrolls on the window's last row; below the window it moves
-  // down to row 25 and stays there.
+  // down to row 25 (23 while the status rows are kept) and stays there.
   static void Down(AnsiInterpreter& ai) {
     Console& c = ai.console_;
-    if (c.row_ == c.window_bottom_) {
+    if (c.row_ == c.ScrollBottom()) {
       ai.ScrollUp();
-    } else if (c.row_ < kScreenRows) {
+    } else if (c.row_ < c.TextBottom()) {
       ++c.row_;
     }
   }
@@ -68,6 +68,7 @@ struct AnsiInterpreter::Parser {
   static const uint8_t* PrintRun(AnsiInterpreter& ai, const uint8_t* p, const uint8_t* end) {
     Console& c = ai.console_;
     const uint16_t attr = static_cast<uint16_t>(c.attr_ << 8);
+    c.row_ = std::min(c.row_, c.TextBottom());  // text placed on a kept status row
     while (p < end && kPrintable[*p]) {
       uint16_t* row = c.cells_.data() + Index(c.row_, 1);
       int col = c.col_;
@@ -205,7 +206,7 @@ struct AnsiInterpreter::Parser {
 
   static void CursorDown(AnsiInterpreter& ai) {
     Console& c = ai.console_;
-    const int bottom = c.row_ <= c.window_bottom_ ? c.window_bottom_ : kScreenRows;
+    const int bottom = c.row_ <= c.ScrollBottom() ? c.ScrollBottom() : c.TextBottom();
     c.row_ = std::min(c.row_ + Param(ai, 0, 1, 1), bottom);
   }
 
@@ -221,7 +222,7 @@ struct AnsiInterpreter::Parser {
 
   static void CursorPosition(AnsiInterpreter& ai) {
     Console& c = ai.console_;
-    c.row_ = std::clamp(Param(ai, 0, 1, 1), c.window_top_, c.window_bottom_);
+    c.row_ = std::clamp(Param(ai, 0, 1, 1), c.window_top_, c.ScrollBottom());
     c.col_ = std::min(Param(ai, 1, 1, 1), kScreenCols);
   }
 
@@ -237,11 +238,17 @@ struct AnsiInterpreter::Parser {
 
   static void EraseDisplay(AnsiInterpreter& ai) {
     Console& c = ai.console_;
+    const int bottom = c.TextBottom();
     switch (Param(ai, 0, 0, 0)) {
-      case 0: Fill(c, c.row_, c.col_, kScreenRows, kScreenCols); break;
-      case 1: Fill(c, 1, 1, c.row_, c.col_); break;
+      case 0:
+        if (c.row_ <= bottom) Fill(c, c.row_, c.col_, bottom, kScreenCols);
+        break;
+      case 1:
+        if (c.row_ <= bottom) Fill(c, 1, 1, c.row_, c.col_);
+        else Fill(c, 1, 1, bottom, kScreenCols);
+        break;
       case 2:
-        Fill(c, 1, 1, kScreenRows, kScreenCols);
+        Fill(c, 1, 1, bottom, kScreenCols);
         c.row_ = 1;
         c.col_ = 1;
         break;
@@ -251,6 +258,7 @@ struct AnsiInterpreter::Parser {
 
   static void EraseLine(AnsiInterpreter& ai) {
     Console& c = ai.console_;
+    if (c.row_ > c.TextBottom()) return;
     switch (Param(ai, 0, 0, 0)) {
       case 0: Fill(c, c.row_, c.col_, c.row_, kScreenCols); break;
       case 1: Fill(c, c.row_, 1, c.row_, c.col_); break;
@@ -514,10 +522,16 @@ void AnsiInterpreter::Reset() {
 void AnsiInterpreter::ScrollUp() {
   Console& c = console_;
   uint16_t* cells = c.cells_.data();
-  const int rows = c.window_bottom_ - c.window_top_;
+  const int bottom = c.ScrollBottom();
+  const int rows = bottom - c.window_top_;
   std::memmove(cells + Parser::Index(c.window_top_, 1), cells + Parser::Index(c.window_top_ + 1, 1),
                sizeof(uint16_t) * kScreenCols * rows);
-  std::fill_n(cells + Parser::Index(c.window_bottom_, 1), kScreenCols, Parser::Blank(c));
+  std::fill_n(cells + Parser::Index(bottom, 1), kScreenCols, Parser::Blank(c));
+}
+
+void AnsiInterpreter::LineEnd() {
+  console_.col_ = 1;
+  Parser::Down(*this);
 }
 
 void AnsiInterpreter::Feed(std::string_view bytes) {

@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <string>
 
 #include "platform/clock_linux.h"
 #include "platform/console.h"
@@ -26,6 +29,9 @@ namespace {
 // painted this often: often enough to watch, rarely enough that painting
 // costs the caller no throughput. A wait paints whatever is left.
 constexpr int64_t kPaintEveryMs = 25;
+
+// A local test session has no use without the sysop's terminal.
+constexpr int kExitNoTerminal = 1;
 
 // The set-up alive now, for the exit and terminate safety nets.
 LinuxPlatform* active = nullptr;
@@ -52,9 +58,22 @@ LinuxPlatform::LinuxPlatform(int argc, const char* const* argv, bool use_termina
 
   clock_ = std::make_unique<SystemClock>();
   line_ = std::make_unique<SystemLine>(0, 1);
-  if (use_terminal && isatty(1)) terminal_ = Terminal::Open(0, 1);
+  if (use_terminal && isatty(1)) {
+    std::string why;
+    terminal_ = Terminal::Open(LocalTerminalOptions(0, 1), why);
+    if (!terminal_ && !why.empty()) {
+      // Said before anything is drawn or opened. A serial-line caller is
+      // served all the same, with the console headless.
+      const char* slash = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
+      const char* name = argc > 0 ? (slash != nullptr ? slash + 1 : argv[0]) : "door";
+      std::fprintf(stderr, "%s: %s; %s\n", name, why.c_str(),
+                   local_session ? "a local session needs the sysop's terminal" : "the console runs headless");
+      if (local_session) std::exit(kExitNoTerminal);
+    }
+  }
   if (terminal_) {
-    keyboard_ = std::make_unique<TtyKeyboard>(terminal_->InputFd(), terminal_->KeyStrings(), terminal_->EraseChar());
+    keyboard_ = std::make_unique<TtyKeyboard>(terminal_->InputFd(), terminal_->KeyStrings(), terminal_->EraseChar(),
+                                              terminal_->GetCharset());
   } else {
     keyboard_ = std::make_unique<NoKeyboard>();
   }
