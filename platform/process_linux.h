@@ -20,7 +20,7 @@ class SystemProcess : public Process {
   std::string CommandTail() override;
   std::string GetEnv(const std::string& name) override;
   bool HasTerminal() override { return terminal_ != nullptr; }
-  bool RunShell() override;
+  bool RunShell(const std::string& notice) override;
 
  private:
   std::vector<std::string> args_;

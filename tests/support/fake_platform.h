@@ -117,9 +117,10 @@ class FakeProcess : public platform::Process {
   std::string CommandTail() override { return command_tail; }
   std::string GetEnv(const std::string& name) override;
   bool HasTerminal() override { return has_terminal; }
-  bool RunShell() override;
+  bool RunShell(const std::string& notice) override;
 
   std::string command_tail;
+  std::string shell_notice;
   std::map<std::string, std::string> environment;
   bool has_terminal = true;
   int shells = 0;
