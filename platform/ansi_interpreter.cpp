@@ -68,7 +68,7 @@ struct AnsiInterpreter::Parser {
   static const uint8_t* PrintRun(AnsiInterpreter& ai, const uint8_t* p, const uint8_t* end) {
     Console& c = ai.console_;
     const uint16_t attr = static_cast<uint16_t>(c.attr_ << 8);
-    c.row_ = std::min(c.row_, c.TextBottom());  // text placed on a kept status row
+    if (c.row_ > c.TextBottom()) c.row_ = c.TextBottom();  // text placed on a kept status row
     while (p < end && kPrintable[*p]) {
       uint16_t* row = c.cells_.data() + Index(c.row_, 1);
       int col = c.col_;
@@ -86,6 +86,21 @@ struct AnsiInterpreter::Parser {
         Down(ai);
       } else {
         c.col_ = col + n;
+      }
+    }
+    return p;
+  }
+
+  // Takes the digits and separators of a sequence's parameters in one step,
+  // as the kCsiParam table would one by one; stops at any other byte.
+  static const uint8_t* ParamRun(AnsiInterpreter& ai, const uint8_t* p, const uint8_t* end) {
+    for (; p < end; ++p) {
+      if (*p >= '0' && *p <= '9') {
+        Digit(ai, *p);
+      } else if (*p == ';') {
+        Separator(ai, *p);
+      } else {
+        break;
       }
     }
     return p;
@@ -545,6 +560,10 @@ void AnsiInterpreter::Feed(std::string_view bytes) {
     // lookup.
     if (state == State::kGround) {
       p = Parser::PrintRun(*this, p, end);
+      if (p == end) break;
+    } else if (state == State::kCsiParam) {
+      // And parameters are the bulk of a sequence.
+      p = Parser::ParamRun(*this, p, end);
       if (p == end) break;
     }
     const Parser::Transition& t = Parser::kTables[static_cast<int>(state)][*p];

@@ -138,23 +138,23 @@ std::string Unusable(const std::string& type) {
   return {};
 }
 
-// The codeset of the locale the environment names. A locale this machine
-// lacks still says what the terminal speaks in its name.
+// The codeset of the locale the environment names: the name says it where
+// it has one (a static door cannot always load the locale itself); else the
+// C library is asked, without changing the door's own locale.
 std::string EnvironmentCodeset() {
-  locale_t named = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-  if (named != static_cast<locale_t>(0)) {
-    std::string codeset = nl_langinfo_l(CODESET, named);
-    freelocale(named);
-    return codeset;
-  }
   for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* value = std::getenv(variable);
     if (value == nullptr || *value == '\0') continue;
-    std::string name = value;
-    size_t dot = name.find('.');
-    return dot == std::string::npos ? std::string() : name.substr(dot + 1, name.find('@', dot) - dot - 1);
+    const std::string name = value;
+    const size_t dot = name.find('.');
+    if (dot != std::string::npos) return name.substr(dot + 1, name.find('@', dot) - dot - 1);
+    break;
   }
-  return {};
+  locale_t named = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (named == static_cast<locale_t>(0)) return {};
+  std::string codeset = nl_langinfo_l(CODESET, named);
+  freelocale(named);
+  return codeset;
 }
 
 // Writes everything, waiting for room. False when the terminal has gone.
