@@ -55,7 +55,7 @@ struct AnsiInterpreter::Parser {
   // down to row 25 (23 while the status rows are kept) and stays there.
   static void Down(AnsiInterpreter& ai) {
     Console& c = ai.console_;
-    if (c.row_ == c.ScrollBottom()) {
+    if (c.row_ == c.ScrollBottom() && c.row_ >= c.window_top_) {
       ai.ScrollUp();
     } else if (c.row_ < c.TextBottom()) {
       ++c.row_;
@@ -237,7 +237,8 @@ struct AnsiInterpreter::Parser {
 
   static void CursorPosition(AnsiInterpreter& ai) {
     Console& c = ai.console_;
-    c.row_ = std::clamp(Param(ai, 0, 1, 1), c.window_top_, c.ScrollBottom());
+    const int bottom = c.ScrollBottom();
+    c.row_ = std::clamp(Param(ai, 0, 1, 1), std::min(c.window_top_, bottom), bottom);
     c.col_ = std::min(Param(ai, 1, 1, 1), kScreenCols);
   }
 
@@ -539,6 +540,7 @@ void AnsiInterpreter::ScrollUp() {
   uint16_t* cells = c.cells_.data();
   const int bottom = c.ScrollBottom();
   const int rows = bottom - c.window_top_;
+  if (rows < 0) return;  // no window above the kept rows
   std::memmove(cells + Parser::Index(c.window_top_, 1), cells + Parser::Index(c.window_top_ + 1, 1),
                sizeof(uint16_t) * kScreenCols * rows);
   std::fill_n(cells + Parser::Index(bottom, 1), kScreenCols, Parser::Blank(c));

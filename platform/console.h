@@ -78,9 +78,11 @@ class Console {
   // alone (placed and cell writes still reach them).
   void KeepStatusRows(bool kept);
   bool StatusRowsKept() const;
-  // The last row Write() and LineEnd() reach, and the last they scroll.
+  // The last row Write() and LineEnd() reach, and the last they scroll (above
+  // the window's top when the window lies in the kept rows: then nothing
+  // scrolls).
   int TextBottom() const { return status_rows_kept_ ? kStatusRow - 1 : kScreenRows; }
-  int ScrollBottom() const { return std::max(window_top_, std::min(window_bottom_, TextBottom())); }
+  int ScrollBottom() const { return std::min(window_bottom_, TextBottom()); }
 
   // The sysop's display is off: terminals show a blank screen, the cells go
   // on as before.
