@@ -16,12 +16,10 @@ void ClearToEndOfLine(int row, int col, int bg) {
   platform::ErrorSite site(site::kClearToEndOfLine);
   if (row < 1 || row > 23 || col < 1 || col > 80) return;
   std::string clear = ColourPrefix(15, bg) + door.esc_text + "[0K";
-  if (door.local_display == -1) {
-    // No line end after it: on row 23 that would scroll the sysop's copy
-    // away from what the caller sees.
-    platform::console().PutCursor(row, col);
-    platform::console().Write(clear);
-  }
+  // No line end after it: on row 23 that would scroll the sysop's copy away
+  // from what the caller sees.
+  platform::console().PutCursor(row, col);
+  platform::console().Write(clear);
   if (door.local_mode == 0) {
     WriteText("", 0, 0, 0, 0, row, col, 0, 0, 0, 0);
     platform::line().Send(clear);

@@ -38,7 +38,7 @@ void DisplayFile(const std::string& name, int pause) {
     for (int64_t position = 1; position <= length; position += kPieceSize) {
       platform::keyboard().ReadKey();  // a key pressed meanwhile is swallowed
       const std::string piece = file.Read(position, kPieceSize);
-      if (door.local_display == -1) console.Write(piece);
+      console.Write(piece);  // with the display off too: the console stays current
       if (door.local_mode == 0) platform::line().Send(piece);
       ActOnNotices();
     }

@@ -69,7 +69,7 @@ void Backspace(Editor& e) {
       --door.cursor_row;
       door.cursor_col = kRightMargin;
     }
-    if (door.local_display == -1) LocalBackspace(door.cursor_row, door.cursor_col);
+    LocalBackspace(door.cursor_row, door.cursor_col);
     if (door.local_mode == 0) platform::line().Send("\b \b");
     door.last_input.pop_back();
     // Only taking the blank itself away sends the search back, as far as

@@ -72,14 +72,12 @@ void RepaintScreen(const ScreenImage& image) {
     text.clear();
   }
   // The console wraps on its own at column 80, so rows 22 and 23 written
-  // whole scroll its window; the sysop gets the saved cells back as they were.
-  if (door.local_display == -1) {
-    platform::Console& console = platform::console();
-    for (int row = 1; row <= kTextRows; ++row) {
-      for (int col = 1; col <= platform::kScreenCols; ++col) {
-        const uint16_t cell = image[(row - 1) * platform::kScreenCols + (col - 1)];
-        console.PutCell(row, col, platform::CellChar(cell), platform::CellAttr(cell));
-      }
+  // whole scroll its window; it gets the saved cells back as they were.
+  platform::Console& console = platform::console();
+  for (int row = 1; row <= kTextRows; ++row) {
+    for (int col = 1; col <= platform::kScreenCols; ++col) {
+      const uint16_t cell = image[(row - 1) * platform::kScreenCols + (col - 1)];
+      console.PutCell(row, col, platform::CellChar(cell), platform::CellAttr(cell));
     }
   }
 }

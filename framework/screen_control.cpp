@@ -53,17 +53,17 @@ void ClearScreen(int bg) {
   std::string clear = ColourPrefix(15, FoldBackground(bg)) + door.esc_text + "[2J";
   const bool ansi = door.ansi_mode == -1;
   if (door.local_mode == 0) platform::line().Send(ansi ? clear : std::string("\f"));
-  if (door.local_display == -1) {
-    platform::Console& console = platform::console();
-    console.PutCursor(1, 1);
-    if (ansi) {
-      console.Write(clear);
-      console.LineEnd();
-    } else {
-      console.ClearWindow();
-    }
-    ShowStatusLine();
+  // The console follows the caller's screen with the display off too; the
+  // status lines are drawn only while it is on.
+  platform::Console& console = platform::console();
+  console.PutCursor(1, 1);
+  if (ansi) {
+    console.Write(clear);
+    console.LineEnd();
+  } else {
+    console.ClearWindow();
   }
+  ShowStatusLine();
 }
 
 void DrawBanner(const std::string& text, const std::string& fill, int row, int col, int attribute) {

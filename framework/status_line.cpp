@@ -31,8 +31,10 @@ bool LocalDisplayOn() { return door.local_display == -1; }
 bool SysopFlagKind() { return KindHasSysopFlag(door.drop_file_kind); }
 
 // Draws on the status rows: window widened, cursor hidden, both rows blank.
+// From now on they are the status lines': the caller's output stays above.
 void BeginBar() {
   platform::Console& console = platform::console();
+  console.KeepStatusRows(true);
   console.SetCursorVisible(false);
   console.SetWindow(1, 25);
   const std::string blanks(80, ' ');
@@ -96,11 +98,9 @@ void UpdateTimeFigures() {
   door.minutes_left = static_cast<int16_t>(left < 1 ? 0 : left);
 }
 
-void DrawInformationLines() {
+// Row 24: the node, the line's speed, the caller, the door and the times.
+void DrawCallerRow() {
   platform::Console& console = platform::console();
-  BeginBar();
-  door.help_bar_shown = 0;
-
   int col = WriteNode();
   std::string who = "(" + door.baud_rate + (door.local_mode == 0 && door.error_correcting != 0 ? "E" : "") +
                     ") " + door.user_name;
@@ -115,7 +115,11 @@ void DrawInformationLines() {
   WriteMinutes(kInfoRow, door.minutes_used);
   if (SysopFlagKind()) console.WriteAt(kInfoRow, 74, door.sysop_flag, 16 + kBarFg, kBarBg);
   console.WriteAt(kInfoRow, 75, door.logon_time, kBarFg, kBarBg);
+}
 
+// Row 25: the caller's figures and the time left.
+void DrawFiguresRow() {
+  platform::Console& console = platform::console();
   console.WriteAt(kKeysRow, 1, door.ansi_mode == -1 ? "G" : "A", kBarFg, kBarBg);
   console.WriteAt(kKeysRow, 3, "(" + door.last_call_date + ")  ", kBarFg, kBarBg);
   // The figure in "Sec( )" has no source in the drop files; it stays 0.
@@ -127,6 +131,13 @@ void DrawInformationLines() {
   console.WriteAt(kKeysRow, 60, "HOME=Help", kBarFg, kBarBg);
   WriteMinutes(kKeysRow, door.minutes_left);
   console.WriteAt(kKeysRow, 75, platform::TimeText(platform::clock().Now()).substr(0, 5), kBarFg, kBarBg);
+}
+
+void DrawInformationLines() {
+  BeginBar();
+  door.help_bar_shown = 0;
+  DrawCallerRow();
+  DrawFiguresRow();
   EndBar();
 }
 
@@ -152,9 +163,23 @@ void DrawHelpBar() {
 
 }  // namespace
 
+void ShowStatusHint(const std::string& hint) {
+  if (!LocalDisplayOn()) return;
+  BeginBar();
+  door.help_bar_shown = 0;
+  const int col = WriteNode();
+  platform::console().WriteAt(kInfoRow, col, " " + hint, kBarFg, kBarBg);
+  DrawFiguresRow();
+  EndBar();
+}
+
+void ApplyLocalDisplay() { platform::console().SetBlanked(!LocalDisplayOn()); }
+
 void ShowStatusLine() {
   platform::ErrorSite site(site::kShowStatusLine);
   UpdateTimeFigures();
+  // The display flag may have come from the drop file since the last call.
+  ApplyLocalDisplay();
   if (!LocalDisplayOn()) return;
   DrawInformationLines();
 }

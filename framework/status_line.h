@@ -4,6 +4,8 @@
 // arithmetic, whether or not anything is drawn.
 #pragma once
 
+#include <string>
+
 namespace hingework {
 
 // Recomputes now_minute, minutes_in_door, minutes_used and minutes_left, and
@@ -12,5 +14,13 @@ void ShowStatusLine();
 
 // Switches rows 24 and 25 between the help bar and the information lines.
 void ToggleHelpBar();
+
+// A word for the sysop on row 24 while the local display is on, until the
+// next refresh of the status lines; the caller never sees it.
+void ShowStatusHint(const std::string& hint);
+
+// The sysop's terminal shows the console while the local display is on and
+// a blank screen while it is off; the console itself stays current.
+void ApplyLocalDisplay();
 
 }  // namespace hingework

@@ -22,6 +22,8 @@ namespace {
 
 constexpr int kMinutesPerDay = 1440;
 const std::string kEscape = "\x1b";
+// For the sysop's terminal only: the help bar's fixed texts leave no room.
+const std::string kChatHint = "Chat: type to the caller; Esc ends the chat.";
 
 int MinuteOfDay(const platform::TimeOfDay& t) { return t.hour * 60 + t.minute; }
 
@@ -40,11 +42,13 @@ int ChatMinutes(const platform::TimeOfDay& start, const platform::TimeOfDay& end
 void SysopChat() {
   const int16_t local_display = door.local_display;
   door.local_display = -1;
+  ApplyLocalDisplay();
   const TakenScreen taken = TakeScreen();
 
   ClearScreen(0);
   const platform::TimeOfDay start = platform::clock().Now();
   ChatNotice("Sysop CHAT active at ", start);
+  ShowStatusHint(kChatHint);
   door.chat_active = 1;
   door.cursor_row = 3;
   door.cursor_col = 1;
@@ -65,7 +69,7 @@ void SysopChat() {
 
   door.chat_active = 0;
   door.local_display = local_display;
-  if (door.local_display == 0) BlankLocalConsole();
+  ApplyLocalDisplay();
   PauseForEnter();
   GiveScreenBack(taken);
 }

@@ -98,31 +98,21 @@ bool SysopKey(int code) {
   return false;
 }
 
-void BlankLocalConsole() {
-  platform::Console& console = platform::console();
-  console.SetWindow(1, platform::kScreenRows);
-  console.SetColours(7, 0);
-  console.ClearAll();
-}
-
+// Blanking touches what the sysop sees, not the console: its cells, cursor,
+// window and colours stay the caller's screen, for F9 back on, a console dump
+// or a screen save to show as the caller has it.
 void ToggleLocalDisplay() {
-  platform::Console& console = platform::console();
   if (door.local_display == 0) {
     door.local_display = -1;
-    console.SetWindow(1, platform::kScreenRows);
+    platform::Console& console = platform::console();
     const std::string blanks(platform::kScreenCols, ' ');
     console.WriteAt(24, 1, blanks, 0, 7);
     console.WriteAt(25, 1, blanks, 0, 7);
-    console.SetColours(7, 0);
-    console.SetWindow(1, 23);
-    console.PutCursor(1, 1);
-    console.SetCursorVisible(true);
+    ApplyLocalDisplay();
     ShowStatusLine();
   } else if (door.local_display == -1) {
     door.local_display = 0;
-    BlankLocalConsole();
-    console.PutCursor(1, 1);
-    console.SetCursorVisible(false);
+    ApplyLocalDisplay();
   }
 }
 

@@ -9,11 +9,8 @@ namespace hingework {
 // once (Esc ending a chat).
 bool SysopKey(int code);
 
-// F9: blanks the local screen, or brings it back with the status lines.
+// F9: blanks the sysop's terminal, or brings the console back on it with the
+// status lines. The console goes on following the caller either way.
 void ToggleLocalDisplay();
-
-// The local console as the blanked display leaves it: all 25 rows clear in
-// grey on black, the window over all of them.
-void BlankLocalConsole();
 
 }  // namespace hingework

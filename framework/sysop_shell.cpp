@@ -14,6 +14,11 @@
 
 namespace hingework {
 
+namespace {
+// For the sysop's terminal only: the help bar has no room left to say it.
+const std::string kShellNotice = "Sysop shell: type exit to go back to the caller.";
+}  // namespace
+
 void SysopShell() {
   if (!platform::process().HasTerminal()) return;
   const TakenScreen taken = TakeScreen();
@@ -22,11 +27,9 @@ void SysopShell() {
   WriteText("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
   NewLines(1);
 
-  // The terminal shows the console again after the shell: a clear one until
-  // the door has drawn its screen.
-  BlankLocalConsole();
-  platform::process().RunShell();
-  BlankLocalConsole();
+  // The console keeps the caller's screen meanwhile: the shell has the
+  // terminal to itself, and the door's screen replaces it afterwards.
+  platform::process().RunShell(kShellNotice);
   door.last_activity_seconds = IntervalSeconds();
 
   ClearScreen(0);

@@ -30,7 +30,6 @@ std::string ApplyCase(std::string text, int letter_case) {
 
 bool AnsiOn() { return door.ansi_mode == -1; }
 bool ColourOn() { return door.colour_mode == -1; }
-bool LocalDisplayOn() { return door.local_display == -1; }
 bool RemotePresent() { return door.local_mode == 0; }
 
 }  // namespace
@@ -65,10 +64,10 @@ void WriteText(const std::string& text, int fg, int bg, int blink, int bell, int
     output = plain;
   }
 
-  if (LocalDisplayOn()) {
-    platform::console().PutCursor(door.cursor_row, door.cursor_col);
-    platform::console().Write(output);
-  }
+  // The console is the caller's screen whether or not the sysop looks; the
+  // local display decides only what the sysop's terminal shows of it.
+  platform::console().PutCursor(door.cursor_row, door.cursor_col);
+  platform::console().Write(output);
   if (RemotePresent()) {
     if (bell != 0) output += '\a';
     platform::line().Send(output);
@@ -84,7 +83,7 @@ void NewLines(int n) {
   if (n < 1) return;
   for (int i = 0; i < n; ++i) {
     if (RemotePresent()) platform::line().Send(door.crlf_text);
-    if (LocalDisplayOn()) platform::console().LineEnd();
+    platform::console().LineEnd();
     ++door.cursor_row;
     if (door.cursor_row > kLastTextRow) {
       // At the bottom the caller gets one line end more, unless the last

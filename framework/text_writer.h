@@ -1,5 +1,6 @@
 // The one output primitive: a piece of text written at once to the local
-// console and, in one send, to the caller's line, at a given or the tracked
+// console (always: it stays the caller's screen while the sysop's display is
+// off) and, in one send, to the caller's line, at a given or the tracked
 // position, optionally centred, with colour-code markup expanded; and the
 // line ends that go with it.
 #pragma once

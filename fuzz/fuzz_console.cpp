@@ -2,8 +2,9 @@
 // one write and in pieces whose sizes come from the input, and both must
 // leave the same screen. Then the input is read as a script that mixes
 // writes with the console's placed operations (window, placed text, cursor,
-// cells, clears). The cursor must stay within 1-25 / 1-80 and the window
-// within the screen throughout, or the target aborts.
+// cells, clears, the status rows kept). The cursor must stay within 1-25 /
+// 1-80 and the window within the screen throughout, and kept status rows
+// must not change through writes and line ends, or the target aborts.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +28,17 @@ bool Same(const Console& a, const Console& b) {
   return a.Cells() == b.Cells() && a.CursorRow() == b.CursorRow() && a.CursorCol() == b.CursorCol() &&
          a.Attribute() == b.Attribute() && a.CursorVisible() == b.CursorVisible() &&
          a.PendingBeeps() == b.PendingBeeps();
+}
+
+// While the status rows are kept, nothing written through the interpreter
+// or a line end may touch them.
+template <typename Step>
+void KeepsStatusRows(Console& c, Step step) {
+  if (!c.StatusRowsKept()) return step();
+  const platform::ScreenImage before = c.Cells();
+  step();
+  const size_t first = (platform::kStatusRow - 1) * platform::kScreenCols;
+  if (!std::equal(before.begin() + first, before.end(), c.Cells().begin() + first)) std::abort();
 }
 
 // Reads the script: each step is an operation byte and its arguments.
@@ -78,9 +90,14 @@ void RunScript(Console& c, std::string_view bytes) {
         c.PutCell(row, col, static_cast<uint8_t>(ch), static_cast<uint8_t>(script.Byte()));
         break;
       }
-      case 4: c.LineEnd(); break;
+      case 4: KeepsStatusRows(c, [&c] { c.LineEnd(); }); break;
       case 5: c.ClearWindow(); break;
-      default: c.Write(script.Text(255)); break;
+      case 6: c.KeepStatusRows((script.Byte() & 1) != 0); break;
+      default: {
+        const std::string_view text = script.Text(255);
+        KeepsStatusRows(c, [&c, text] { c.Write(text); });
+        break;
+      }
     }
     CheckBounds(c);
   }

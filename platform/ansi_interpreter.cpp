@@ -52,12 +52,12 @@ struct AnsiInterpreter::Parser {
   }
 
   // A line feed: scrolls on the window's last row; below the window it moves
-  // down to row 25 and stays there.
+  // down to row 25 (23 while the status rows are kept) and stays there.
   static void Down(AnsiInterpreter& ai) {
     Console& c = ai.console_;
-    if (c.row_ == c.window_bottom_) {
+    if (c.row_ == c.ScrollBottom() && c.row_ >= c.window_top_) {
       ai.ScrollUp();
-    } else if (c.row_ < kScreenRows) {
+    } else if (c.row_ < c.TextBottom()) {
       ++c.row_;
     }
   }
@@ -68,6 +68,7 @@ struct AnsiInterpreter::Parser {
   static const uint8_t* PrintRun(AnsiInterpreter& ai, const uint8_t* p, const uint8_t* end) {
     Console& c = ai.console_;
     const uint16_t attr = static_cast<uint16_t>(c.attr_ << 8);
+    if (c.row_ > c.TextBottom()) c.row_ = c.TextBottom();  // text placed on a kept status row
     while (p < end && kPrintable[*p]) {
       uint16_t* row = c.cells_.data() + Index(c.row_, 1);
       int col = c.col_;
@@ -85,6 +86,21 @@ struct AnsiInterpreter::Parser {
         Down(ai);
       } else {
         c.col_ = col + n;
+      }
+    }
+    return p;
+  }
+
+  // Takes the digits and separators of a sequence's parameters in one step,
+  // as the kCsiParam table would one by one; stops at any other byte.
+  static const uint8_t* ParamRun(AnsiInterpreter& ai, const uint8_t* p, const uint8_t* end) {
+    for (; p < end; ++p) {
+      if (*p >= '0' && *p <= '9') {
+        Digit(ai, *p);
+      } else if (*p == ';') {
+        Separator(ai, *p);
+      } else {
+        break;
       }
     }
     return p;
@@ -205,7 +221,7 @@ struct AnsiInterpreter::Parser {
 
   static void CursorDown(AnsiInterpreter& ai) {
     Console& c = ai.console_;
-    const int bottom = c.row_ <= c.window_bottom_ ? c.window_bottom_ : kScreenRows;
+    const int bottom = c.row_ <= c.ScrollBottom() ? c.ScrollBottom() : c.TextBottom();
     c.row_ = std::min(c.row_ + Param(ai, 0, 1, 1), bottom);
   }
 
@@ -221,7 +237,8 @@ struct AnsiInterpreter::Parser {
 
   static void CursorPosition(AnsiInterpreter& ai) {
     Console& c = ai.console_;
-    c.row_ = std::clamp(Param(ai, 0, 1, 1), c.window_top_, c.window_bottom_);
+    const int bottom = c.ScrollBottom();
+    c.row_ = std::clamp(Param(ai, 0, 1, 1), std::min(c.window_top_, bottom), bottom);
     c.col_ = std::min(Param(ai, 1, 1, 1), kScreenCols);
   }
 
@@ -237,11 +254,17 @@ struct AnsiInterpreter::Parser {
 
   static void EraseDisplay(AnsiInterpreter& ai) {
     Console& c = ai.console_;
+    const int bottom = c.TextBottom();
     switch (Param(ai, 0, 0, 0)) {
-      case 0: Fill(c, c.row_, c.col_, kScreenRows, kScreenCols); break;
-      case 1: Fill(c, 1, 1, c.row_, c.col_); break;
+      case 0:
+        if (c.row_ <= bottom) Fill(c, c.row_, c.col_, bottom, kScreenCols);
+        break;
+      case 1:
+        if (c.row_ <= bottom) Fill(c, 1, 1, c.row_, c.col_);
+        else Fill(c, 1, 1, bottom, kScreenCols);
+        break;
       case 2:
-        Fill(c, 1, 1, kScreenRows, kScreenCols);
+        Fill(c, 1, 1, bottom, kScreenCols);
         c.row_ = 1;
         c.col_ = 1;
         break;
@@ -251,6 +274,7 @@ struct AnsiInterpreter::Parser {
 
   static void EraseLine(AnsiInterpreter& ai) {
     Console& c = ai.console_;
+    if (c.row_ > c.TextBottom()) return;
     switch (Param(ai, 0, 0, 0)) {
       case 0: Fill(c, c.row_, c.col_, c.row_, kScreenCols); break;
       case 1: Fill(c, c.row_, 1, c.row_, c.col_); break;
@@ -514,10 +538,17 @@ void AnsiInterpreter::Reset() {
 void AnsiInterpreter::ScrollUp() {
   Console& c = console_;
   uint16_t* cells = c.cells_.data();
-  const int rows = c.window_bottom_ - c.window_top_;
+  const int bottom = c.ScrollBottom();
+  const int rows = bottom - c.window_top_;
+  if (rows < 0) return;  // no window above the kept rows
   std::memmove(cells + Parser::Index(c.window_top_, 1), cells + Parser::Index(c.window_top_ + 1, 1),
                sizeof(uint16_t) * kScreenCols * rows);
-  std::fill_n(cells + Parser::Index(c.window_bottom_, 1), kScreenCols, Parser::Blank(c));
+  std::fill_n(cells + Parser::Index(bottom, 1), kScreenCols, Parser::Blank(c));
+}
+
+void AnsiInterpreter::LineEnd() {
+  console_.col_ = 1;
+  Parser::Down(*this);
 }
 
 void AnsiInterpreter::Feed(std::string_view bytes) {
@@ -531,6 +562,10 @@ void AnsiInterpreter::Feed(std::string_view bytes) {
     // lookup.
     if (state == State::kGround) {
       p = Parser::PrintRun(*this, p, end);
+      if (p == end) break;
+    } else if (state == State::kCsiParam) {
+      // And parameters are the bulk of a sequence.
+      p = Parser::ParamRun(*this, p, end);
       if (p == end) break;
     }
     const Parser::Transition& t = Parser::kTables[static_cast<int>(state)][*p];

@@ -26,6 +26,8 @@ class AnsiInterpreter {
   // Scrolls the console's window up one row, blanking its last row in the
   // current colours. The caller touches the console.
   void ScrollUp();
+  // Column 1 of the next row, scrolling as a line feed does.
+  void LineEnd();
 
   State CurrentState() const { return state_; }
 

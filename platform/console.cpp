@@ -24,6 +24,8 @@ void Console::Reset() {
   cursor_visible_ = true;
   window_top_ = 1;
   window_bottom_ = 23;
+  status_rows_kept_ = false;
+  blanked_ = false;
   attr_ = 0x07;
   beeps_ = 0;
   interpreter_->Reset();
@@ -38,12 +40,7 @@ void Console::Write(std::string_view text) {
 }
 
 void Console::LineEnd() {
-  col_ = 1;
-  if (row_ == window_bottom_) {
-    interpreter_->ScrollUp();
-  } else if (row_ < kScreenRows) {
-    ++row_;
-  }
+  interpreter_->LineEnd();
   Touch();
 }
 
@@ -72,6 +69,16 @@ void Console::SetWindow(int top, int bottom) {
 
 int Console::WindowTop() const { return window_top_; }
 int Console::WindowBottom() const { return window_bottom_; }
+
+void Console::KeepStatusRows(bool kept) { status_rows_kept_ = kept; }
+bool Console::StatusRowsKept() const { return status_rows_kept_; }
+
+void Console::SetBlanked(bool blanked) {
+  if (blanked_ != blanked) Touch();
+  blanked_ = blanked;
+}
+
+bool Console::Blanked() const { return blanked_; }
 
 void Console::SetColours(int fg, int bg) {
   attr_ = static_cast<uint8_t>(((fg & 16) ? 0x80 : 0) | ((bg & 7) << 4) | (fg & 15));
@@ -107,7 +114,7 @@ uint16_t Console::Cell(int row, int col) const {
 const ScreenImage& Console::Cells() const { return cells_; }
 
 void Console::ClearWindow() {
-  for (int row = window_top_; row <= window_bottom_; ++row) {
+  for (int row = window_top_; row <= ScrollBottom(); ++row) {
     std::fill_n(cells_.begin() + Index(row, 1), kScreenCols, MakeCell(' ', attr_));
   }
   row_ = window_top_;

@@ -5,10 +5,17 @@
 // console does; placed writes and cell writes clip at column 80 and never
 // scroll. Rows and columns are 1-based.
 //
+// The console is always the caller's screen as the caller has it, whether or
+// not the sysop looks: the sysop's display switched off (F9) blanks what
+// terminals show of it, never the cells. While the status lines are kept,
+// rows 24 and 25 are theirs alone: text through Write() and the line ends act
+// on rows 1-23 only, whatever the window says.
+//
 // The console paints nothing itself: a painter reads the cells (see
 // terminal.h), and Version() tells it whether anything changed.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -20,6 +27,7 @@ namespace platform {
 constexpr int kScreenRows = 25;
 constexpr int kScreenCols = 80;
 constexpr int kScreenCells = kScreenRows * kScreenCols;
+constexpr int kStatusRow = 24;  // the first of the two status rows
 
 // One cell: character in the low byte, attribute in the high byte.
 using ScreenImage = std::array<uint16_t, kScreenCells>;
@@ -38,7 +46,8 @@ class Console {
   Console& operator=(const Console&) = delete;
 
   // Blank screen in grey on black, cursor (1, 1) shown, window rows 1-23,
-  // colours 7 on 0, no partial escape sequence pending.
+  // colours 7 on 0, no partial escape sequence pending, not blanked, status
+  // rows not kept.
   void Reset();
 
   // Text through the ANSI interpreter: CUP (H, f), CUU/CUD/CUF/CUB (A-D),
@@ -64,6 +73,21 @@ class Console {
   void SetWindow(int top, int bottom);
   int WindowTop() const;
   int WindowBottom() const;
+
+  // Rows 24 and 25 hold the status lines: Write() and LineEnd() leave them
+  // alone (placed and cell writes still reach them).
+  void KeepStatusRows(bool kept);
+  bool StatusRowsKept() const;
+  // The last row Write() and LineEnd() reach, and the last they scroll (above
+  // the window's top when the window lies in the kept rows: then nothing
+  // scrolls).
+  int TextBottom() const { return status_rows_kept_ ? kStatusRow - 1 : kScreenRows; }
+  int ScrollBottom() const { return std::min(window_bottom_, TextBottom()); }
+
+  // The sysop's display is off: terminals show a blank screen, the cells go
+  // on as before.
+  void SetBlanked(bool blanked);
+  bool Blanked() const;
 
   // Current colours for later output: fg 0-15, 16-31 for blinking, bg 0-7.
   void SetColours(int fg, int bg);
@@ -106,6 +130,8 @@ class Console {
   bool cursor_visible_ = true;
   int window_top_ = 1;
   int window_bottom_ = 23;
+  bool status_rows_kept_ = false;
+  bool blanked_ = false;
   uint8_t attr_ = 0x07;
   int beeps_ = 0;
   uint64_t version_ = 0;

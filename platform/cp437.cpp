@@ -1,8 +1,10 @@
-// The code page 437 table and its UTF-8 forms.
+// The code page 437 table, its classes of bytes, and the UTF-8 forms, all
+// built at compile time.
 #include "platform/cp437.h"
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <utility>
 
 namespace platform {
@@ -46,46 +48,151 @@ constexpr std::array<char32_t, 256> kCp437 = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x0020,
 };
 
-// The upper half sorted by code point, for the way back.
-using Reverse = std::array<std::pair<char32_t, uint8_t>, 127>;
+// What each byte is under kTerminalControls.
+enum class Kind : uint8_t { kControl, kGlyph, kText, kNoBreakSpace };
 
-Reverse MakeReverse() {
-  Reverse reverse{};
-  for (int ch = 128; ch < 255; ++ch) reverse[ch - 128] = {kCp437[ch], static_cast<uint8_t>(ch)};
-  std::sort(reverse.begin(), reverse.end());
+struct Range {
+  uint8_t first;
+  uint8_t last;
+  Kind kind;
+};
+
+constexpr Range kKinds[] = {
+    {0x00, 0x00, Kind::kControl},  // NUL
+    {0x01, 0x06, Kind::kGlyph},    // smileys and card suits
+    {0x07, 0x0D, Kind::kControl},  // BEL, BS, TAB, LF, VT, FF, CR
+    {0x0E, 0x19, Kind::kGlyph},
+    {0x1A, 0x1B, Kind::kControl},  // Ctrl-Z, ESC
+    {0x1C, 0x1F, Kind::kGlyph},
+    {0x20, 0x7E, Kind::kText},
+    {0x7F, 0x7F, Kind::kGlyph},    // the house
+    {0x80, 0xFE, Kind::kText},
+    {0xFF, 0xFF, Kind::kNoBreakSpace},
+};
+
+// A byte covered twice or not at all stops the build.
+constexpr std::array<Kind, 256> ExpandKinds(std::span<const Range> ranges) {
+  std::array<Kind, 256> kinds{};
+  std::array<bool, 256> covered{};
+  for (const Range& range : ranges) {
+    for (int b = range.first; b <= range.last; ++b) {
+      if (covered[b]) throw "byte covered twice";
+      covered[b] = true;
+      kinds[b] = range.kind;
+    }
+  }
+  for (bool c : covered) {
+    if (!c) throw "byte not covered";
+  }
+  return kinds;
+}
+
+constexpr std::array<Kind, 256> kKindOf = ExpandKinds(kKinds);
+
+constexpr char32_t kNoBreakSpace = 0x00A0;
+
+constexpr char32_t UnicodeOf(uint8_t ch, ControlBytes rule) {
+  if (rule == ControlBytes::kGlyphs) return kCp437[ch];
+  switch (kKindOf[ch]) {
+    case Kind::kControl: return ch;
+    case Kind::kNoBreakSpace: return kNoBreakSpace;
+    default: return kCp437[ch];
+  }
+}
+
+struct Utf8Form {
+  std::array<char, 4> bytes{};
+  uint8_t size = 0;
+};
+
+constexpr Utf8Form EncodeUtf8(char32_t cp) {
+  Utf8Form form;
+  auto put = [&form](uint32_t byte) { form.bytes[form.size++] = static_cast<char>(byte); };
+  if (cp < 0x80) {
+    put(cp);
+  } else if (cp < 0x800) {
+    put(0xC0 | (cp >> 6));
+    put(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    put(0xE0 | (cp >> 12));
+    put(0x80 | ((cp >> 6) & 0x3F));
+    put(0x80 | (cp & 0x3F));
+  } else {
+    put(0xF0 | (cp >> 18));
+    put(0x80 | ((cp >> 12) & 0x3F));
+    put(0x80 | ((cp >> 6) & 0x3F));
+    put(0x80 | (cp & 0x3F));
+  }
+  return form;
+}
+
+using Utf8Table = std::array<Utf8Form, 256>;
+
+constexpr Utf8Table Utf8Forms(ControlBytes rule) {
+  Utf8Table table{};
+  for (int ch = 0; ch < 256; ++ch) table[ch] = EncodeUtf8(UnicodeOf(static_cast<uint8_t>(ch), rule));
+  return table;
+}
+
+constexpr std::array<Utf8Table, 2> kUtf8 = {Utf8Forms(ControlBytes::kGlyphs),
+                                            Utf8Forms(ControlBytes::kTerminalControls)};
+
+// The way back: every code point of kTerminalControls beyond ASCII, sorted,
+// each naming one byte; ASCII is itself and needs no entry.
+struct Back {
+  char32_t code_point;
+  uint8_t ch;
+};
+
+constexpr int CountBeyondAscii() {
+  int n = 0;
+  for (int ch = 0; ch < 256; ++ch) n += UnicodeOf(static_cast<uint8_t>(ch), ControlBytes::kTerminalControls) >= 0x80;
+  return n;
+}
+
+constexpr int kBeyondAscii = CountBeyondAscii();
+
+constexpr std::array<Back, kBeyondAscii> MakeReverse() {
+  std::array<Back, kBeyondAscii> reverse{};
+  int n = 0;
+  for (int ch = 0; ch < 256; ++ch) {
+    const char32_t cp = UnicodeOf(static_cast<uint8_t>(ch), ControlBytes::kTerminalControls);
+    if (cp >= 0x80) reverse[n++] = {cp, static_cast<uint8_t>(ch)};
+  }
+  std::sort(reverse.begin(), reverse.end(), [](const Back& a, const Back& b) { return a.code_point < b.code_point; });
+  // Two bytes on one code point would break the round trip.
+  for (int i = 1; i < kBeyondAscii; ++i) {
+    if (reverse[i - 1].code_point == reverse[i].code_point) throw "two bytes share a code point";
+  }
   return reverse;
 }
 
+constexpr std::array<Back, kBeyondAscii> kReverse = MakeReverse();
+
+int RuleIndex(ControlBytes rule) { return rule == ControlBytes::kGlyphs ? 0 : 1; }
+
 }  // namespace
 
-char32_t Cp437ToUnicode(uint8_t ch) { return kCp437[ch]; }
+char32_t Cp437ToUnicode(uint8_t ch, ControlBytes rule) { return UnicodeOf(ch, rule); }
 
-void AppendCp437AsUtf8(std::string& out, uint8_t ch) { AppendUtf8(out, kCp437[ch]); }
+std::string_view Cp437Utf8(uint8_t ch, ControlBytes rule) {
+  const Utf8Form& form = kUtf8[RuleIndex(rule)][ch];
+  return {form.bytes.data(), form.size};
+}
+
+void AppendCp437AsUtf8(std::string& out, uint8_t ch, ControlBytes rule) { out += Cp437Utf8(ch, rule); }
 
 std::optional<uint8_t> UnicodeToCp437(char32_t code_point) {
   if (code_point < 0x80) return static_cast<uint8_t>(code_point);
-  static const Reverse reverse = MakeReverse();
-  auto it = std::lower_bound(reverse.begin(), reverse.end(), std::pair<char32_t, uint8_t>{code_point, 0});
-  if (it == reverse.end() || it->first != code_point) return std::nullopt;
-  return it->second;
+  const auto* it = std::lower_bound(kReverse.begin(), kReverse.end(), code_point,
+                                    [](const Back& entry, char32_t cp) { return entry.code_point < cp; });
+  if (it == kReverse.end() || it->code_point != code_point) return std::nullopt;
+  return it->ch;
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  const Utf8Form form = EncodeUtf8(cp);
+  out.append(form.bytes.data(), form.size);
 }
 
 }  // namespace platform

@@ -139,7 +139,8 @@ std::string WithoutModifiers(std::string_view seq) {
 const std::vector<KnownSequence>& BuiltInSequences() { return kBuiltIn; }
 const std::vector<AltLetter>& AltLetters() { return kAltLetters; }
 
-KeyDecoder::KeyDecoder(const std::vector<KeyString>& terminfo_keys, int erase_char) {
+KeyDecoder::KeyDecoder(const std::vector<KeyString>& terminfo_keys, int erase_char, Charset charset)
+    : charset_(charset) {
   for (const auto& [bytes, key] : terminfo_keys) {
     // A broken entry must not take over a letter or a digit.
     if (bytes.empty() || (bytes.size() == 1 && bytes[0] >= 0x20 && bytes[0] != 0x7F)) continue;
@@ -176,7 +177,24 @@ const std::string* KeyDecoder::LongestMatch(std::string_view bytes, size_t& leng
 
 void KeyDecoder::Feed(std::string_view bytes, int64_t now_ms) {
   if (bytes.empty()) return;
-  buffer_.append(bytes);
+  if (charset_ == Charset::kUtf8) {
+    typed_.clear();
+    utf8_.Feed(bytes, typed_);
+    for (char32_t cp : typed_) {
+      if (cp < 0x80) {
+        buffer_ += static_cast<char>(cp);
+        continue;
+      }
+      // A typed picture of a control (an arrow, the house) is not that
+      // control: only the upper half of the PC set is taken.
+      std::optional<uint8_t> ch = UnicodeToCp437(cp);
+      if (ch && *ch >= 0x80) buffer_ += static_cast<char>(*ch);
+    }
+  } else {
+    for (char b : bytes) {
+      if (static_cast<unsigned char>(b) < 0x80) buffer_ += b;
+    }
+  }
   last_byte_ms_ = now_ms;
 }
 
@@ -207,7 +225,6 @@ KeyDecoder::Outcome KeyDecoder::Decode(bool timed_out, std::string& key) {
   if (ExtendsBeyond(bytes) && !timed_out) return Outcome::kWait;
   size_t length = 0;
   if (const std::string* known = LongestMatch(bytes, length)) return Take(length, key, *known);
-  if (first >= 0x80) return DecodeUtf8(timed_out, key);
   // NUL would read as the start of an extended key.
   if (first == 0) return Take(1, key, {});
   return Take(1, key, std::string(1, static_cast<char>(first)));
@@ -244,24 +261,6 @@ KeyDecoder::Outcome KeyDecoder::Discard() {
   }
   buffer_.erase(0, i);
   return Outcome::kSwallowed;
-}
-
-// What a UTF-8 terminal types beyond ASCII, as the PC character it shows; a
-// character the PC set lacks is dropped.
-KeyDecoder::Outcome KeyDecoder::DecodeUtf8(bool timed_out, std::string& key) {
-  std::string_view bytes = buffer_;
-  unsigned char first = static_cast<unsigned char>(bytes[0]);
-  size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
-  if (first < 0xC2 || first > 0xF4) return Take(1, key, {});
-  char32_t code_point = first & (0x3F >> (length - 1));
-  for (size_t i = 1; i < length; ++i) {
-    if (i >= bytes.size()) return timed_out ? Take(bytes.size(), key, {}) : Outcome::kWait;
-    unsigned char next = static_cast<unsigned char>(bytes[i]);
-    if ((next & 0xC0) != 0x80) return Take(i, key, {});
-    code_point = (code_point << 6) | (next & 0x3F);
-  }
-  std::optional<uint8_t> ch = UnicodeToCp437(code_point);
-  return Take(length, key, ch ? std::string(1, static_cast<char>(*ch)) : std::string());
 }
 
 }  // namespace platform

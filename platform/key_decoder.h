@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "platform/terminal.h"
+#include "platform/terminal_glyphs.h"
+#include "platform/utf8_decoder.h"
 
 namespace platform {
 
@@ -44,8 +46,10 @@ const std::vector<AltLetter>& AltLetters();
 class KeyDecoder {
  public:
   // `erase_char` is the terminal's erase key (termios VERASE); it and DEL
-  // both give Backspace.
-  KeyDecoder(const std::vector<KeyString>& terminfo_keys, int erase_char);
+  // both give Backspace. A UTF-8 terminal's characters are decoded whole;
+  // any other terminal's bytes beyond ASCII are not PC characters and are
+  // dropped.
+  KeyDecoder(const std::vector<KeyString>& terminfo_keys, int erase_char, Charset charset = Charset::kUtf8);
 
   void Feed(std::string_view bytes, int64_t now_ms);
   // The next key: "" when none is complete yet.
@@ -58,7 +62,6 @@ class KeyDecoder {
   enum class Outcome { kWait, kKey, kSwallowed };
   Outcome Decode(bool timed_out, std::string& key);
   Outcome DecodeEscape(bool timed_out, std::string& key);
-  Outcome DecodeUtf8(bool timed_out, std::string& key);
   Outcome Discard();
   void Add(std::string bytes, std::string key);
   const std::string* Find(std::string_view bytes) const;
@@ -67,7 +70,10 @@ class KeyDecoder {
   Outcome Take(size_t length, std::string& key, std::string value);
 
   std::map<std::string, std::string, std::less<>> sequences_;
-  std::string buffer_;
+  Charset charset_;
+  Utf8Decoder utf8_;
+  std::u32string typed_;  // what one Feed decoded, kept for its capacity
+  std::string buffer_;    // ASCII and PC characters
   int64_t last_byte_ms_ = 0;
   bool discarding_ = false;  // inside a sequence too long to be a key
 };

@@ -24,8 +24,8 @@ int64_t NowMs() {
 
 }  // namespace
 
-TtyKeyboard::TtyKeyboard(int fd, const std::vector<KeyString>& terminfo_keys, int erase_char)
-    : fd_(fd), decoder_(terminfo_keys, erase_char) {}
+TtyKeyboard::TtyKeyboard(int fd, const std::vector<KeyString>& terminfo_keys, int erase_char, Charset charset)
+    : fd_(fd), decoder_(terminfo_keys, erase_char, charset) {}
 
 int TtyKeyboard::PollFd() const { return gone_ ? -1 : fd_; }
 

@@ -13,7 +13,7 @@ namespace platform {
 
 class TtyKeyboard : public Keyboard {
  public:
-  TtyKeyboard(int fd, const std::vector<KeyString>& terminfo_keys, int erase_char);
+  TtyKeyboard(int fd, const std::vector<KeyString>& terminfo_keys, int erase_char, Charset charset);
 
   // One key or "". A partial sequence may keep it waiting up to
   // kEscapeWaitMs for the rest.

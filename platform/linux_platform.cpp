@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <string>
 
 #include "platform/clock_linux.h"
 #include "platform/console.h"
@@ -26,6 +29,9 @@ namespace {
 // painted this often: often enough to watch, rarely enough that painting
 // costs the caller no throughput. A wait paints whatever is left.
 constexpr int64_t kPaintEveryMs = 25;
+
+// A local test session has no use without the sysop's terminal.
+constexpr int kExitNoTerminal = 1;
 
 // The set-up alive now, for the exit and terminate safety nets.
 LinuxPlatform* active = nullptr;
@@ -57,6 +63,8 @@ LinuxPlatform::LinuxPlatform(int argc, const char* const* argv, TerminalPlan pla
   // Standard error is left alone when it is the caller's line.
   process_->SetCallerLine([this](int fd) { return line_->RunsOn(fd); });
   InstallAll();
+  local_session_ = local_session;
+  program_ = argc > 0 ? argv[0] : "door";
   if (plan == TerminalPlan::kNow) TakeTerminal();
   if (plan == TerminalPlan::kBesideLine) SetSysopTerminalChooser([this] { TakeTerminal(); });
 
@@ -77,9 +85,21 @@ void LinuxPlatform::TakeTerminal() {
   // A caller on fd 0 or 1, or on another descriptor of the same device, is
   // never given the sysop's console, its keys or its shell.
   if (line_->RunsOn(0) || line_->RunsOn(1)) return;
-  terminal_ = Terminal::Open(0, 1);
-  if (!terminal_) return;
-  keyboard_ = std::make_unique<TtyKeyboard>(terminal_->InputFd(), terminal_->KeyStrings(), terminal_->EraseChar());
+  std::string why;
+  terminal_ = Terminal::Open(LocalTerminalOptions(0, 1), why);
+  if (!terminal_) {
+    if (why.empty()) return;
+    // Said before anything is drawn. A caller on a line is served all the
+    // same, with the console headless.
+    const size_t slash = program_.rfind('/');
+    const std::string name = slash == std::string::npos ? program_ : program_.substr(slash + 1);
+    std::fprintf(stderr, "%s: %s; %s\n", name.c_str(), why.c_str(),
+                 local_session_ ? "a local session needs the sysop's terminal" : "the console runs headless");
+    if (local_session_) std::exit(kExitNoTerminal);
+    return;
+  }
+  keyboard_ = std::make_unique<TtyKeyboard>(terminal_->InputFd(), terminal_->KeyStrings(), terminal_->EraseChar(),
+                                            terminal_->GetCharset());
   process_->SetTerminal(terminal_.get(), 1);
   InstallAll();
   // Paint takes a pending resize itself and repaints everything then.

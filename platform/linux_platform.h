@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -68,6 +69,8 @@ class LinuxPlatform {
   std::unique_ptr<Keyboard> keyboard_;
   std::unique_ptr<SystemProcess> process_;
   int64_t last_paint_ms_ = 0;
+  bool local_session_ = false;
+  std::string program_;
 };
 
 }  // namespace platform

@@ -1,12 +1,8 @@
-// The painter: cells, cursor and colours to terminal bytes, and the small
-// terminfo parameter expander cursor addressing needs (the painter stays pure,
-// so it cannot ask curses to do it).
+// The painter: cells, cursor and colours to terminal bytes, drawing each
+// character in the form the terminal's charset takes (terminal_glyphs.h).
 #include "platform/painter.h"
 
 #include <algorithm>
-#include <cstdio>
-
-#include "platform/cp437.h"
 
 namespace platform {
 
@@ -18,6 +14,9 @@ constexpr std::array<int, 8> kPcToTerminal = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // A runaway loop of beeps must not flood the terminal.
 constexpr int kMostBellsPerPaint = 8;
+
+// The size notice stands out from the screen behind it: black on grey.
+constexpr uint8_t kNoticeAttr = 0x70;
 
 struct Pen {
   int fg = -1;  // terminal colour numbers; -1 unknown
@@ -60,14 +59,24 @@ class Brush {
     pen_ = Pen{};
     pen_known_ = true;
     attr_ = kUnknownPen;
+    // Attributes off may take the line-drawing set with them, or not.
+    if (!caps_.rmacs.empty()) alternate_ = Alternate::kUnknown;
   }
   int attr() const { return attr_; }
+
+  // Back to the normal set, so the next paint (or the shell) starts there.
+  void LeaveAlternate() {
+    if (alternate_ != Alternate::kOff && !caps_.rmacs.empty()) out_ += caps_.rmacs;
+    alternate_ = Alternate::kOff;
+  }
 
   void Put(int row, int col) {
     MoveTo(row, col);
     uint16_t cell = frame_.cells[Index(row, col)];
     Use(CellAttr(cell));
-    AppendCp437AsUtf8(out_, CellChar(cell));
+    const GlyphForm& glyph = caps_.glyphs[CellChar(cell)];
+    UseSet(glyph.alternate);
+    out_ += glyph.bytes;
     // At the terminal's last column the cursor is pending a wrap or has
     // wrapped: either way, not somewhere to count on.
     if (col >= frame_.cols) {
@@ -79,7 +88,7 @@ class Brush {
 
   void MoveTo(int row, int col) {
     if (row_ == row && col_ == col) return;
-    std::string jump = ExpandParameters(caps_.cup, row - 1, col - 1);
+    std::string jump = WithPadding(ExpandParameters(caps_.cup, row - 1, col - 1), caps_.padding);
     if (row_ == row && col_ < col && RewriteCosts(col) <= jump.size()) {
       while (col_ < col) Put(row, col_);
       return;
@@ -92,19 +101,28 @@ class Brush {
  private:
   static int Index(int row, int col) { return (row - 1) * kScreenCols + (col - 1); }
 
+  enum class Alternate : uint8_t { kOff, kOn, kUnknown };
+
   // What writing the cells from the cursor up to `col` again would cost;
-  // more than any jump when one of them needs other colours.
+  // more than any jump when one of them needs other colours or the other
+  // character set.
   size_t RewriteCosts(int col) const {
     size_t bytes = 0;
-    std::string glyph;
     for (int c = col_; c < col; ++c) {
       uint16_t cell = frame_.cells[Index(row_, c)];
+      const GlyphForm& glyph = caps_.glyphs[CellChar(cell)];
       if (!pen_known_ || CellAttr(cell) != attr_) return SIZE_MAX;
-      glyph.clear();
-      AppendCp437AsUtf8(glyph, CellChar(cell));
-      bytes += glyph.size();
+      if (alternate_ != (glyph.alternate ? Alternate::kOn : Alternate::kOff)) return SIZE_MAX;
+      bytes += glyph.bytes.size();
     }
     return bytes;
+  }
+
+  void UseSet(bool alternate) {
+    const Alternate want = alternate ? Alternate::kOn : Alternate::kOff;
+    if (alternate_ == want) return;
+    out_ += alternate ? caps_.smacs : caps_.rmacs;
+    alternate_ = want;
   }
 
   void Use(int attr) {
@@ -129,18 +147,39 @@ class Brush {
   Pen pen_;
   bool pen_known_ = false;
   int attr_ = kUnknownPen;
+  Alternate alternate_ = Alternate::kOff;
 };
 
 }  // namespace
 
+std::string SizeNotice(int rows, int cols) {
+  if (rows >= kScreenRows && cols >= kScreenCols) return {};
+  return " The console needs 80x25: this terminal is " + std::to_string(cols) + "x" + std::to_string(rows) + " ";
+}
+
 Frame FrameOf(const Console& console, int rows, int cols) {
   Frame frame;
-  frame.cells = console.Cells();
-  frame.cursor_row = console.CursorRow();
-  frame.cursor_col = console.CursorCol();
-  frame.show_cursor = console.CursorVisible();
   frame.rows = rows;
   frame.cols = cols;
+  if (console.Blanked()) {
+    frame.cells.fill(MakeCell(' ', 0x07));
+    frame.show_cursor = false;
+  } else {
+    frame.cells = console.Cells();
+    frame.cursor_row = console.CursorRow();
+    frame.cursor_col = console.CursorCol();
+    frame.show_cursor = console.CursorVisible();
+  }
+  const std::string notice = SizeNotice(rows, cols);
+  if (!notice.empty() && rows >= 1 && cols >= 1) {
+    const int row = std::min(rows, kScreenRows);
+    const int width = std::min(cols, kScreenCols);
+    for (int col = 1; col <= width; ++col) {
+      const size_t at = static_cast<size_t>(col - 1);
+      const uint8_t ch = at < notice.size() ? static_cast<uint8_t>(notice[at]) : ' ';
+      frame.cells[(row - 1) * kScreenCols + (col - 1)] = MakeCell(ch, kNoticeAttr);
+    }
+  }
   return frame;
 }
 
@@ -156,6 +195,7 @@ Painted Paint(const Frame* previous, const Frame& current, const TerminalCaps& c
     // Hidden while the whole screen is drawn, so it does not race across it.
     out += caps.civis;
     brush.Reset();
+    brush.LeaveAlternate();
     if (!caps.home_and_clear.empty()) {
       out += caps.home_and_clear;
       brush.Home();
@@ -175,6 +215,7 @@ Painted Paint(const Frame* previous, const Frame& current, const TerminalCaps& c
     }
   }
 
+  brush.LeaveAlternate();
   if (rows > 0 && cols > 0) {
     brush.MoveTo(std::clamp(current.cursor_row, 1, rows), std::clamp(current.cursor_col, 1, cols));
   }
@@ -184,115 +225,6 @@ Painted Paint(const Frame* previous, const Frame& current, const TerminalCaps& c
   out.append(static_cast<size_t>(std::clamp(bells, 0, kMostBellsPerPaint)), '\a');
   painted.shown.pen = brush.attr();
   return painted;
-}
-
-// Terminfo's parameter language: a stack machine over %-codes. Cursor
-// addressing needs little of it, but what it uses varies by terminal.
-std::string ExpandParameters(std::string_view cap, int p1, int p2) {
-  std::array<int, 9> params = {p1, p2};
-  std::array<int, 26> variables{};
-  std::array<int, 16> stack{};
-  size_t depth = 0;
-  auto push = [&](int value) {
-    if (depth < stack.size()) stack[depth++] = value;
-  };
-  auto pop = [&]() { return depth > 0 ? stack[--depth] : 0; };
-  // Skips from a %t or %e to the part that runs next; `to_else` stops at a
-  // matching %e as well as at %;.
-  auto skip = [&](size_t i, bool to_else) {
-    int nesting = 0;
-    while (i + 1 < cap.size()) {
-      if (cap[i] != '%') {
-        ++i;
-        continue;
-      }
-      char c = cap[i + 1];
-      i += 2;
-      if (c == '?') ++nesting;
-      if (c == ';' && nesting-- == 0) return i;
-      if (c == 'e' && nesting == 0 && to_else) return i;
-    }
-    return cap.size();
-  };
-
-  std::string out;
-  size_t i = 0;
-  while (i < cap.size()) {
-    char c = cap[i];
-    if (c == '$' && i + 1 < cap.size() && cap[i + 1] == '<') {
-      size_t end = cap.find('>', i);
-      i = end == std::string_view::npos ? cap.size() : end + 1;
-      continue;
-    }
-    if (c != '%' || i + 1 >= cap.size()) {
-      out += c;
-      ++i;
-      continue;
-    }
-    c = cap[++i];
-    ++i;
-    int a = 0, b = 0;
-    switch (c) {
-      case '%': out += '%'; break;
-      case 'c': out += static_cast<char>(pop()); break;
-      case 'i': ++params[0], ++params[1]; break;
-      case 'p':
-        if (i < cap.size() && cap[i] >= '1' && cap[i] <= '9') push(params[cap[i++] - '1']);
-        break;
-      case 'P':
-        if (i < cap.size() && cap[i] >= 'a' && cap[i] <= 'z') variables[cap[i++] - 'a'] = pop();
-        break;
-      case 'g':
-        if (i < cap.size() && cap[i] >= 'a' && cap[i] <= 'z') push(variables[cap[i++] - 'a']);
-        break;
-      case '\'':
-        if (i < cap.size()) push(static_cast<unsigned char>(cap[i++]));
-        if (i < cap.size() && cap[i] == '\'') ++i;
-        break;
-      case '{': {
-        int value = 0;
-        while (i < cap.size() && cap[i] >= '0' && cap[i] <= '9') value = value * 10 + (cap[i++] - '0');
-        if (i < cap.size() && cap[i] == '}') ++i;
-        push(value);
-        break;
-      }
-      case '+': b = pop(), a = pop(), push(a + b); break;
-      case '-': b = pop(), a = pop(), push(a - b); break;
-      case '*': b = pop(), a = pop(), push(a * b); break;
-      case '/': b = pop(), a = pop(), push(b ? a / b : 0); break;
-      case 'm': b = pop(), a = pop(), push(b ? a % b : 0); break;
-      case '&': b = pop(), a = pop(), push(a & b); break;
-      case '|': b = pop(), a = pop(), push(a | b); break;
-      case '^': b = pop(), a = pop(), push(a ^ b); break;
-      case '=': b = pop(), a = pop(), push(a == b); break;
-      case '<': b = pop(), a = pop(), push(a < b); break;
-      case '>': b = pop(), a = pop(), push(a > b); break;
-      case 'A': b = pop(), a = pop(), push(a && b); break;
-      case 'O': b = pop(), a = pop(), push(a || b); break;
-      case '!': push(!pop()); break;
-      case '~': push(~pop()); break;
-      case '?': case ';': break;
-      case 't':
-        if (!pop()) i = skip(i, true);
-        break;
-      case 'e': i = skip(i, false); break;
-      default: {
-        // A printf conversion: [:][flags][width][.precision](d|o|x|X|s).
-        size_t start = i - 1;
-        if (c == ':') ++start;
-        size_t end = start;
-        while (end < cap.size() && std::string_view("-+# 0123456789.").find(cap[end]) != std::string_view::npos) ++end;
-        if (end >= cap.size() || std::string_view("doxX").find(cap[end]) == std::string_view::npos) break;
-        std::string format = "%" + std::string(cap.substr(start, end - start + 1));
-        char text[64];
-        std::snprintf(text, sizeof text, format.c_str(), pop());
-        out += text;
-        i = end + 1;
-        break;
-      }
-    }
-  }
-  return out;
 }
 
 }  // namespace platform

@@ -10,14 +10,17 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/terminal_glyphs.h"
+#include "platform/terminal_strings.h"
 
 namespace platform {
 
 // What the painter needs to know of a terminal. Parameterised strings are
 // given as terminfo writes them (the fields are named by terminfo's short
-// names: its long ones are macros in curses); the colour strings are already expanded,
-// indexed by the terminal's colour number (0 black, 1 red, 2 green, 3 yellow,
-// 4 blue, 5 magenta, 6 cyan, 7 white, 8-15 their bright forms).
+// names: its long ones are macros in curses) and padded by the painter; the
+// other strings are already expanded and padded, the colours indexed by the
+// terminal's colour number (0 black, 1 red, 2 green, 3 yellow, 4 blue,
+// 5 magenta, 6 cyan, 7 white, 8-15 their bright forms).
 struct TerminalCaps {
   std::string cup;             // cursor address: %p1 row, %p2 column, from 0
   std::string home_and_clear;  // clear: blanks everything, cursor home
@@ -26,12 +29,16 @@ struct TerminalCaps {
   std::string blink;
   std::string civis;  // cursor hidden
   std::string cnorm;  // cursor shown
+  std::string smacs;  // into the line-drawing set, for glyphs marked alternate
+  std::string rmacs;  // and out of it
   int colours = 0;               // 8: bright foregrounds through bold
   std::array<std::string, 16> foreground;  // setaf n (or setf of the same colour)
   std::array<std::string, 8> background;   // setab n (or setb)
   // Auto margins without the newline glitch: writing the bottom-right cell
   // scrolls, so it is left alone.
   bool last_cell_scrolls = false;
+  Padding padding;
+  GlyphForms glyphs = GlyphFormsFor(Charset::kUtf8, "", false);
 };
 
 constexpr int kUnknownPen = -1;
@@ -51,8 +58,14 @@ struct Frame {
   int pen = kUnknownPen;
 };
 
-// The picture of a console on a terminal of this size.
+// The picture of a console on a terminal of this size: its cells, or a blank
+// screen while the sysop's display is off; on a terminal smaller than the
+// console, the top-left part with the terminal's last row given to a notice
+// of the size needed.
 Frame FrameOf(const Console& console, int rows, int cols);
+
+// The notice a terminal of rows x cols shows, "" when the console fits.
+std::string SizeNotice(int rows, int cols);
 
 struct Painted {
   std::string bytes;
@@ -62,9 +75,5 @@ struct Painted {
 // The bytes that take the terminal from `previous` (nullptr: unknown, paint
 // everything) to `current`, ringing `bells` bells.
 Painted Paint(const Frame* previous, const Frame& current, const TerminalCaps& caps, int bells = 0);
-
-// Expands a terminfo parameterised string with up to two parameters (the
-// subset cursor addressing uses); padding ($<..>) is dropped.
-std::string ExpandParameters(std::string_view cap, int p1, int p2 = 0);
 
 }  // namespace platform

@@ -39,8 +39,9 @@ class Process {
   // True when the session has a sysop's terminal for the shell.
   virtual bool HasTerminal() = 0;
   // Runs the command interpreter ($SHELL, else /bin/sh) interactively on the
-  // sysop's terminal and waits for it; false when there is no terminal.
-  virtual bool RunShell() = 0;
+  // sysop's terminal and waits for it, with `notice` on a line of the
+  // terminal first (for the sysop only); false when there is no terminal.
+  virtual bool RunShell(const std::string& notice) = 0;
   // One line for whoever started the door (a sysop at a shell, the BBS's
   // log), on standard error; nothing when standard error is the caller's
   // line, whose screen is the door's to draw.

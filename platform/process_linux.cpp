@@ -146,9 +146,11 @@ void SystemProcess::Diagnose(const std::string& line) {
   }
 }
 
-bool SystemProcess::RunShell() {
+bool SystemProcess::RunShell(const std::string& notice) {
   if (terminal_ == nullptr) return false;
   ShellSession session(*terminal_);
+  const std::string line = notice + "\r\n";
+  [[maybe_unused]] ssize_t shown = write(terminal_out_fd_, line.data(), line.size());
   pid_t child = fork();
   if (child < 0) FailFromErrno(errno);
   if (child == 0) ExecShell(terminal_->InputFd(), terminal_out_fd_);

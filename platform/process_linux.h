@@ -26,7 +26,7 @@ class SystemProcess : public Process {
   std::vector<std::string> Arguments() override { return args_; }
   std::string GetEnv(const std::string& name) override;
   bool HasTerminal() override { return terminal_ != nullptr; }
-  bool RunShell() override;
+  bool RunShell(const std::string& notice) override;
   void Diagnose(const std::string& line) override;
   DescriptorKind StartingDescriptor(int fd) override;
   bool SameStartingDescriptor(int fd_a, int fd_b) override;

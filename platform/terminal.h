@@ -1,8 +1,11 @@
 // The sysop's terminal, when the session has one: the console's cells are
-// painted there (CP437 mapped to Unicode, only changed cells sent), and its
-// keys are read (keyboard_tty.h, on InputFd() with KeyStrings() and
-// EraseChar()). Curses lives behind this header alone; the painting itself is
-// a pure function of the previous and the current cells (painter.h).
+// painted there (CP437 in the form the terminal's charset takes, only changed
+// cells sent, terminfo's padding honoured), and its keys are read
+// (keyboard_tty.h, on InputFd() with KeyStrings(), EraseChar() and
+// GetCharset()). It runs on any pair of descriptors with a given type and
+// charset, and can be closed and opened again. Curses lives behind this
+// header alone; the painting itself is a pure function of the previous and
+// the current cells (painter.h).
 #pragma once
 
 #include <memory>
@@ -10,18 +13,34 @@
 #include <utility>
 #include <vector>
 
+#include "platform/terminal_glyphs.h"
+
 namespace platform {
 
 class Console;
+
+struct TerminalOptions {
+  int in_fd = 0;
+  int out_fd = 1;
+  std::string type;  // the terminfo name, as TERM gives it
+  Charset charset = Charset::kUtf8;
+};
+
+// The terminal the door itself runs in: TERM, and the charset of the
+// locale's codeset (LC_ALL, LC_CTYPE, LANG), read without changing the door's
+// own locale.
+TerminalOptions LocalTerminalOptions(int in_fd, int out_fd);
 
 // A key string a terminal sends and the PC key it stands for (keyboard.h).
 using KeyString = std::pair<std::string, std::string>;
 
 class Terminal {
  public:
-  // Takes the terminal on these descriptors; nullptr when out_fd is not a
-  // terminal or its type is unknown.
-  static std::unique_ptr<Terminal> Open(int in_fd, int out_fd);
+  // Takes the terminal on these descriptors. nullptr when out_fd is not a
+  // terminal (`why` empty), or when its type is unset, unknown or cannot
+  // address the cursor (`why` says so, naming TERM); nothing has been drawn
+  // then, and the descriptors are as they were.
+  static std::unique_ptr<Terminal> Open(const TerminalOptions& options, std::string& why);
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -42,6 +61,7 @@ class Terminal {
   // The terminal's erase character as the sysop's shell had it (termios
   // VERASE), for the keyboard to read as Backspace.
   int EraseChar() const;
+  Charset GetCharset() const;
 
   struct Impl;
 

@@ -4,6 +4,8 @@
 // the descriptor directly, and curses's own screens stay blank, so the only
 // output curses ever makes is a clear just before a full repaint.
 #include <curses.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <term.h>
@@ -82,27 +84,77 @@ std::string Expand(const std::string& cap, int value) {
 // The PC's colour order is the one setf and setb count in.
 constexpr std::array<int, 8> kTerminalToPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
-TerminalCaps ReadCaps() {
+Padding ReadPadding() {
+  Padding padding;
+  padding.baud = std::max(baudrate(), 0);
+  padding.from_baud = tigetnum("pb") >= 0 ? tigetnum("pb") : -1;
+  padding.flow_control = tigetflag("xon") > 0;
+  padding.no_filler = tigetflag("npc") > 0;
+  const std::string pad = StringCap("pad");
+  padding.filler = pad.empty() ? '\0' : pad[0];
+  return padding;
+}
+
+TerminalCaps ReadCaps(Charset charset) {
   TerminalCaps caps;
-  caps.cup = StringCap("cup");
-  caps.home_and_clear = StringCap("clear");
-  caps.sgr0 = StringCap("sgr0");
-  caps.bold = StringCap("bold");
-  caps.blink = StringCap("blink");
-  caps.civis = StringCap("civis");
-  caps.cnorm = StringCap("cnorm");
+  caps.padding = ReadPadding();
+  auto padded = [&caps](const char* name, int affected = 1) {
+    return WithPadding(StringCap(name), caps.padding, affected);
+  };
+  caps.cup = StringCap("cup");  // expanded, then padded, by the painter
+  caps.home_and_clear = padded("clear", std::max(tigetnum("lines"), 1));
+  caps.sgr0 = padded("sgr0");
+  caps.bold = padded("bold");
+  caps.blink = padded("blink");
+  caps.civis = padded("civis");
+  caps.cnorm = padded("cnorm");
   caps.colours = std::max(tigetnum("colors"), 0);
   std::string setaf = StringCap("setaf"), setab = StringCap("setab");
   std::string setf = StringCap("setf"), setb = StringCap("setb");
+  auto colour = [&caps](const std::string& cap, int n) { return WithPadding(Expand(cap, n), caps.padding); };
   int foregrounds = caps.colours >= 16 ? 16 : 8;
   for (int n = 0; n < foregrounds && n < caps.colours; ++n) {
-    caps.foreground[n] = !setaf.empty() ? Expand(setaf, n) : Expand(setf, n < 8 ? kTerminalToPc[n] : n);
+    caps.foreground[n] = !setaf.empty() ? colour(setaf, n) : colour(setf, n < 8 ? kTerminalToPc[n] : n);
   }
   for (int n = 0; n < 8 && n < caps.colours; ++n) {
-    caps.background[n] = !setab.empty() ? Expand(setab, n) : Expand(setb, kTerminalToPc[n]);
+    caps.background[n] = !setab.empty() ? colour(setab, n) : colour(setb, kTerminalToPc[n]);
   }
   caps.last_cell_scrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  // A UTF-8 terminal draws every glyph itself; any other draws lines in its
+  // own line-drawing set where it has one.
+  if (charset != Charset::kUtf8) {
+    caps.smacs = padded("smacs");
+    caps.rmacs = padded("rmacs");
+  }
+  caps.glyphs = GlyphFormsFor(charset, StringCap("acsc"), !caps.smacs.empty() && !caps.rmacs.empty());
   return caps;
+}
+
+// Why the terminal curses has just set up cannot serve as the console, or "".
+std::string Unusable(const std::string& type) {
+  if (StringCap("cup").empty() || tigetflag("hc") > 0 || tigetflag("gn") > 0) {
+    return "TERM=" + type + " cannot place the cursor, so it cannot show the console";
+  }
+  return {};
+}
+
+// The codeset of the locale the environment names: the name says it where
+// it has one (a static door cannot always load the locale itself); else the
+// C library is asked, without changing the door's own locale.
+std::string EnvironmentCodeset() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == '\0') continue;
+    const std::string name = value;
+    const size_t dot = name.find('.');
+    if (dot != std::string::npos) return name.substr(dot + 1, name.find('@', dot) - dot - 1);
+    break;
+  }
+  locale_t named = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (named == static_cast<locale_t>(0)) return {};
+  std::string codeset = nl_langinfo_l(CODESET, named);
+  freelocale(named);
+  return codeset;
 }
 
 // Writes everything, waiting for room. False when the terminal has gone.
@@ -145,6 +197,8 @@ struct Terminal::Impl {
   std::vector<KeyString> keys;
   std::string keypad_on;   // smkx: cursor keys send what terminfo says
   std::string keypad_off;  // rmkx
+  std::string enable_acs;  // enacs: makes the line-drawing set reachable
+  Charset charset = Charset::kUtf8;
   int rows = kScreenRows;
   int cols = kScreenCols;
   Frame shown;
@@ -174,7 +228,7 @@ struct Terminal::Impl {
   // The terminal's normal mode: what Suspend and Close give back. Never
   // throws: Close runs from the destructor.
   void LeaveProgramMode() {
-    std::string bytes = keypad_off + caps.sgr0 + caps.cnorm;
+    std::string bytes = keypad_off + caps.rmacs + caps.sgr0 + caps.cnorm;
     if (!gone) [[maybe_unused]] ssize_t ignored = write(out_fd, bytes.data(), bytes.size());
     endwin();
   }
@@ -184,16 +238,33 @@ struct Terminal::Impl {
     // Curses puts the modes back and enters full-screen mode; its screen is
     // blank, so this draws nothing the next full repaint does not replace.
     refresh();
-    Send(keypad_on);
+    Send(keypad_on + enable_acs);
     shown_valid = false;
   }
 };
 
-std::unique_ptr<Terminal> Terminal::Open(int in_fd, int out_fd) {
+TerminalOptions LocalTerminalOptions(int in_fd, int out_fd) {
+  TerminalOptions options;
+  options.in_fd = in_fd;
+  options.out_fd = out_fd;
   const char* type = std::getenv("TERM");
-  if (type == nullptr || *type == '\0' || !isatty(out_fd)) return nullptr;
+  options.type = type != nullptr ? type : "";
+  options.charset = CharsetOfCodeset(EnvironmentCodeset());
+  return options;
+}
+
+std::unique_ptr<Terminal> Terminal::Open(const TerminalOptions& options, std::string& why) {
+  why.clear();
+  const int in_fd = options.in_fd;
+  const int out_fd = options.out_fd;
+  if (!isatty(out_fd)) return nullptr;
+  if (options.type.empty()) {
+    why = "TERM is not set, so the sysop's terminal is of no known type";
+    return nullptr;
+  }
 
   auto impl = std::make_unique<Impl>();
+  impl->charset = options.charset;
   impl->in_fd = in_fd;
   impl->out_fd = out_fd;
   if (tcgetattr(out_fd, &impl->shell_modes) != 0) return nullptr;
@@ -210,11 +281,21 @@ std::unique_ptr<Terminal> Terminal::Open(int in_fd, int out_fd) {
   }
   {
     KeepSignals keep;
-    impl->screen = newterm(type, impl->out_file, impl->in_file);
+    impl->screen = newterm(options.type.c_str(), impl->out_file, impl->in_file);
   }
   if (impl->screen == nullptr) {
     fclose(impl->out_file);
     fclose(impl->in_file);
+    why = "TERM=" + options.type + " is not a terminal type this machine knows";
+    return nullptr;
+  }
+  // Before anything is drawn or a mode is changed.
+  why = Unusable(options.type);
+  if (!why.empty()) {
+    delscreen(impl->screen);
+    fclose(impl->out_file);
+    fclose(impl->in_file);
+    tcsetattr(out_fd, TCSADRAIN, &impl->shell_modes);
     return nullptr;
   }
   raw();
@@ -234,9 +315,10 @@ std::unique_ptr<Terminal> Terminal::Open(int in_fd, int out_fd) {
     def_prog_mode();
   }
 
-  impl->caps = ReadCaps();
-  impl->keypad_on = StringCap("smkx");
-  impl->keypad_off = StringCap("rmkx");
+  impl->caps = ReadCaps(options.charset);
+  impl->keypad_on = WithPadding(StringCap("smkx"), impl->caps.padding);
+  impl->keypad_off = WithPadding(StringCap("rmkx"), impl->caps.padding);
+  if (!impl->caps.smacs.empty()) impl->enable_acs = WithPadding(StringCap("enacs"), impl->caps.padding);
   for (const KeyCap& cap : kKeyCaps) {
     std::string bytes = StringCap(cap.name);
     if (!bytes.empty()) impl->keys.emplace_back(bytes, cap.key);
@@ -302,6 +384,8 @@ void Terminal::Close() {
 int Terminal::InputFd() const { return impl_->in_fd; }
 
 std::vector<KeyString> Terminal::KeyStrings() const { return impl_->keys; }
+
+Charset Terminal::GetCharset() const { return impl_->charset; }
 
 int Terminal::EraseChar() const {
   cc_t erase = impl_->shell_modes.c_cc[VERASE];

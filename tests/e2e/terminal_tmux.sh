@@ -70,8 +70,14 @@ expect_pane paint 25 80
 echo "ok: the pane shows the console's 80 x 25 cells"
 
 t resize-window -t paint -x 60 -y 20
-expect_pane paint 20 60
-echo "ok: a 60 x 20 terminal shows what fits"
+expect_pane paint 19 60
+for _ in $(seq 50); do
+  t capture-pane -p -t paint | sed -n 20p >"$work/notice"
+  grep -q "needs 80x25: this terminal is 60x20" "$work/notice" && break
+  sleep 0.1
+done
+grep -q "needs 80x25: this terminal is 60x20" "$work/notice" || fail "no size notice on the last row: $(cat "$work/notice")"
+echo "ok: a 60 x 20 terminal shows what fits and the size it needs"
 t resize-window -t paint -x 80 -y 25
 expect_pane paint 25 80
 echo "ok: back at 80 x 25 everything is repainted"

@@ -182,9 +182,10 @@ std::string FakeProcess::GetEnv(const std::string& name) {
   return it == environment.end() ? std::string() : it->second;
 }
 
-bool FakeProcess::RunShell() {
+bool FakeProcess::RunShell(const std::string& notice) {
   if (!has_terminal) return false;
   ++shells;
+  shell_notice = notice;
   if (during_shell) during_shell();
   return true;
 }

@@ -121,10 +121,11 @@ class FakeProcess : public platform::Process {
   bool SameStartingDescriptor(int fd_a, int fd_b) override;
   std::string GetEnv(const std::string& name) override;
   bool HasTerminal() override { return has_terminal; }
-  bool RunShell() override;
+  bool RunShell(const std::string& notice) override;
   void Diagnose(const std::string& line) override { diagnostics.push_back(line); }
 
   std::string command_tail;
+  std::string shell_notice;
   std::vector<std::string> arguments;
   std::vector<std::string> diagnostics;
   // What the descriptors were at the start (closed when not named), and

@@ -27,12 +27,14 @@ std::string Hex(const std::string& key) {
 
 int Run(const char* path) {
   platform::InstallSignalHandlers(true);
-  std::unique_ptr<platform::Terminal> terminal = platform::Terminal::Open(0, 1);
+  std::string why;
+  std::unique_ptr<platform::Terminal> terminal = platform::Terminal::Open(platform::LocalTerminalOptions(0, 1), why);
   if (!terminal) {
-    std::fprintf(stderr, "keyprobe: standard output is not a terminal of a known type\n");
+    std::fprintf(stderr, "keyprobe: %s\n", why.empty() ? "standard output is not a terminal" : why.c_str());
     return 2;
   }
-  platform::TtyKeyboard keyboard(terminal->InputFd(), terminal->KeyStrings(), terminal->EraseChar());
+  platform::TtyKeyboard keyboard(terminal->InputFd(), terminal->KeyStrings(), terminal->EraseChar(),
+                                 terminal->GetCharset());
   FILE* log = path != nullptr ? std::fopen(path, "w") : nullptr;
   auto report = [&](const std::string& line) {
     platform::console().Write(line + "\r\n");

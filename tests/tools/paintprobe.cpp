@@ -74,12 +74,14 @@ void DumpCells(const Console& console, const std::string& path) {
 
 int Run(const char* dump, const char* art) {
   platform::InstallSignalHandlers(true);
-  std::unique_ptr<platform::Terminal> terminal = platform::Terminal::Open(0, 1);
+  std::string why;
+  std::unique_ptr<platform::Terminal> terminal = platform::Terminal::Open(platform::LocalTerminalOptions(0, 1), why);
   if (!terminal) {
-    std::fprintf(stderr, "paintprobe: standard output is not a terminal of a known type\n");
+    std::fprintf(stderr, "paintprobe: %s\n", why.empty() ? "standard output is not a terminal" : why.c_str());
     return 2;
   }
-  platform::TtyKeyboard keyboard(terminal->InputFd(), terminal->KeyStrings(), terminal->EraseChar());
+  platform::TtyKeyboard keyboard(terminal->InputFd(), terminal->KeyStrings(), terminal->EraseChar(),
+                                 terminal->GetCharset());
   Console& console = platform::console();
   if (art == nullptr || !LoadArt(console, art)) DrawOwnScreen(console);
   terminal->Paint(console);

@@ -281,6 +281,39 @@ TEST(ConsoleErase, DisplayAndLine) {
   });
 }
 
+// While the status lines are kept, what the caller's output does acts on rows
+// 1 to 23 only, even with the window widened as a screen file has it.
+TEST(ConsoleStatusRows, KeptRowsAreLeftAlone) {
+  const std::string hashes(80, '#');
+  auto kept = [](Console& c) {
+    FillWithHashes(c);
+    c.SetWindow(1, 25);
+    c.KeepStatusRows(true);
+  };
+  CheckAll({
+      {"2J clears rows 1 to 23", "^[[5;5H^[[2J", 1, 1, {{23, 1, kBlank80}, {24, 1, hashes}, {25, 1, hashes}}, 0x07,
+       kept},
+      {"J stops at row 23", "^[[20;1H^[[J", 20, 1, {{23, 1, kBlank80}, {24, 1, hashes}}, 0x07, kept},
+      {"a cursor address below row 23 lands on it", "^[[25;1Hx", 23, 2, {{23, 1, "x#"}, {25, 1, hashes}}, 0x07,
+       kept},
+      {"cursor down stops at row 23", "^[[23;1H^[[5Bx", 23, 2, {{23, 1, "x"}, {24, 1, hashes}}, 0x07, kept},
+      {"a line feed on row 23 scrolls rows 1 to 23", "^[[23;1Hz\r\n", 23, 1,
+       {{22, 1, "z" + hashes.substr(1)}, {23, 1, kBlank80}, {24, 1, hashes}, {25, 1, hashes}}, 0x07, kept},
+      {"text off the end of row 23 wraps and scrolls", "^[[23;80Hab", 23, 2,
+       {{22, 80, "a"}, {23, 1, "b "}, {24, 1, hashes}}, 0x07, kept},
+  });
+  // Placed writes still reach the rows: that is how the status lines draw.
+  Console console;
+  console.KeepStatusRows(true);
+  console.WriteAt(24, 1, "STATUS", 0, 7);
+  console.PutCursor(25, 1);
+  console.Write("x");
+  console.LineEnd();
+  EXPECT_EQ(RowText(console, 24, 1, 6), "STATUS");
+  EXPECT_EQ(RowText(console, 25, 1, 1), " ");
+  EXPECT_EQ(console.CursorRow(), 23) << "the line end scrolled rows 1 to 23, not the status rows";
+}
+
 TEST(ConsoleSequences, UnknownAndMalformedAreSwallowed) {
   CheckAll({
       {"private mode", "A^[[?7hB", 1, 3, {{1, 1, "AB "}}},

@@ -314,7 +314,7 @@ class PipeKeyboard : public ::testing::Test {
 }  // namespace
 
 TEST_F(PipeKeyboard, ReadsKeysWithoutBlocking) {
-  TtyKeyboard keyboard(fds[0], {{"\x1b[[A", ExtendedKey(scan::kF1)}}, 0x7F);
+  TtyKeyboard keyboard(fds[0], {{"\x1b[[A", ExtendedKey(scan::kF1)}}, 0x7F, Charset::kUtf8);
   EXPECT_EQ(keyboard.PollFd(), fds[0]);
   EXPECT_EQ(keyboard.ReadKey(), "");
   Send("\x1b[21~a\x7f\x1b[[A");
@@ -326,7 +326,7 @@ TEST_F(PipeKeyboard, ReadsKeysWithoutBlocking) {
 }
 
 TEST_F(PipeKeyboard, LoneEscWaitsBrieflyThenIsEsc) {
-  TtyKeyboard keyboard(fds[0], {}, 0x7F);
+  TtyKeyboard keyboard(fds[0], {}, 0x7F, Charset::kUtf8);
   Send("\x1b");
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(keyboard.ReadKey(), "\x1b");
@@ -335,7 +335,7 @@ TEST_F(PipeKeyboard, LoneEscWaitsBrieflyThenIsEsc) {
 }
 
 TEST_F(PipeKeyboard, GoneTerminalStopsBeingPolled) {
-  TtyKeyboard keyboard(fds[0], {}, 0x7F);
+  TtyKeyboard keyboard(fds[0], {}, 0x7F, Charset::kUtf8);
   Send("z\x1b");
   close(fds[1]);
   fds[1] = -1;
@@ -343,4 +343,12 @@ TEST_F(PipeKeyboard, GoneTerminalStopsBeingPolled) {
   EXPECT_EQ(keyboard.ReadKey(), "\x1b") << "what was typed before the end still counts";
   EXPECT_EQ(keyboard.ReadKey(), "");
   EXPECT_EQ(keyboard.PollFd(), -1);
+}
+
+TEST(KeyDecoder, PicturesOfControlsAndOtherCharsetsTypeNothing) {
+  // A typed arrow or house picture is not ESC, DEL or another control.
+  EXPECT_EQ(Keys("\xe2\x86\x90\xe2\x8c\x82\xe2\x98\xba" "a"), Hexes({"a"}));
+  // A terminal that is not UTF-8: its bytes beyond ASCII are not PC bytes.
+  KeyDecoder latin({}, 0x7F, Charset::kOther);
+  EXPECT_EQ(Keys(latin, "\xe9\xc3\xa9z\x1b[A"), Hexes({"z", ExtendedKey(scan::kUp)}));
 }

@@ -1,7 +1,7 @@
 // The painter against a fixed capability record: what the bytes cost, and,
 // through a small model terminal that obeys them, that they really leave the
-// console's picture on the screen. Also the CP437 table and the terminfo
-// parameter expander the painter relies on.
+// console's picture on the screen. Also the terminfo parameter expander and
+// padding, and the glyph forms for terminals that are not UTF-8.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/painter.h"
+#include "platform/terminal_strings.h"
 
 using namespace platform;
 
@@ -421,7 +422,7 @@ TEST(TerminfoParameters, ExpandsWhatTerminalsUse) {
       {"\x1bY%p1%' '%+%c%p2%' '%+%c", 2, 3, "\x1bY\"#"},                 // vt52 cup
       {"\x1b=%p1%{32}%+%c%p2%{32}%+%c", 0, 0, "\x1b=  "},
       {"\x1b[%p1%03d;%p2%2dH", 7, 5, "\x1b[007; 5H"},
-      {"\x1b[%i%p1%d;%p2%dH$<5>", 0, 0, "\x1b[1;1H"},                    // padding dropped
+      {"\x1b[%i%p1%d;%p2%dH$<5>", 0, 0, "\x1b[1;1H$<5>"},                // padding left for WithPadding
       {"%%%p1%x", 255, 0, "%ff"},
       // xterm-256color setaf: three branches of one conditional.
       {"\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m", 1, 0, "\x1b[31m"},
@@ -434,36 +435,89 @@ TEST(TerminfoParameters, ExpandsWhatTerminalsUse) {
   for (const Case& c : cases) EXPECT_EQ(ExpandParameters(c.cap, c.p1, c.p2), c.want) << c.cap;
 }
 
-TEST(Cp437, GlyphsTheDoorDraws) {
+TEST(TerminfoPadding, AsTputsWouldPad) {
   struct Case {
-    uint8_t ch;
-    char32_t unicode;
+    const char* cap;
+    Padding padding;
+    int affected;
+    std::string want;
+    const char* what;
   };
-  const Case cases[] = {
-      {0x00, U' '},    {0x01, U'\u263A'}, {0x03, U'\u2665'}, {0x10, U'\u25BA'}, {0x18, U'\u2191'},
-      {0x19, U'\u2193'}, {0x1A, U'\u2192'}, {0x1B, U'\u2190'}, {0x1F, U'\u25BC'}, {'A', U'A'},
-      {0x7F, U'\u2302'}, {0x80, U'\u00C7'}, {0x9E, U'\u20A7'}, {0xB0, U'\u2591'}, {0xB3, U'\u2502'},
-      {0xC4, U'\u2500'}, {0xC9, U'\u2554'}, {0xDB, U'\u2588'}, {0xE1, U'\u00DF'}, {0xFE, U'\u25A0'},
-      {0xFF, U' '},
+  const Padding at_9600{.baud = 9600};
+  const std::vector<Case> cases = {
+      {"\x1b[H\x1b[J$<50>", at_9600, 1, "\x1b[H\x1b[J" + std::string(53, '\0'), "50 ms at 9600 baud"},
+      {"\x1b[m$<2>", {.baud = 38400}, 1, "\x1b[m" + std::string(8, '\0'), "2 ms at 38400"},
+      {"a$<1.5>b", {.baud = 96000}, 1, "a" + std::string(16, '\0') + "b", "a tenth of a millisecond"},
+      {"\x1b[K$<3*>", at_9600, 4, "\x1b[K" + std::string(12, '\0'), "proportional to the lines"},
+      {"\x1b[m$<2>", {.baud = 38400, .flow_control = true}, 1, "\x1b[m", "flow control needs no padding"},
+      {"x$<5/>", {.baud = 9600, .flow_control = true}, 1, "x" + std::string(5, '\0'), "mandatory all the same"},
+      {"\x1b[m$<2>", {.baud = 1200, .from_baud = 9600}, 1, "\x1b[m", "below the padding speed"},
+      {"\x1b[m$<20>", {.baud = 9600, .filler = 'P'}, 1, "\x1b[m" + std::string(21, 'P'), "the terminal's pad"},
+      {"\x1b[m$<20>", {.baud = 9600, .no_filler = true}, 1, "\x1b[m", "no pad character: no stall"},
+      {"cost $<US> 5$", at_9600, 1, "cost $<US> 5$", "not padding at all"},
+      {"$<99999999>", {.baud = 9600}, 1, std::string(5333, '\0'), "a corrupt delay is capped"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Cp437ToUnicode(c.ch), c.unicode) << int(c.ch);
+  for (const Case& c : cases) EXPECT_EQ(WithPadding(c.cap, c.padding, c.affected), c.want) << c.what;
+  // Cursor addressing keeps its padding through the expansion.
+  EXPECT_EQ(WithPadding(ExpandParameters("\x1b[%i%p1%d;%p2%dH$<5>", 1, 2), at_9600), "\x1b[2;3H" + std::string(5, '\0'));
 }
 
-TEST(Cp437, UpperHalfMapsBackAndIsDistinct) {
-  for (int ch = 0x80; ch < 0xFF; ++ch) {
-    auto back = UnicodeToCp437(Cp437ToUnicode(static_cast<uint8_t>(ch)));
-    ASSERT_TRUE(back.has_value()) << ch;
-    EXPECT_EQ(*back, ch);
+TEST(Painter, TerminalThatIsNotUtf8GetsAsciiOrItsLineDrawing) {
+  TerminalCaps caps = Caps(8);
+  caps.smacs = "\x1b(0";
+  caps.rmacs = "\x1b(B";
+  // A VT100-like map, with one entry that would send a C1 byte.
+  caps.glyphs = GlyphFormsFor(Charset::kOther, "qqxxllkkmmjj}\x9c", true);
+  Frame frame = Blank();
+  for (int ch = 0; ch < 256; ++ch) Put(frame, 1 + ch / 80, 1 + ch % 80, static_cast<uint8_t>(ch), 0x07);
+  const std::string bytes = Paint(nullptr, frame, caps).bytes;
+  for (unsigned char b : bytes) ASSERT_TRUE(b < 0x80) << "byte " << int(b) << " sent to a terminal that is not UTF-8";
+  for (unsigned char b : bytes) ASSERT_TRUE(b >= 0x20 || b == 0x1b || b == '\a') << "control byte " << int(b);
+  ASSERT_NE(bytes.find("\x1b(0"), std::string::npos);
+  EXPECT_GT(bytes.rfind("\x1b(B"), bytes.rfind("\x1b(0")) << "the paint ends in the normal set";
+
+  // A box: corners and lines in the line-drawing set, taken in one switch.
+  Frame box = Blank();
+  const std::string top = "\xc9\xcd\xcd\xbb";
+  for (int i = 0; i < 4; ++i) Put(box, 1, 1 + i, static_cast<uint8_t>(top[i]), 0x07);
+  Painted first = Paint(nullptr, Blank(), caps);
+  box.cursor_col = 5;
+  EXPECT_EQ(Paint(&first.shown, box, caps).bytes, "\x1b(0lqqk\x1b(B");
+
+  // Without a line-drawing set, and for what it lacks: plain ASCII.
+  const GlyphForms ascii = GlyphFormsFor(Charset::kOther, "", false);
+  std::string shown;
+  for (uint8_t ch : {0xC9, 0xCD, 0xBA, 0xDB, 0xB1, 0x82, 0x9C, 0x18, 0x1B, 0x00}) shown += ascii[ch].bytes;
+  EXPECT_EQ(shown, "+=|#:eL^< ");
+  EXPECT_EQ(caps.glyphs[0x9C].bytes, "L") << "the pound sign's C1 entry is not taken";
+}
+
+TEST(Painter, SmallTerminalNamesTheSizeItNeeds) {
+  Console console;
+  console.Write("top left");
+  for (auto [rows, cols] : {std::pair{24, 80}, std::pair{20, 60}, std::pair{25, 79}}) {
+    Frame frame = FrameOf(console, rows, cols);
+    std::string last_row;
+    for (int col = 1; col <= std::min(cols, 80); ++col) last_row += static_cast<char>(CellChar(frame.cells[(rows - 1) * 80 + col - 1]));
+    const std::string want = SizeNotice(rows, cols);
+    EXPECT_NE(want.find("80x25"), std::string::npos);
+    EXPECT_NE(want.find(std::to_string(cols) + "x" + std::to_string(rows)), std::string::npos);
+    EXPECT_EQ(last_row.substr(0, std::min(want.size(), last_row.size())), want.substr(0, last_row.size()));
+    EXPECT_EQ(CellChar(frame.cells[0]), 't') << "the top-left part is the console's";
   }
-  EXPECT_FALSE(UnicodeToCp437(U'\u263A').has_value()) << "a control glyph never types a control";
-  EXPECT_FALSE(UnicodeToCp437(U'\u20AC').has_value());
+  EXPECT_EQ(SizeNotice(25, 80), "");
+  EXPECT_EQ(SizeNotice(50, 132), "");
+  Frame fits = FrameOf(console, 25, 80);
+  EXPECT_EQ(fits.cells, console.Cells());
 }
 
-TEST(Cp437, Utf8Forms) {
-  std::string out;
-  AppendCp437AsUtf8(out, 'a');
-  AppendCp437AsUtf8(out, 0x82);  // é
-  AppendCp437AsUtf8(out, 0xB1);  // ▒
-  AppendUtf8(out, U'\U0001F600');
-  EXPECT_EQ(out, "a\xc3\xa9\xe2\x96\x92\xf0\x9f\x98\x80");
+TEST(Painter, BlankedConsoleShowsABlankScreen) {
+  Console console;
+  console.Write("\x1b[1;33mthe caller's screen");
+  console.SetBlanked(true);
+  Frame frame = FrameOf(console, 25, 80);
+  for (uint16_t cell : frame.cells) ASSERT_EQ(cell, MakeCell(' ', 0x07));
+  EXPECT_FALSE(frame.show_cursor);
+  console.SetBlanked(false);
+  EXPECT_EQ(FrameOf(console, 25, 80).cells, console.Cells()) << "the cells were kept all along";
 }

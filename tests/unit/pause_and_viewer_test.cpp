@@ -5,6 +5,7 @@
 #include "framework/door_state.h"
 #include "framework/file_viewer.h"
 #include "framework/pause.h"
+#include "framework/status_line.h"
 #include "framework/text_writer.h"
 #include "platform/console.h"
 #include "platform/failure.h"
@@ -110,20 +111,31 @@ TEST_F(PauseAndViewer, LocalKeysDuringADisplayAreSwallowedOnePerPiece) {
   EXPECT_EQ(world.line.ReceiveByte(), 'q');  // the caller's bytes wait for the next input
 }
 
-TEST_F(PauseAndViewer, TheLocalScreenShowsTheFileWithTheStatusRowsAvailable) {
-  dir.Write("9", E + "[25;1Hbottom" + E + "[1;1Htop");
+TEST_F(PauseAndViewer, AScreenFileLeavesTheStatusLinesOnRows24And25) {
+  ShowStatusLine();
+  const std::string row24 = fake::ScreenRow(24), row25 = fake::ScreenRow(25);
+  ASSERT_TRUE(row25.find("HOME=Help") != std::string::npos);
+  // A clear, text placed on row 25, a clear to the end of the screen, and
+  // enough lines to scroll: all of it stays in rows 1 to 23.
+  std::string lines;
+  for (int i = 1; i <= 30; ++i) lines += "line " + std::to_string(i) + "\r\n";
+  dir.Write("9", E + "[2J" + E + "[25;1Hbottom" + E + "[1;1Htop" + E + "[J" + lines + "end!");
   DisplayFile("9", 0);
-  EXPECT_EQ(fake::ScreenRow(25).substr(0, 6), "bottom");
-  EXPECT_EQ(fake::ScreenRow(1).substr(0, 3), "top");
+  EXPECT_EQ(fake::ScreenRow(24), row24);
+  EXPECT_EQ(fake::ScreenRow(25), row25);
+  EXPECT_EQ(fake::ScreenRow(23).substr(0, 3), "end");
+  EXPECT_EQ(fake::ScreenRow(22).substr(0, 7), "line 30");
   EXPECT_EQ(platform::console().WindowBottom(), 23);
+  // The caller gets the file as it is.
+  EXPECT_NE(world.line.sent.find(E + "[25;1Hbottom"), std::string::npos);
 }
 
-TEST_F(PauseAndViewer, DisplayOffShowsOnlyTheCallerAndALocalSessionOnlyTheSysop) {
+TEST_F(PauseAndViewer, DisplayOffKeepsTheConsoleCurrentAndALocalSessionShowsOnlyTheSysop) {
   dir.Write("2", "two");
   door.local_display = 0;
   DisplayFile("2", 0);
   EXPECT_EQ(world.line.sent, "two");
-  EXPECT_EQ(fake::ScreenRow(1).substr(0, 3), "   ");
+  EXPECT_EQ(fake::ScreenRow(1).substr(0, 3), "two");
 
   world.line.sent.clear();
   door.local_display = -1;

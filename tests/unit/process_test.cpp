@@ -41,7 +41,7 @@ TEST(SystemProcess, GetEnvIsEmptyWhenUnset) {
 TEST(SystemProcess, NoShellWithoutATerminal) {
   const char* argv[] = {"zentharo", "/FD"};
   platform::SystemProcess process(2, argv, nullptr);
-  EXPECT_FALSE(process.RunShell());
+  EXPECT_FALSE(process.RunShell("not shown"));
 }
 
 }  // namespace

@@ -12,13 +12,16 @@
 #include "framework/door_state.h"
 #include "framework/drop_files.h"
 #include "framework/line_input.h"
+#include "framework/clear_to_eol.h"
 #include "framework/repaint.h"
 #include "framework/sysop_chat.h"
 #include "framework/sysop_keys.h"
 #include "framework/text_writer.h"
 #include "platform/console.h"
+#include "platform/console_dump.h"
 #include "platform/failure.h"
 #include "platform/keyboard.h"
+#include "platform/painter.h"
 #include "platform/platform.h"
 #include "tests/support/dropfile_fixtures.h"
 #include "tests/support/fake_platform.h"
@@ -245,22 +248,29 @@ TEST_F(SysopKeys, NothingTheCallerSendsTriggersASysopKey) {
 
 // --- the local display ----------------------------------------------------
 
-TEST_F(SysopKeys, F9BlanksTheLocalScreenAndBringsItBackWithTheStatusLines) {
+TEST_F(SysopKeys, F9BlanksTheSysopsTerminalWhileTheConsoleFollowsTheCaller) {
   PaintSomething();
+  const platform::ScreenImage before = platform::console().Cells();
   SysopKey(Code(scan::kF9));
   EXPECT_EQ(door.local_display, 0);
   platform::Console& console = platform::console();
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(fake::ScreenRow(row), std::string(80, ' ')) << row;
-  EXPECT_FALSE(console.CursorVisible());
+  EXPECT_TRUE(console.Blanked()) << "the sysop's terminal shows a blank screen";
+  for (uint16_t cell : platform::FrameOf(console, 25, 80).cells) ASSERT_EQ(cell, platform::MakeCell(' ', 0x07));
+  EXPECT_EQ(console.Cells(), before) << "the console itself is not cleared";
 
-  // The caller still gets the session; the sysop's screen stays blank.
+  // The caller gets the session, and so does the console: a dump shows it.
   WriteText("hidden", 15, 0, 0, 0, 6, 1, 1, 0, 0, 0);
+  ClearToEndOfLine(7, 1, 0);
   EXPECT_TRUE(Contains(world.line.sent, "hidden"));
-  EXPECT_EQ(fake::ScreenRow(6), std::string(80, ' '));
+  EXPECT_EQ(fake::ScreenRow(6).substr(0, 6), "hidden");
+  EXPECT_NE(platform::ConsoleText(console).find("hidden"), std::string::npos);
+  EXPECT_TRUE(console.Blanked());
 
   SysopKey(Code(scan::kF9));
   EXPECT_EQ(door.local_display, -1);
-  EXPECT_EQ(fake::ScreenRow(6), std::string(80, ' '));
+  EXPECT_FALSE(console.Blanked());
+  EXPECT_EQ(fake::ScreenRow(6).substr(0, 6), "hidden") << "F9 on shows the screen as the caller has it";
+  EXPECT_EQ(fake::ScreenRow(1).substr(0, 8), "Top line");
   EXPECT_TRUE(Contains(fake::ScreenRow(25), "HOME=Help"));
   EXPECT_EQ(platform::CellAttr(console.Cell(25, 80)), 0x70);
   EXPECT_EQ(console.WindowTop(), 1);
@@ -318,9 +328,11 @@ TEST_F(SysopKeys, TheShellHandsOverTheTerminalAndGivesTheScreenBack) {
   const platform::ScreenImage before = platform::console().Cells();
   CallerTypes(0, "ab");
   Press(500, Key(scan::kF5));
-  bool blank_during_shell = false;
+  bool current_during_shell = false;
   world.process.during_shell = [&] {
-    blank_during_shell = fake::ScreenRow(1) == std::string(80, ' ') && fake::ScreenRow(25) == std::string(80, ' ');
+    // The shell has the terminal; the console keeps the caller's screen.
+    current_during_shell = fake::ScreenRow(1).substr(0, 8) == "Top line" &&
+                           Contains(platform::ConsoleText(platform::console()), "Sysop has exited to DOS ...");
     EXPECT_TRUE(Contains(world.line.sent, "Sysop has exited to DOS ..."));
     // Ten minutes in the shell; the caller types meanwhile, Enter first.
     world.clock.Advance(600'000);
@@ -328,7 +340,7 @@ TEST_F(SysopKeys, TheShellHandsOverTheTerminalAndGivesTheScreenBack) {
   };
   Input();
   EXPECT_EQ(world.process.shells, 1);
-  EXPECT_TRUE(blank_during_shell);
+  EXPECT_TRUE(current_during_shell);
   EXPECT_TRUE(Contains(world.line.sent, "I'm back. Thanks for waiting!"));
   EXPECT_TRUE(Contains(world.line.sent, "Press "));
   // The Enter sent during the shell ended the pause; the rest went on the
@@ -343,6 +355,27 @@ TEST_F(SysopKeys, TheShellHandsOverTheTerminalAndGivesTheScreenBack) {
   expected[4 * 80 + 3] = platform::MakeCell('d', 0x0F);
   EXPECT_TRUE(SameTextRows(platform::console().Cells(), expected));
   EXPECT_EQ(door.cursor_row, 6);
+}
+
+TEST_F(SysopKeys, AShellWithTheDisplayOffGivesTheCallerTheirScreenBack) {
+  PaintSomething();
+  SysopKey(Code(scan::kF9));
+  WriteText("typed while blank", 15, 0, 0, 0, 10, 1, 0, 0, 0, 0);
+  door.cursor_row = 5;
+  door.cursor_col = 1;
+  const platform::ScreenImage before = platform::console().Cells();
+  Press(500, Key(scan::kF5));
+  world.process.during_shell = [&] { world.line.CallerSends(world.Now(), "\r\r"); };
+  Input();
+  EXPECT_EQ(world.process.shells, 1);
+  // What the caller's terminal makes of the repaint.
+  platform::Console caller;
+  caller.SetWindow(1, 25);
+  const std::string& sent = world.line.sent;
+  caller.Write(sent.substr(sent.rfind("I'm back")));
+  EXPECT_NE(platform::ConsoleText(caller).find("typed while blank"), std::string::npos);
+  EXPECT_TRUE(SameTextRows(platform::console().Cells(), before));
+  EXPECT_TRUE(platform::console().Blanked()) << "the display stays off";
 }
 
 TEST_F(SysopKeys, WithoutASysopTerminalF5LeavesTheSessionAsItWas) {
@@ -459,17 +492,22 @@ TEST(ChatMinutesTest, CountsMinutesOfTheDayAndAddsADayWhenNegative) {
 TEST_F(SysopKeys, ChatWithTheLocalDisplayOffShowsItAndBlanksItAgain) {
   SysopKey(Code(scan::kF9));
   int rows_shown = 0;
-  world.line.on_send = [&](std::string_view bytes) {
-    if (Contains(std::string(bytes), "Sysop CHAT ended")) rows_shown = fake::ScreenRow(1).substr(0, 10) == "Sysop CHAT";
-  };
   Press(100, Key(scan::kF10));
   CallerTypes(500, "hello\r");
   Press(2000, kEsc);
   CallerTypes(3000, "\r\r");
+  bool blanked_at_the_pause = false;
+  world.line.on_send = [&](std::string_view bytes) {
+    if (Contains(std::string(bytes), "Sysop CHAT ended")) {
+      rows_shown = fake::ScreenRow(1).substr(0, 10) == "Sysop CHAT" && !platform::console().Blanked();
+    }
+    if (Contains(std::string(bytes), "ENTER")) blanked_at_the_pause = platform::console().Blanked();
+  };
   Input();
   EXPECT_EQ(rows_shown, 1);  // on for the chat
   EXPECT_EQ(door.local_display, 0);
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(fake::ScreenRow(row), std::string(80, ' ')) << row;
+  EXPECT_TRUE(blanked_at_the_pause) << "blank again once the chat has ended";
+  EXPECT_TRUE(platform::console().Blanked());
 }
 
 TEST_F(SysopKeys, TheOtherKeysWorkInsideTheChat) {
@@ -498,6 +536,28 @@ TEST_F(SysopKeys, AShellFromInsideTheChatGivesTheChatScreenBack) {
   Input();
   EXPECT_EQ(world.process.shells, 1);
   EXPECT_EQ(row3_after_shell.substr(0, 6), "heyyou");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SysopKeys, OnlyTheSysopIsToldHowChatAndTheShellEnd) {
+  std::string row24_in_chat;
+  world.line.on_send = [&](std::string_view bytes) {
+    if (row24_in_chat.empty() && Contains(std::string(bytes), "h\x1b[0m")) row24_in_chat = fake::ScreenRow(24);
+  };
+  Press(100, Key(scan::kF10));
+  CallerTypes(500, "hello\r");
+  Press(1000, Key(scan::kF5));
+  Press(2000, kEsc);
+  world.process.during_shell = [&] { world.line.CallerSends(world.Now(), "\r"); };
+  CallerTypes(3000, "\r\r");
+  Input();
+  EXPECT_TRUE(Contains(row24_in_chat, "Esc ends the chat")) << row24_in_chat;
+  EXPECT_TRUE(Contains(world.process.shell_notice, "type exit"));
+  EXPECT_FALSE(Contains(world.line.sent, "Esc ends"));
+  EXPECT_FALSE(Contains(world.line.sent, "type exit"));
 }
 
 }  // namespace

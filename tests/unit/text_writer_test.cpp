@@ -120,10 +120,11 @@ TEST_F(TextWriter, LocalColoursAreWhiteOnBlackAfterwards) {
   EXPECT_EQ(platform::console().Attribute(), 0x0F);
 }
 
-TEST_F(TextWriter, LocalDisplayOffWritesNothingLocally) {
+TEST_F(TextWriter, LocalDisplayOffStillKeepsTheConsoleCurrent) {
   door.local_display = 0;
-  WriteText("hidden", 15, 0, 0, 0, 3, 1, 0, 0, 0, 0);
-  EXPECT_EQ(fake::ScreenRow(3), std::string(80, ' '));
+  WriteText("hidden", 15, 0, 0, 0, 3, 1, 1, 0, 0, 0);
+  EXPECT_EQ(fake::ScreenRow(3).substr(0, 6), "hidden");
+  EXPECT_EQ(platform::console().CursorRow(), 4) << "the line end too";
   EXPECT_NE(world.line.sent.find("hidden"), std::string::npos);
 }
 
