@@ -31,6 +31,11 @@ namespace {
 
 std::vector<std::string> configuration_lines;
 
+// A whole second as DelaySeconds counts it: 18 ticks of the PC timer.
+constexpr int64_t kTicksPerSecond = 18;
+// How long the rest of a cursor-position report may take after its "[".
+constexpr int64_t kRestOfTheReportMs = 50;
+
 bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -339,17 +344,37 @@ void DetectAnsi() {
     return;
   }
   platform::Line& line = platform::line();
+  platform::Clock& clock = platform::clock();
   for (int attempt = 0; attempt < 2; ++attempt) {
     line.FlushReceive();
     line.Send(door.esc_text + "[6n");
-    DelaySeconds(2);
-    ActOnNotices();
-    while (line.ByteWaiting()) {
-      if (line.ReceiveByte() == '[') {
-        door.ansi_mode = -1;
+    // The two seconds of a silent terminal, as DelaySeconds (2) counts them;
+    // a terminal that answers is done once its report has come whole (its
+    // final letter) or a little after the "[".
+    const int64_t give_up =
+        platform::MsFromTicks(platform::TicksFromMs(clock.MonotonicMs()) + static_cast<int64_t>(2) * kTicksPerSecond);
+    int64_t report_by = -1;
+    for (;;) {
+      ActOnNotices();
+      while (line.ByteWaiting()) {
+        const uint8_t byte = line.ReceiveByte();
+        if (report_by < 0) {
+          if (byte == '[') {
+            door.ansi_mode = -1;
+            report_by = clock.MonotonicMs() + kRestOfTheReportMs;
+          }
+        } else if (byte >= 0x40 && byte <= 0x7E) {
+          line.FlushReceive();
+          return;
+        }
+      }
+      const int64_t now = clock.MonotonicMs();
+      if (report_by >= 0 && now >= report_by) {
         line.FlushReceive();
         return;
       }
+      if (report_by < 0 && now >= give_up) break;
+      clock.Wait(report_by >= 0 ? report_by : give_up, platform::kWaitLine);
     }
   }
 }

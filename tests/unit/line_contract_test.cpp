@@ -125,7 +125,8 @@ class KernelRig : public Rig {
   }
 
   void CallerWrites(const std::string& bytes) override {
-    ASSERT_EQ(write(caller_fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    const std::string wire = ToWire(bytes);
+    ASSERT_EQ(write(caller_fd_, wire.data(), wire.size()), static_cast<ssize_t>(wire.size()));
   }
 
   std::string CallerReads(size_t count, std::chrono::milliseconds patience) override {
@@ -136,7 +137,7 @@ class KernelRig : public Rig {
       if (poll(&ready, 1, static_cast<int>(patience.count())) <= 0) break;
       ssize_t n = read(caller_fd_, piece, std::min(sizeof piece, count - got.size()));
       if (n <= 0) break;
-      got.append(piece, static_cast<size_t>(n));
+      got += FromWire(piece, static_cast<size_t>(n));
     }
     return got;
   }
@@ -156,7 +157,7 @@ class KernelRig : public Rig {
         if (poll(&ready, 1, 5000) <= 0) break;
         ssize_t n = read(caller_fd_, piece, std::min(sizeof piece, count - got.size()));
         if (n <= 0) break;
-        got.append(piece, static_cast<size_t>(n));
+        got += FromWire(piece, static_cast<size_t>(n));
         if (++reads % 8 == 0) std::this_thread::sleep_for(100us);
       }
       return got;
@@ -171,6 +172,11 @@ class KernelRig : public Rig {
   }
 
  protected:
+  // What the caller's side puts on the wire for its bytes, and makes of
+  // what arrives: the bytes themselves, unless it speaks telnet.
+  virtual std::string ToWire(const std::string& bytes) { return bytes; }
+  virtual std::string FromWire(const char* data, size_t n) { return std::string(data, n); }
+
   int caller_fd_ = -1;
   std::future<void> reader_;
 };
@@ -219,13 +225,13 @@ class PtyRig : public FdLineRig {
 // The installed line: every call and every notice passes through SystemLine.
 class SystemLineRig : public KernelRig {
  public:
-  SystemLineRig() {
+  explicit SystemLineRig(platform::LineSettings settings = Inherited()) {
     int fds[2];
     EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     door_fd_ = fds[0];
     caller_fd_ = fds[1];
     line_ = std::make_unique<platform::SystemLine>(door_fd_, door_fd_);
-    EXPECT_EQ(line_->Open(Inherited()), kDriverPresent);
+    EXPECT_EQ(line_->Open(settings), kDriverPresent);
   }
   ~SystemLineRig() override {
     line_.reset();
@@ -237,6 +243,47 @@ class SystemLineRig : public KernelRig {
  private:
   int door_fd_ = -1;
   std::unique_ptr<platform::SystemLine> line_;
+};
+
+// The installed line on a raw telnet connection (--telnet), and a caller
+// that speaks telnet: every write comes with negotiation and a
+// subnegotiation the door must take out, 0xFF goes as IAC IAC and CR as
+// CR NUL; what the door sends has its 0xFF doubled. The contract holds for
+// the bytes as the two ends mean them.
+class TelnetRig : public SystemLineRig {
+ public:
+  TelnetRig() : SystemLineRig(TelnetSettings()) {}
+
+ private:
+  static platform::LineSettings TelnetSettings() {
+    platform::LineSettings settings = Inherited();
+    settings.telnet = true;
+    return settings;
+  }
+  std::string ToWire(const std::string& bytes) override {
+    // WILL ECHO; SB TERMINAL-TYPE IS "xterm" with an escaped 0xFF, SE; NOP.
+    std::string wire("\xff\xfb\x01\xff\xfa\x18\x00xterm\xff\xff\xff\xf0\xff\xf1", 18);
+    for (char c : bytes) {
+      wire += c;
+      if (c == '\xff') wire += '\xff';
+      if (c == '\r') wire += '\0';
+    }
+    return wire;
+  }
+  std::string FromWire(const char* data, size_t n) override {
+    std::string bytes;
+    for (size_t i = 0; i < n; ++i) {
+      const bool iac = data[i] == '\xff';
+      if (iac && pending_iac_) {
+        pending_iac_ = false;
+        continue;
+      }
+      pending_iac_ = iac;
+      bytes += data[i];
+    }
+    return bytes;
+  }
+  bool pending_iac_ = false;
 };
 
 struct Transport {
@@ -459,6 +506,7 @@ const Transport kTransports[] = {
     {"Socket", [] { return std::unique_ptr<Rig>(std::make_unique<SocketRig>()); }},
     {"Pty", [] { return std::unique_ptr<Rig>(std::make_unique<PtyRig>()); }},
     {"SystemLine", [] { return std::unique_ptr<Rig>(std::make_unique<SystemLineRig>()); }},
+    {"Telnet", [] { return std::unique_ptr<Rig>(std::make_unique<TelnetRig>()); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Transports, LineContract, testing::ValuesIn(kTransports),

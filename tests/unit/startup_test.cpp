@@ -249,8 +249,23 @@ TEST_F(Startup, DetectAnsi) {
   int64_t start = world.Now();
   DetectAnsi();
   EXPECT_EQ(door.ansi_mode, -1);
-  EXPECT_LT(world.Now() - start, 2100);
+  // Done when the report's final letter came, not after two seconds.
+  EXPECT_LT(world.Now() - start, 200);
   EXPECT_FALSE(world.line.ByteWaiting());
+  EXPECT_EQ(world.line.sent, "\x1b[6n");  // nothing of the answer echoed
+
+  // A report that stops short is taken 50 ms after its "[".
+  door.ansi_mode = 0;
+  world.line.sent.clear();
+  world.line.on_send = [this](std::string_view bytes) {
+    if (bytes == "\x1b[6n") world.line.CallerSends(world.In(100), "\x1b[12;4");
+  };
+  start = world.Now();
+  DetectAnsi();
+  EXPECT_EQ(door.ansi_mode, -1);
+  EXPECT_GE(world.Now() - start, 150);
+  EXPECT_LT(world.Now() - start, 300);
+  world.line.sent.clear();
 
   door.ansi_mode = 0;
   world.line.on_send = nullptr;
@@ -258,7 +273,7 @@ TEST_F(Startup, DetectAnsi) {
   DetectAnsi();
   EXPECT_EQ(door.ansi_mode, 0);
   EXPECT_GE(world.Now() - start, 3900);
-  EXPECT_EQ(world.line.sent, "\x1b[6n\x1b[6n\x1b[6n");
+  EXPECT_EQ(world.line.sent, "\x1b[6n\x1b[6n");  // two probes
 }
 
 }  // namespace
