@@ -20,6 +20,12 @@ struct CommandLine {
   int node = 0;
   // --telnet: the line is a raw telnet connection.
   bool telnet = false;
+  // --screens: where the screen files are; the working directory when empty.
+  std::string screens;
+  // --log: the error log; HINGWK.ERR in the working directory when empty.
+  std::string log;
+  // --check: tell what a session would use, and change nothing.
+  bool check = false;
   bool help = false;
   bool version = false;
   // A usage error, naming the option; empty when the command line is good.
