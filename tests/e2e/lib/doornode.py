@@ -194,7 +194,7 @@ class Renames:
 class Door:
     """The door started on a node with a caller on `transport`."""
 
-    def __init__(self, node, transport, args=None, env=None, preexec=None, start=True, door_fd=None):
+    def __init__(self, node, transport, args=None, env=None, preexec=None, start=True, door_fd=None, binary=None):
         assert transport in TRANSPORTS + HANDLE_TRANSPORTS
         self.node = node
         self.transport = transport
@@ -211,6 +211,7 @@ class Door:
         self.env = env or {}
         self.preexec = preexec
         self.door_fd = door_fd
+        self.binary = binary or door_binary()
         if start:
             self.start()
 
@@ -259,7 +260,7 @@ class Door:
         self.started_at = time.monotonic()
         io = standard if standard is not None else door_side
         self.proc = subprocess.Popen(
-            [door_binary()] + args, cwd=self.node.dir, env=env, stdin=io, stdout=io,
+            [self.binary] + args, cwd=self.node.dir, env=env, stdin=io, stdout=io,
             stderr=stderr, start_new_session=True, preexec_fn=preexec, close_fds=True, pass_fds=pass_fds)
         stderr.close()
         os.close(door_side)

@@ -1,0 +1,95 @@
+// The calls door authors see, each a thin layer over the procedure it names:
+// no behaviour of its own.
+#include <cctype>
+
+#include "framework/door_state.h"
+#include "framework/error_sites.h"
+#include "framework/file_viewer.h"
+#include "framework/line_input.h"
+#include "framework/pause.h"
+#include "framework/program.h"
+#include "framework/screen_control.h"
+#include "framework/session_end.h"
+#include "framework/startup.h"
+#include "framework/status_line.h"
+#include "framework/text_writer.h"
+#include "hingework/hingework.h"
+#include "platform/failure.h"
+
+namespace hingework {
+
+namespace {
+
+int CaseArgument(TextCase text_case) {
+  switch (text_case) {
+    case TextCase::kUpper: return 1;
+    case TextCase::kLower: return -1;
+    case TextCase::kAsIs: break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void Write(std::string_view text, const WriteOptions& o) {
+  WriteText(std::string(text), o.fg, o.bg, o.blink ? 1 : 0, o.bell ? 1 : 0, o.row, o.col, o.newline ? 1 : 0,
+            o.centre ? 1 : 0, CaseArgument(o.text_case), o.markup ? 1 : 0);
+}
+
+void NewLine(int count) { NewLines(count); }
+
+void Clear(int bg) { ClearScreen(bg); }
+
+std::string Ask(const AskOptions& o) {
+  LineInput(o.max_length, o.time_limit, o.echo_fg, o.echo_bg, o.auto_enter ? 1 : 0, o.prompt,
+            o.prompt_fg, o.prompt_bg, o.prompt_row, o.prompt_col, o.echo ? 1 : 0);
+  return door.last_input;
+}
+
+void Pause() { PauseForEnter(); }
+
+void ShowFile(const std::string& name, bool pause) { DisplayFile(name, pause ? 1 : 0); }
+
+CallerView Caller() {
+  CallerView view;
+  view.name = door.user_name;
+  view.alias = door.alias_name;
+  view.bbs_name = door.bbs_name;
+  view.node = door.node_number;
+  view.minutes_left = door.minutes_left;
+  view.security_level = door.security_level;
+  view.ansi = door.ansi_mode == -1;
+  view.colour = door.colour_mode == -1;
+  view.local = door.local_mode != 0;
+  return view;
+}
+
+int MinutesLeft() { return door.minutes_left; }
+
+void GiveMinutes(int minutes) {
+  door.minutes_adjust = static_cast<int16_t>(door.minutes_adjust - minutes);
+  ShowStatusLine();
+}
+
+void ReturnToBbs(bool goodbye) { EndSession(goodbye ? "Y" : "N"); }
+
+int RunDoor(int argc, char** argv, const DoorIdentity& identity, const std::function<void()>& flow) {
+  std::string program = identity.program;
+  if (program.empty()) {
+    for (char c : identity.name) program += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  const std::string version = identity.version.empty() || identity.version[0] == ' ' ? identity.version
+                                                                                      : " " + identity.version;
+  return RunProgram(argc, argv, {program, identity.name, version}, [&identity, &version, &flow] {
+    door.door_name = identity.name;
+    door.door_version = version;
+    DoorStartup();
+    DetectAnsi();
+    platform::ErrorSite site(site::kViewer);  // the door's own steps
+    ActOnNotices();
+    flow();
+    ReturnToBbs(false);
+  });
+}
+
+}  // namespace hingework

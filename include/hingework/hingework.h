@@ -1,0 +1,9 @@
+// Hingework, a BBS door framework for Linux: everything a door author calls.
+#pragma once
+
+#include "hingework/caller.h"
+#include "hingework/input.h"
+#include "hingework/output.h"
+#include "hingework/screens.h"
+#include "hingework/session.h"
+#include "hingework/time.h"

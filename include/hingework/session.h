@@ -1,0 +1,34 @@
+// Hingework for door authors: a door's life. RunDoor is all of main: it
+// reads the command line, the configuration file and the BBS's drop file,
+// opens the caller's line, probes the caller's terminal, runs the door's
+// flow, and hands the caller back to the BBS with the drop file written back.
+// Every failure is shown, logged and ends the door with its exit status.
+//
+//   int main(int argc, char** argv) {
+//     return hingework::RunDoor(argc, argv, {.name = "ONELINERS", .version = "1.0"}, [] {
+//       hingework::Write("Hello, " + hingework::Caller().name, {.newline = true});
+//       hingework::Pause();
+//     });
+//   }
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace hingework {
+
+struct DoorIdentity {
+  std::string name;     // the title: the status line and the goodbye show it
+  std::string version;  // "1.0"
+  std::string program;  // the command's name for --help; the name in lower case when empty
+};
+
+// Returns the exit status for main. A flow that returns ends the session as
+// ReturnToBbs(false) does.
+int RunDoor(int argc, char** argv, const DoorIdentity& identity, const std::function<void()>& flow);
+
+// Hands the caller back to the BBS: with `goodbye`, "Thank you for using"
+// the door; the drop file is written back. Never returns.
+[[noreturn]] void ReturnToBbs(bool goodbye = true);
+
+}  // namespace hingework
