@@ -133,9 +133,6 @@ struct DoorState {
   std::string pcboard_dat_path;
   int16_t users_sys_version = 0;
   int16_t messages_read = 0;
-  std::string pcboard_sys_record;  // the 128-byte record as read
-  std::string user_file_record;    // the caller's 400-byte record as read
-  std::string users_sys_record;    // the 258- or 285-byte record as read
 
   // DOOR32.SYS: the kind of line (0 local, 1 serial, 2 telnet or socket) and
   // the descriptor the BBS says it handed the caller over on.

@@ -148,7 +148,7 @@ void PutFieldInt32(std::string& record, RecordField field, int64_t value) {
 }
 
 void TakePcboardSysRecord(PcboardSysUse use) {
-  const std::string& record = door.pcboard_sys_record;
+  const std::string& record = PcboardSysRecord();
   door.baud_rate = UpperCase(Trim(FieldText(record, kConnectionRate)));
   // The BBS leaves the rate blank when there is no caller to serve.
   if (door.baud_rate.empty()) {
@@ -180,7 +180,7 @@ void TakePcboardSysRecord(PcboardSysUse use) {
 }
 
 void StorePcboardSysFields(PcboardSysUse use) {
-  std::string& record = door.pcboard_sys_record;
+  std::string& record = PcboardSysRecord();
   PutFieldText(record, kLocalDisplay, FlagText(door.local_display));
   PutFieldText(record, kPrinter, FlagText(door.printer_on));
   PutFieldText(record, kPageBell, FlagText(door.page_bell));
@@ -195,7 +195,7 @@ void StorePcboardSysFields(PcboardSysUse use) {
 }
 
 void WritePcboardSysRecord(const std::string& path) {
-  platform::WriteRecord(path, kPcboardSysLength, 1, door.pcboard_sys_record);
+  platform::WriteRecord(path, kPcboardSysLength, 1, PcboardSysRecord());
 }
 
 void ReadPcboardDat() {
@@ -220,21 +220,31 @@ void ReadPcboardDat() {
 }
 
 void ReadUserRecord() {
-  door.user_file_record = platform::ReadRecord(UserFileLocalPath(), kUserRecordLength, door.user_record);
+  UserFileRecord() = platform::ReadRecord(UserFileLocalPath(), kUserRecordLength, door.user_record);
 }
 
 void TakeUserRecordDates() {
-  const std::string& record = door.user_file_record;
+  const std::string& record = UserFileRecord();
   door.last_scan_date = FieldText(record, kLastScanDate);
   door.expiration_date = FieldText(record, kExpiration);
   const std::string yymmdd = Trim(FieldText(record, kLastCallDate));
   door.last_call_date = Mid(yymmdd, 2, 2) + "-" + Mid(yymmdd, 4, 2) + "-" + Mid(yymmdd, 0, 2);
 }
 
+std::string& PcboardSysRecord() {
+  static std::string record;
+  return record;
+}
+
+std::string& UserFileRecord() {
+  static std::string record;
+  return record;
+}
+
 uint8_t NearestByte(int64_t value) { return static_cast<uint8_t>(std::clamp<int64_t>(value, 0, 255)); }
 
 void StoreUserRecordFields() {
-  std::string& record = door.user_file_record;
+  std::string& record = UserFileRecord();
   const std::string& mmddyy = door.last_call_date;
   PutFieldText(record, kCity, door.city);
   PutFieldText(record, kDataPhone, door.data_phone);
@@ -255,7 +265,7 @@ void StoreUserRecordFields() {
 }
 
 void WriteUserRecord() {
-  platform::WriteRecord(UserFileLocalPath(), kUserRecordLength, door.user_record, door.user_file_record);
+  platform::WriteRecord(UserFileLocalPath(), kUserRecordLength, door.user_record, UserFileRecord());
 }
 
 void ReadPcboardSys() {
@@ -263,12 +273,12 @@ void ReadPcboardSys() {
   door.drop_file_kind = 1;
   const std::string path = LocalPath(door.drop_file_path);
   if (!platform::FileExists(path)) DropFileMissing(site::kReadPcboardSys, path);
-  door.pcboard_sys_record = platform::ReadRecord(path, kPcboardSysLength, 1);
+  PcboardSysRecord() = platform::ReadRecord(path, kPcboardSysLength, 1);
   TakePcboardSysRecord(PcboardSysUse::kDropFile);
 
   ReadPcboardDat();
   ReadUserRecord();
-  const std::string& record = door.user_file_record;
+  const std::string& record = UserFileRecord();
   door.city = Trim(FieldText(record, kCity));
   door.data_phone = Trim(FieldText(record, kDataPhone));
   door.home_phone = Trim(FieldText(record, kHomePhone));

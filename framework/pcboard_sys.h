@@ -31,13 +31,19 @@ void PutFieldInt32(std::string& record, RecordField field, int64_t value);
 // PCBOARD.SYS is one record of this many bytes.
 inline constexpr int kPcboardSysLength = 128;
 
-// Takes the line and session fields from door.pcboard_sys_record. USERS.SYS
+// The records as read, which the writers change field by field and write
+// back whole: PCBOARD.SYS's and the caller's record of the user file. They
+// belong to these formats, not to the door state.
+std::string& PcboardSysRecord();
+std::string& UserFileRecord();
+
+// Takes the line and session fields from PcboardSysRecord(). USERS.SYS
 // takes neither the full name nor the language from it. A blank connection
 // rate ends the program at once: no caller is described.
 enum class PcboardSysUse { kDropFile, kBesideUsersSys };
 void TakePcboardSysRecord(PcboardSysUse use);
 
-// Stores the session's figures into door.pcboard_sys_record, and writes it
+// Stores the session's figures into PcboardSysRecord(), and writes it
 // back as record 1 of the file at the (local) path.
 void StorePcboardSysFields(PcboardSysUse use);
 void WritePcboardSysRecord(const std::string& path);
@@ -46,13 +52,13 @@ void WritePcboardSysRecord(const std::string& path);
 // file's path from it.
 void ReadPcboardDat();
 
-// Reads the caller's record from the user file into door.user_file_record.
+// Reads the caller's record from the user file into UserFileRecord().
 void ReadUserRecord();
 // The dates USERS.SYS takes from the user record: the last new-files scan,
 // the subscription expiry and the last call (as mm-dd-yy).
 void TakeUserRecordDates();
 
-// Stores the caller's figures into door.user_file_record; a security level
+// Stores the caller's figures into UserFileRecord(); a security level
 // or page length that does not fit its byte is stored as the nearest value
 // in 0 to 255. Then writes it back in place.
 void StoreUserRecordFields();

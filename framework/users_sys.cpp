@@ -82,6 +82,9 @@ int64_t DayNumber(const std::string& yymmdd) {
   return days;
 }
 
+// The record as read, changed field by field and written back whole.
+std::string users_sys_record;
+
 bool LongRecord() { return door.users_sys_version >= kFirstLongVersion; }
 
 std::string PcboardSysBeside() {
@@ -104,7 +107,7 @@ std::string PcboardSysBeside() {
 }
 
 void TakeUsersSysRecord() {
-  const std::string& record = door.users_sys_record;
+  const std::string& record = users_sys_record;
   door.user_name = NameText(record, kFullName);
   door.city = NameText(record, kCity);
   door.user_comment = NameText(record, kComment);
@@ -125,7 +128,7 @@ void TakeUsersSysRecord() {
 }
 
 void StoreUsersSysFields() {
-  std::string& record = door.users_sys_record;
+  std::string& record = users_sys_record;
   PutFieldByte(record, kUpdated, 1);
   PutFieldText(record, kLastCallTime, CurrentHhMm());
   PutFieldText(record, kProtocol, door.protocol);
@@ -149,18 +152,18 @@ void ReadUsersSys() {
   if (!platform::FileExists(pcboard_sys) || platform::FileLength(pcboard_sys) < kPcboardSysLength) {
     PcboardSysUnreadable();
   }
-  door.pcboard_sys_record = platform::ReadRecord(pcboard_sys, kPcboardSysLength, 1);
+  PcboardSysRecord() = platform::ReadRecord(pcboard_sys, kPcboardSysLength, 1);
   TakePcboardSysRecord(PcboardSysUse::kBesideUsersSys);
   ReadPcboardDat();
   ReadUserRecord();
   TakeUserRecordDates();
 
   const std::string path = LocalPath(door.drop_file_path);
-  door.users_sys_record = platform::ReadRecord(path, kShortRecordLength, 1);
-  door.users_sys_version = FieldInt16(door.users_sys_record, kVersion);
+  users_sys_record = platform::ReadRecord(path, kShortRecordLength, 1);
+  door.users_sys_version = FieldInt16(users_sys_record, kVersion);
   if (LongRecord()) {
     platform::ErrorSite long_site(site::kReadUsersSysLong);
-    door.users_sys_record = platform::ReadRecord(path, kLongRecordLength, 1);
+    users_sys_record = platform::ReadRecord(path, kLongRecordLength, 1);
   }
   TakeUsersSysRecord();
 }
@@ -176,7 +179,7 @@ void WriteUsersSys() {
   WritePcboardSysRecord(PcboardSysBeside());
   platform::ErrorSite record_site(LongRecord() ? site::kWriteUsersSysLong : site::kWriteUsersSys);
   platform::WriteRecord(LocalPath(door.drop_file_path), LongRecord() ? kLongRecordLength : kShortRecordLength, 1,
-                        door.users_sys_record);
+                        users_sys_record);
 }
 
 }  // namespace hingework
