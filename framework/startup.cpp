@@ -283,6 +283,7 @@ platform::LineSettings SessionLineSettings() {
   settings.fossil = door.use_fossil == 1;
   settings.flow = 3;
   settings.telnet = Options().telnet;
+  settings.charset = Options().charset;
   if (!settings.fossil && door.drop_file_kind == kind::kDoor32Sys) {
     TakeDoor32Line(settings);
   } else if (!settings.fossil) {
