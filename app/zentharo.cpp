@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "app/viewer.h"
+#include "framework/door_state.h"
 #include "framework/command_line.h"
 #include "framework/error_trap.h"
 #include "framework/options.h"
+#include "framework/set_up_check.h"
 #include "framework/version.h"
 #include "platform/console_dump.h"
 #include "platform/linux_platform.h"
@@ -40,8 +42,14 @@ int main(int argc, char** argv) {
   platform::TerminalPlan plan = platform::TerminalPlan::kBesideLine;
   if (local) plan = platform::TerminalPlan::kNow;
   if (!local && hingework::AsksForInheritedLine(command_line)) plan = platform::TerminalPlan::kNone;
-  if (!options.error.empty()) plan = platform::TerminalPlan::kNone;
+  if (!options.error.empty() || options.check) plan = platform::TerminalPlan::kNone;
   platform::LinuxPlatform linux_platform(argc, argv, plan, local);
+  if (options.check) {
+    return hingework::RunUnderErrorTrap([] {
+      hingework::door.door_name = zentharo::kDoorName;
+      hingework::CheckSetUp();
+    });
+  }
   const int exit_code = hingework::RunUnderErrorTrap([] { zentharo::RunViewer(); });
   // What the local console showed at the end, for a headless node's sysop
   // (and for the end-to-end tests).

@@ -51,7 +51,9 @@ constexpr int16_t kLocalLine = 0;
 void ReadDoor32Sys() {
   platform::ErrorSite site(site::kReadDoor32Sys);
   ReadTextDropFile(kLayout);
-  if (door.line_type == kLocalLine) {
+  // A stdio door's file may say 0 (local) for a caller the BBS hands over on
+  // standard input and output: /FD says which it is.
+  if (door.line_type == kLocalLine && door.use_fossil != 1) {
     door.baud_rate = "LOCAL";
     door.local_mode = 1;
   } else {

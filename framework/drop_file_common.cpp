@@ -97,6 +97,7 @@ std::string TodayMmDdYy() {
 std::string LocalPath(const std::string& path) { return platform::LocalPathFromDos(path); }
 
 void DropFileMissing(int16_t site, const std::string& path) {
+  if (CheckingSetUp()) ReportError(platform::code::kFileNotFound, site, platform::ResolvePath(path));
   platform::Console& console = platform::console();
   console.SetColours(7, 0);
   console.ClearAll();

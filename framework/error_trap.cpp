@@ -4,6 +4,7 @@
 #include "framework/door_state.h"
 #include "framework/error_sites.h"
 #include "framework/failure_messages.h"
+#include "framework/options.h"
 #include "framework/screen_control.h"
 #include "framework/screen_save.h"
 #include "platform/clock.h"
@@ -45,6 +46,10 @@ const char* KindOfFailure(int status) {
 
 }  // namespace
 
+std::string ErrorLogPath() { return Options().log.empty() ? std::string(kErrorLogName) : Options().log; }
+
+bool CheckingSetUp() { return Options().check; }
+
 int ExitStatusForSite(int16_t site) {
   if (site == site::kConfigurationFile) return exit_status::kConfiguration;
   if (IsDropFileSite(site)) return exit_status::kDropFile;
@@ -67,10 +72,14 @@ void EndForFailure(int status, int16_t code, int16_t site, const std::string& su
 void TellFailure(int16_t code, int16_t site, const std::string& subject, const std::string& what) {
   const std::string name = door.door_name.empty() ? "door" : door.door_name;
   const bool named = subject.empty() || what.find(subject) != std::string::npos;
+  if (CheckingSetUp()) {
+    platform::process().Say("problem: " + what + (named ? "" : ": " + subject));
+    return;
+  }
   platform::process().Diagnose(name + ": " + what + (named ? "" : ": " + subject));
   platform::Clock& clock = platform::clock();
   try {
-    platform::AppendLine(kErrorLogName, ErrorLogLine(code, site, platform::DateText(clock.Today()),
+    platform::AppendLine(ErrorLogPath(), ErrorLogLine(code, site, platform::DateText(clock.Today()),
                                                      platform::TimeText(clock.Now()), subject));
   } catch (const platform::DoorError&) {
     // A log that cannot be written is not reported again; the status and
@@ -79,6 +88,10 @@ void TellFailure(int16_t code, int16_t site, const std::string& subject, const s
 }
 
 void ReportError(int16_t code, int16_t site, const std::string& subject) {
+  const int status = ExitStatusForSite(site);
+  std::string what = std::string(KindOfFailure(status)) + ": " + FailureMessage(code);
+  if (status == exit_status::kRunTime) what += " (in Line " + std::to_string(site) + ")";
+  if (CheckingSetUp()) EndForFailure(status, code, site, subject, what);
   platform::Console& console = platform::console();
   console.SetColours(7, 0);
   console.ClearAll();
@@ -89,9 +102,6 @@ void ReportError(int16_t code, int16_t site, const std::string& subject) {
   console.WriteAt(20, 20 + static_cast<int>(message.size()), "  Aborting.......", 15, 0);
   console.LineEnd();
   DelaySecondsOrKey(2);
-  const int status = ExitStatusForSite(site);
-  std::string what = std::string(KindOfFailure(status)) + ": " + FailureMessage(code);
-  if (status == exit_status::kRunTime) what += " (in Line " + std::to_string(site) + ")";
   EndForFailure(status, code, site, subject, what);
 }
 

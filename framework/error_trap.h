@@ -13,6 +13,13 @@ namespace hingework {
 // The error log's name, in the current directory.
 inline constexpr const char* kErrorLogName = "HINGWK.ERR";
 
+// Where the log goes: the --log file, else kErrorLogName.
+std::string ErrorLogPath();
+
+// While --check runs, a failure is told as a problem on standard output and
+// ends with its status: nothing is shown, waited for or logged.
+bool CheckingSetUp();
+
 // How the door ended, as its exit status: 0 for every ordinary end, and one
 // status for each kind of failure that kept the door from its job.
 namespace exit_status {

@@ -4,6 +4,7 @@
 #include "framework/door_state.h"
 #include "framework/drop_file_common.h"
 #include "framework/error_sites.h"
+#include "framework/options.h"
 #include "framework/pause.h"
 #include "framework/screen_control.h"
 #include "framework/session_end.h"
@@ -21,10 +22,16 @@ namespace {
 constexpr int64_t kPieceSize = 256;
 }
 
+std::string ScreenFilePath(const std::string& name) {
+  const std::string& screens = Options().screens;
+  if (screens.empty() || name.empty()) return name;
+  return screens.back() == '/' ? screens + name : screens + "/" + name;
+}
+
 void DisplayFile(const std::string& name, int pause) {
   platform::ErrorSite site(site::kDisplayFile);
-  const std::string file_name = Trim(name);
-  if (file_name.empty() || !platform::FileExists(file_name)) {
+  const std::string file_name = ScreenFilePath(Trim(name));
+  if (Trim(name).empty() || !platform::FileExists(file_name)) {
     NewLines(1);
     WriteText("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
     DelaySeconds(2);

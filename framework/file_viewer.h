@@ -6,8 +6,13 @@
 
 namespace hingework {
 
-// Shows the file named (blanks trimmed; no directory or extension added);
-// pause 1 asks for Enter afterwards. A missing file says "File not found!".
+// Shows the file named (blanks trimmed; no extension added), in the screens
+// directory; pause 1 asks for Enter afterwards. A missing file says
+// "File not found!".
 void DisplayFile(const std::string& name, int pause);
+
+// Where a screen file of that name is: in the --screens directory, else in
+// the working directory.
+std::string ScreenFilePath(const std::string& name);
 
 }  // namespace hingework

@@ -59,6 +59,20 @@ constexpr Option kOptions[] = {
        }
        return true;
      }},
+    {"--screens", "DIR", "where the screen files (82, MENU, 1 to 80) are; the working directory by default",
+     [](CommandLine& line, const std::string& value) {
+       line.screens = value;
+       return !value.empty();
+     }},
+    {"--log", "FILE", "the error log, in place of HINGWK.ERR in the working directory",
+     [](CommandLine& line, const std::string& value) {
+       line.log = value;
+       return !value.empty();
+     }},
+    {"--check", nullptr,
+     "read the configuration and the drop file as a session would and print what it would use and every "
+     "problem, without opening the line or changing anything; the exit status is the session's",
+     [](CommandLine& line, const std::string&) { return line.check = true; }},
     {"--help", nullptr, "print this text and exit",
      [](CommandLine& line, const std::string&) { return line.help = true; }},
     {"--version", nullptr, "print the door's and the framework's names and versions and exit",
@@ -155,7 +169,8 @@ std::string UsageText(const std::string& program) {
   text += "  HINGEWORK_DRIVE_<X>     the directory a DOS drive letter X: in a BBS file stands for (else /)\n";
   text += "  HINGEWORK_CONSOLE_DUMP  a file the local console is written to at the end\n";
   text += "  PCBDRIVE, PCBDIR, PCBNODE, WCNODEID   replaced in the drop file's path; PCBDAT names PCBOARD.DAT\n";
-  text += "\nFailures are logged, one line each, in HINGWK.ERR in the working directory, and told on standard error.\n";
+  text += "\nFailures are logged, one line each, in HINGWK.ERR in the working directory (or the --log file), and\n";
+  text += "told on standard error. Screen files are looked for in the working directory (or --screens).\n";
   text += "\nExit status:\n";
   text += "  0  an ordinary end: Q, a hang-up, the inactivity or time limit, SIGTERM, the sysop's F8\n";
   text += "  2  a usage error: an unknown option or a bad value\n";

@@ -24,6 +24,12 @@ struct CommandLine {
   bool telnet = false;
   // --charset: what the caller's terminal takes.
   platform::LineCharset charset = platform::LineCharset::kCp437;
+  // --screens: where the screen files are; the working directory when empty.
+  std::string screens;
+  // --log: the error log; HINGWK.ERR in the working directory when empty.
+  std::string log;
+  // --check: tell what a session would use, and change nothing.
+  bool check = false;
   bool help = false;
   bool version = false;
   // A usage error, naming the option; empty when the command line is good.

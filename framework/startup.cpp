@@ -60,6 +60,7 @@ void ReadGtuserWithPortAndNode() {
 
 // The first row whose test holds on drop_file_path picks the reader.
 struct DispatchRow {
+  const char* format;
   int16_t site;
   bool (*matches)(const std::string& path);
   void (*read)();
@@ -73,17 +74,18 @@ bool IsDorinfo(const std::string& path) {
 
 // Tested on the path in capitals, so a drop file named in any case is known.
 const DispatchRow kDispatch[] = {
-    {site::kDispatchDoor32Sys, [](const std::string& p) { return EndsWith(p, "DOOR32.SYS"); }, ReadDoor32Sys},
-    {site::kDispatchPcboardSys, [](const std::string& p) { return EndsWith(p, "PCBOARD.SYS"); }, ReadPcboardSys},
-    {site::kDispatchUsersSys, [](const std::string& p) { return EndsWith(p, "USERS.SYS"); }, ReadUsersSys},
-    {site::kDispatchDoorSys, [](const std::string& p) { return EndsWith(p, "DOOR.SYS"); }, ReadDoorSys},
-    {site::kDispatchCallinfo, [](const std::string& p) { return EndsWith(p, "CALLINFO.BBS"); }, ReadCallinfoBbs},
-    {site::kDispatchDorinfo, IsDorinfo, ReadDorinfoDef},
-    {site::kDispatchSfdoors, [](const std::string& p) { return EndsWith(p, "SFDOORS.DAT"); }, ReadSfdoorsDat},
-    {site::kDispatchUserinfo, [](const std::string& p) { return EndsWith(p, "USERINFO.DAT"); }, ReadUserinfoWithDoorSys},
-    {site::kDispatchGtuserTribbs, [](const std::string& p) { return EndsWith(p, "GTUSER.BBS"); },
+    {"DOOR32.SYS", site::kDispatchDoor32Sys, [](const std::string& p) { return EndsWith(p, "DOOR32.SYS"); }, ReadDoor32Sys},
+    {"PCBOARD.SYS", site::kDispatchPcboardSys, [](const std::string& p) { return EndsWith(p, "PCBOARD.SYS"); }, ReadPcboardSys},
+    {"USERS.SYS", site::kDispatchUsersSys, [](const std::string& p) { return EndsWith(p, "USERS.SYS"); }, ReadUsersSys},
+    {"DOOR.SYS", site::kDispatchDoorSys, [](const std::string& p) { return EndsWith(p, "DOOR.SYS"); }, ReadDoorSys},
+    {"CALLINFO.BBS", site::kDispatchCallinfo, [](const std::string& p) { return EndsWith(p, "CALLINFO.BBS"); }, ReadCallinfoBbs},
+    {"DORINFOx.DEF", site::kDispatchDorinfo, IsDorinfo, ReadDorinfoDef},
+    {"SFDOORS.DAT", site::kDispatchSfdoors, [](const std::string& p) { return EndsWith(p, "SFDOORS.DAT"); }, ReadSfdoorsDat},
+    {"USERINFO.DAT (with the DOOR.SYS beside it)", site::kDispatchUserinfo, [](const std::string& p) { return EndsWith(p, "USERINFO.DAT"); }, ReadUserinfoWithDoorSys},
+    {"GTUSER.BBS", site::kDispatchGtuserTribbs, [](const std::string& p) { return EndsWith(p, "GTUSER.BBS"); },
      ReadGtuserWithPortAndNode},
-    {site::kDispatchGtuserTribbs, [](const std::string& p) { return EndsWith(p, "TRIBBS.SYS"); }, ReadTribbsSys},
+    {"TRIBBS.SYS", site::kDispatchGtuserTribbs, [](const std::string& p) { return EndsWith(p, "TRIBBS.SYS"); },
+     ReadTribbsSys},
 };
 
 // Messages before the line is open go to the local console only.
@@ -94,6 +96,10 @@ void LocalMessage(const std::string& text) {
 }
 
 [[noreturn]] void NoConfigurationFile() {
+  if (CheckingSetUp()) {
+    EndForFailure(exit_status::kConfiguration, platform::code::kFileNotFound, site::kConfigurationFile, "",
+                  "configuration: No Configuration file has been specified!");
+  }
   platform::Console& console = platform::console();
   console.SetColours(7, 0);
   console.ClearAll();
@@ -106,6 +112,11 @@ void LocalMessage(const std::string& text) {
 }
 
 [[noreturn]] void ConfigurationError() {
+  if (CheckingSetUp()) {
+    EndForFailure(exit_status::kConfiguration, platform::code::kBadFileName, site::kStartupTail, door.drop_file_path,
+                  "configuration: the drop file's name matches no format (DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, "
+                  "USERS.SYS, CALLINFO.BBS, DORINFOx.DEF, SFDOORS.DAT, USERINFO.DAT, GTUSER.BBS, TRIBBS.SYS)");
+  }
   platform::console().Beep();
   platform::console().LineEnd();
   LocalMessage("Configuration error!  You must specify the path to one of the following:");
@@ -114,17 +125,6 @@ void LocalMessage(const std::string& text) {
   DelaySeconds(3);
   EndForFailure(exit_status::kConfiguration, platform::code::kBadFileName, site::kStartupTail, door.drop_file_path,
                 "configuration: the drop file's name matches no format");
-}
-
-// COM n without a device named for it. The door does not guess one: a BBS
-// that hands the caller over on standard input and output but forgot /FD
-// would otherwise give the caller's terminal the sysop's console. Nothing
-// has been drawn or read on fd 0 and 1.
-[[noreturn]] void NoSerialDevice(const std::string& variable) {
-  EndForFailure(exit_status::kLine, platform::code::kDeviceUnavailable, site::kStartupTail, variable,
-                "line: no device for COM" + std::to_string(door.com_port) +
-                    ": start the door with /FD when the BBS hands the caller over on standard input and output, "
-                    "or set " + variable + " to the serial device");
 }
 
 [[noreturn]] void SerialDeviceUnusable(const std::string& device) {
@@ -180,13 +180,14 @@ void ReadConfiguration(const std::string& path) {
   door.sysop_name = door.sysop_first_name + " " + door.sysop_last_name;
 }
 
-void DispatchDropFile() {
+// Runs the reader of the first row that matches; returns the format's name.
+const char* DispatchDropFile() {
   const std::string in_capitals = NormaliseCommandLine(door.drop_file_path);
   for (const DispatchRow& row : kDispatch) {
     platform::ErrorSite site(row.site);
     if (row.matches(in_capitals)) {
       row.read();
-      return;
+      return row.format;
     }
   }
   platform::ErrorSite site(site::kStartupTail);
@@ -209,41 +210,50 @@ const char* WhatTheDescriptorIs(platform::DescriptorKind kind) {
   return "is not a socket, a terminal or a pipe";
 }
 
-[[noreturn]] void NotALine(int handle, const std::string& what) {
-  EndForFailure(exit_status::kLine, platform::code::kBadFileNumber, site::kStartupTail, "handle " + std::to_string(handle),
-                "line: DOOR32.SYS names handle " + std::to_string(handle) + ", which " + what);
+std::string HandleName(int handle) { return "handle " + std::to_string(handle); }
+
+void NotALine(LinePlan& plan, int handle, const std::string& what) {
+  plan.problem = "DOOR32.SYS names handle " + std::to_string(handle) + ", which " + what;
+  plan.subject = HandleName(handle);
+  plan.known_only_under_the_bbs = true;
 }
 
 // The line a DOOR32.SYS names, checked against what the descriptors really
 // are: BBSes disagree on what the pair means, and what is open wins.
-void TakeDoor32Line(platform::LineSettings& settings) {
+void PlanDoor32Line(LinePlan& plan) {
   platform::Process& process = platform::process();
+  platform::LineSettings& settings = plan.settings;
   const int handle = door.line_handle;
+  const platform::DescriptorKind kind = handle >= 0 ? process.StartingDescriptor(handle) : platform::DescriptorKind::kClosed;
   const bool inherited_pair =
       platform::IsLineKind(process.StartingDescriptor(0)) && platform::IsLineKind(process.StartingDescriptor(1));
   switch (door.line_type) {
     case 2:  // telnet or a socket: the handle, or fd 0 and 1 when it is -1
       if (handle < 0) {
-        if (!inherited_pair) NotALine(handle, "leaves the caller on standard input and output, which are no line");
+        plan.what = "standard input and output (DOOR32.SYS " + std::to_string(door.line_type) + "/" +
+                    std::to_string(handle) + ")";
+        if (!inherited_pair) NotALine(plan, handle, "leaves the caller on standard input and output, which are no line");
         settings.fossil = true;
         return;
       }
-      if (!platform::IsLineKind(process.StartingDescriptor(handle))) {
-        NotALine(handle, WhatTheDescriptorIs(process.StartingDescriptor(handle)));
-      }
+      plan.what = "descriptor " + std::to_string(handle) + ", " + WhatTheDescriptorIs(kind) + " (DOOR32.SYS 2/" +
+                  std::to_string(handle) + ")";
+      if (!platform::IsLineKind(kind)) NotALine(plan, handle, WhatTheDescriptorIs(kind));
       break;
     case 1:  // a serial line: a terminal, whose carrier is DCD
-      if (handle < 0 || process.StartingDescriptor(handle) != platform::DescriptorKind::kTerminal) {
-        NotALine(handle, handle < 0 ? "is no descriptor" : std::string(WhatTheDescriptorIs(process.StartingDescriptor(handle))) +
-                                                                ", not the serial terminal line type 1 needs");
+      plan.what = "serial descriptor " + std::to_string(handle) + " (DOOR32.SYS 1/" + std::to_string(handle) + ")";
+      if (handle < 0 || kind != platform::DescriptorKind::kTerminal) {
+        NotALine(plan, handle,
+                 handle < 0 ? std::string("is no descriptor")
+                            : std::string(WhatTheDescriptorIs(kind)) + ", not the serial terminal line type 1 needs");
       }
       settings.serial_descriptor = true;
       break;
     default:
-      EndForFailure(exit_status::kLine, platform::code::kBadFileNumber, site::kStartupTail,
-                    "line type " + std::to_string(door.line_type),
-                    "line: DOOR32.SYS names line type " + std::to_string(door.line_type) +
-                        " (0 local, 1 serial, 2 telnet or socket)");
+      plan.problem = "DOOR32.SYS names line type " + std::to_string(door.line_type) +
+                     " (0 local, 1 serial, 2 telnet or socket)";
+      plan.subject = "line type " + std::to_string(door.line_type);
+      return;
   }
   settings.descriptor = handle;
   // fd 0 of a pty may be open for reading only: what goes out goes to fd 1
@@ -251,15 +261,22 @@ void TakeDoor32Line(platform::LineSettings& settings) {
   if (handle == 0 && process.SameStartingDescriptor(0, 1)) settings.descriptor_out = 1;
 }
 
+[[noreturn]] void LineFails(const LinePlan& plan) {
+  EndForFailure(exit_status::kLine, plan.subject.rfind("HINGEWORK_COM", 0) == 0 ? platform::code::kDeviceUnavailable
+                                                                               : platform::code::kBadFileNumber,
+                site::kStartupTail, plan.subject, "line: " + plan.problem);
+}
+
 void OpenLine() {
   platform::Line& line = platform::line();
   const platform::LineSettings settings = SessionLineSettings();
   const bool device = !settings.fossil && settings.descriptor < 0;
-  if (device && settings.device.empty()) NoSerialDevice(SerialDeviceVariable());
   door.fossil_status = static_cast<int16_t>(line.Open(settings));
   if (device && door.fossil_status != platform::kDriverPresent) SerialDeviceUnusable(settings.device);
   if (!settings.fossil && settings.descriptor >= 0 && door.fossil_status != platform::kDriverPresent) {
-    NotALine(settings.descriptor, "cannot be used as the caller's line");
+    EndForFailure(exit_status::kLine, platform::code::kBadFileNumber, site::kStartupTail,
+                  HandleName(settings.descriptor),
+                  "line: " + HandleName(settings.descriptor) + " cannot be used as the caller's line");
   }
   if (settings.fossil && door.fossil_status != platform::kDriverPresent) {
     ClearScreen(0);
@@ -276,20 +293,69 @@ void OpenLine() {
 
 const std::vector<std::string>& ConfigurationLines() { return configuration_lines; }
 
-platform::LineSettings SessionLineSettings() {
-  platform::LineSettings settings;
+LinePlan PlanLine() {
+  LinePlan plan;
+  platform::LineSettings& settings = plan.settings;
   settings.port = door.com_port;
   settings.irq = door.com_irq;
   settings.fossil = door.use_fossil == 1;
   settings.flow = 3;
   settings.telnet = Options().telnet;
   settings.charset = Options().charset;
-  if (!settings.fossil && door.drop_file_kind == kind::kDoor32Sys) {
-    TakeDoor32Line(settings);
-  } else if (!settings.fossil) {
-    settings.device = platform::process().GetEnv(SerialDeviceVariable());
+  if (settings.fossil) {
+    plan.what = "standard input and output (/FD)";
+  } else if (door.drop_file_kind == kind::kDoor32Sys) {
+    PlanDoor32Line(plan);
+  } else {
+    const std::string variable = SerialDeviceVariable();
+    settings.device = platform::process().GetEnv(variable);
+    plan.what = "COM" + std::to_string(door.com_port) + " on " + (settings.device.empty() ? "no device" : settings.device);
+    // The door does not guess a device: a BBS that hands the caller over on
+    // standard input and output but forgot /FD would otherwise give the
+    // caller's terminal the sysop's console.
+    if (settings.device.empty()) {
+      plan.problem = "no device for COM" + std::to_string(door.com_port) +
+                     ": start the door with /FD when the BBS hands the caller over on standard input and output, "
+                     "or set " + variable + " to the serial device";
+      plan.subject = variable;
+    }
   }
-  return settings;
+  return plan;
+}
+
+platform::LineSettings SessionLineSettings() {
+  const LinePlan plan = PlanLine();
+  if (!plan.problem.empty()) LineFails(plan);
+  return plan.settings;
+}
+
+void ReadConfigurationFile() {
+  const std::string configuration = ConfigurationPath(door.command_line);
+  if (configuration.empty()) NoConfigurationFile();
+  ReadConfiguration(configuration);
+}
+
+const char* ReadDropFile() {
+  const char* format = DispatchDropFile();
+  if (Options().node > 0) door.node_number = static_cast<int16_t>(Options().node);
+  return format;
+}
+
+const char* ReadSetUp() {
+  ReadConfigurationFile();
+  return ReadDropFile();
+}
+
+void TakeCommandLine() {
+  const CommandLine options = ParseCommandLine(platform::process().Arguments());
+  SetOptions(options);
+  if (!options.error.empty()) {
+    EndForFailure(exit_status::kUsage, platform::code::kSyntaxError, site::kDoorStartup, options.error_option,
+                  "command line: " + options.error);
+  }
+  door.command_line = NormaliseCommandLine(options.tail);
+  door.com_irq = static_cast<int16_t>(InterruptLine(door.command_line, platform::process().GetEnv("IRQ")));
+  door.use_fossil = AsksForInheritedLine(door.command_line) ? 1 : 0;
 }
 
 void DoorStartup() {
@@ -301,24 +367,11 @@ void DoorStartup() {
   door.cursor_row = 1;
   door.cursor_col = 1;
 
-  const CommandLine options = ParseCommandLine(platform::process().Arguments());
-  SetOptions(options);
-  if (!options.error.empty()) {
-    EndForFailure(exit_status::kUsage, platform::code::kSyntaxError, site::kDoorStartup, options.error_option,
-                  "command line: " + options.error);
-  }
-  door.command_line = NormaliseCommandLine(options.tail);
-  door.com_irq = static_cast<int16_t>(InterruptLine(door.command_line, platform::process().GetEnv("IRQ")));
-  door.use_fossil = AsksForInheritedLine(door.command_line) ? 1 : 0;
-  const std::string configuration = ConfigurationPath(door.command_line);
-
+  TakeCommandLine();
   if (AsksForLocalSession(door.command_line)) {
     SetUpLocalSession();
   } else {
-    if (configuration.empty()) NoConfigurationFile();
-    ReadConfiguration(configuration);
-    DispatchDropFile();
-    if (options.node > 0) door.node_number = static_cast<int16_t>(options.node);
+    ReadSetUp();
     // What a writer killed half-way left beside the drop file last time.
     platform::RemoveStaleRewrites(LocalPath(door.drop_file_path));
   }

@@ -20,7 +20,31 @@ void DetectAnsi();
 // The configuration file's lines as start-up read them (trimmed).
 const std::vector<std::string>& ConfigurationLines();
 
-// How the line is opened, at start-up and at the idle re-initialisation.
+// The command line of this run, its options taken out (a bad one ends the
+// door with the usage status); the door state's command_line, com_irq and
+// use_fossil set from it.
+void TakeCommandLine();
+
+// The configuration file and the drop file it names, read as a session reads
+// them; returns the name of the drop file's format. In two steps for --check.
+const char* ReadSetUp();
+void ReadConfigurationFile();
+const char* ReadDropFile();
+
+// What start-up makes of the caller's line, and why the door could not run
+// on it when it cannot.
+struct LinePlan {
+  platform::LineSettings settings;
+  std::string what;     // where the line is, for the sysop
+  std::string problem;  // empty when the door can run on it
+  std::string subject;  // the handle or variable concerned
+  // The problem lies in descriptors only the BBS hands over.
+  bool known_only_under_the_bbs = false;
+};
+LinePlan PlanLine();
+
+// How the line is opened, at start-up and at the idle re-initialisation; a
+// line the door cannot run on ends it with the line status.
 platform::LineSettings SessionLineSettings();
 
 }  // namespace hingework

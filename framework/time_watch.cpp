@@ -29,7 +29,8 @@ void ReinitialisePort() {
   line.NoticeOff();
   line.Close();
   DelaySeconds(2);
-  door.fossil_status = static_cast<int16_t>(line.Open(SessionLineSettings()));
+  // The line as start-up opened it; if it cannot be had back, the caller is gone.
+  door.fossil_status = static_cast<int16_t>(line.Open(PlanLine().settings));
   if (door.use_fossil == 1 && door.fossil_status != platform::kDriverPresent) {
     ClearScreen(0);
     WriteText("Fossil driver not initialized!", 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);

@@ -90,6 +90,10 @@ std::string PcboardSysBeside() {
 }
 
 [[noreturn]] void PcboardSysUnreadable() {
+  if (CheckingSetUp()) {
+    EndForFailure(exit_status::kDropFile, platform::code::kFileNotFound, platform::CurrentErrorSite(),
+                  PcboardSysBeside(), "drop file: Error reading PCBOARD.SYS");
+  }
   platform::Console& console = platform::console();
   console.SetColours(7, 0);
   console.ClearAll();

@@ -46,6 +46,8 @@ class Process {
   // log), on standard error; nothing when standard error is the caller's
   // line, whose screen is the door's to draw.
   virtual void Diagnose(const std::string& line) = 0;
+  // One line of what the program prints for its user, on standard output.
+  virtual void Say(const std::string& line) = 0;
   // What the descriptor was at the program's start.
   virtual DescriptorKind StartingDescriptor(int fd) = 0;
   // True when two descriptors open at the start were the same device or

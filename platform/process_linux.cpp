@@ -131,13 +131,14 @@ std::string SystemProcess::GetEnv(const std::string& name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
-void SystemProcess::Diagnose(const std::string& line) {
-  if (is_caller_line_ && is_caller_line_(2)) return;
+namespace {
+
+void WriteLine(int fd, const std::string& line) {
   std::string text = line + "\n";
   const char* next = text.data();
   size_t left = text.size();
   while (left > 0) {
-    ssize_t put = write(2, next, left);
+    ssize_t put = write(fd, next, left);
     if (put < 0 && errno == EINTR) continue;
     // Nobody to tell: the log line stands on its own.
     if (put <= 0) return;
@@ -145,6 +146,15 @@ void SystemProcess::Diagnose(const std::string& line) {
     left -= static_cast<size_t>(put);
   }
 }
+
+}  // namespace
+
+void SystemProcess::Diagnose(const std::string& line) {
+  if (is_caller_line_ && is_caller_line_(2)) return;
+  WriteLine(2, line);
+}
+
+void SystemProcess::Say(const std::string& line) { WriteLine(1, line); }
 
 bool SystemProcess::RunShell(const std::string& notice) {
   if (terminal_ == nullptr) return false;

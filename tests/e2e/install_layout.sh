@@ -164,7 +164,9 @@ if [ "$(id -u)" -eq 0 ]; then
   dpkg_root="$work/dpkg-root"
   mkdir -p "$dpkg_root/var/lib/dpkg/info" "$dpkg_root/var/lib/dpkg/updates" "$dpkg_root/var/lib/dpkg/triggers"
   touch "$dpkg_root/var/lib/dpkg/status"
-  in_root() { dpkg --root="$dpkg_root" --log=/dev/null --force-script-chrootless "$@" >>"$work/dpkg.log" 2>&1; }
+  # The root's package database is empty: what a dynamic build depends on (the
+  # sanitizer build) is the machine's, not this root's to have.
+  in_root() { dpkg --root="$dpkg_root" --log=/dev/null --force-script-chrootless --force-depends "$@" >>"$work/dpkg.log" 2>&1; }
   in_root -i "$deb" || fail "dpkg -i: $(tail "$work/dpkg.log")"
   [ "$(dpkg-query --admindir="$dpkg_root/var/lib/dpkg" -W -f='${Status}' zentharo)" = "install ok installed" ] ||
     fail "dpkg -i did not install zentharo"
@@ -182,9 +184,11 @@ else
   echo "SKIP: not root: dpkg -i and -r into a root of its own are not tried"
 fi
 
-# --- zentharo --version: the place for its check ---------------------------
-# The door has no --version yet. When it has, check here that the unpacked
-# door answers "$door" --version with status 0 and a text holding the
-# package's version "$version".
+# --- zentharo --version ------------------------------------------------------
+answer="$("$door" --version)" || fail "the unpacked door's --version failed"
+case "$answer" in
+  "ZENTHARO $version"*) echo "ok: the unpacked door answers --version: $(echo "$answer" | tr '\n' ' ')" ;;
+  *) fail "the unpacked door's --version says: $answer" ;;
+esac
 
 echo "PASS"

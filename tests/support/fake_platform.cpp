@@ -11,6 +11,7 @@
 
 #include "framework/door_clock.h"
 #include "framework/door_state.h"
+#include "framework/options.h"
 #include "framework/session_end.h"
 #include "platform/console.h"
 #include "platform/platform.h"
@@ -197,6 +198,7 @@ World::World() {
   platform::ResetSignalFlags();
   hingework::ResetDoorState();
   hingework::ResetSessionEnd();
+  hingework::SetOptions({});
   clock.next_event = [this](unsigned sources) {
     int64_t next = -1;
     auto take = [&next](int64_t t) {

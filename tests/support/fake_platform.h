@@ -123,11 +123,13 @@ class FakeProcess : public platform::Process {
   bool HasTerminal() override { return has_terminal; }
   bool RunShell(const std::string& notice) override;
   void Diagnose(const std::string& line) override { diagnostics.push_back(line); }
+  void Say(const std::string& line) override { said.push_back(line); }
 
   std::string command_tail;
   std::string shell_notice;
   std::vector<std::string> arguments;
   std::vector<std::string> diagnostics;
+  std::vector<std::string> said;
   // What the descriptors were at the start (closed when not named), and
   // which of them share a device: fd 0 and 1 a pty by default.
   std::map<int, platform::DescriptorKind> descriptors = {{0, platform::DescriptorKind::kTerminal},

@@ -111,7 +111,7 @@ TEST_F(Door32Sys, TheLineIsWhatIsReallyThere) {
     int out;          // written to
     bool serial;
   } cases[] = {
-      {"a stdio door: 0/-1 with /FD", "0", "-1", "door.cfg /FD", DescriptorKind::kTerminal, closed, -1, false, -1, -1,
+      {"a stdio door: 0/-1 with /FD", "0", "-1", "door.cfg /FD", DescriptorKind::kTerminal, closed, -1, true, -1, -1,
        false},
       {"/FD whatever the file says", "2", "9", "door.cfg /FD", DescriptorKind::kTerminal, closed, -1, true, -1, -1,
        false},
@@ -160,7 +160,6 @@ TEST_F(Door32Sys, TheLineIsWhatIsReallyThere) {
       EXPECT_NE(dir.Read("HINGWK.ERR").find("in Line 21 "), std::string::npos);
       continue;
     }
-    if (c.type == "0") continue;  // a local session opens no line
     EXPECT_TRUE(world.line.IsOpen());
     EXPECT_EQ(world.line.last_settings.fossil, c.inherited);
     EXPECT_EQ(world.line.last_settings.descriptor, c.descriptor);

@@ -3,6 +3,7 @@
 
 #include "framework/door_clock.h"
 #include "framework/door_state.h"
+#include "framework/options.h"
 #include "framework/file_viewer.h"
 #include "framework/pause.h"
 #include "framework/status_line.h"
@@ -89,6 +90,22 @@ TEST_F(PauseAndViewer, TheFileIsFoundByItsTrimmedNameIgnoringCase) {
   dir.Write("menu", "the menu");
   DisplayFile("  MENU ", 0);
   EXPECT_EQ(world.line.sent, "the menu");
+}
+
+// --screens names where the screens are, for a door run from a node
+// directory of its own; without it they are in the working directory.
+TEST_F(PauseAndViewer, ScreensComeFromTheScreensDirectory) {
+  dir.Write("art/menu", "the art's menu");
+  dir.Write("MENU", "the node's menu");
+  CommandLine options;
+  options.screens = dir.path() + "/ART";
+  SetOptions(options);
+  DisplayFile("MENU", 0);
+  SetOptions({});
+  EXPECT_EQ(world.line.sent, "the art's menu");
+  world.line.sent.clear();
+  DisplayFile("MENU", 0);
+  EXPECT_EQ(world.line.sent, "the node's menu");
 }
 
 TEST_F(PauseAndViewer, AMissingFileSaysSoAndWaitsTwoSeconds) {

@@ -5,6 +5,7 @@
 #include "framework/door_state.h"
 #include "framework/drop_files.h"
 #include "framework/error_trap.h"
+#include "framework/options.h"
 #include "framework/session_end.h"
 #include "platform/console.h"
 #include "platform/failure.h"
@@ -221,6 +222,18 @@ TEST_F(ErrorTrap, TheTrapReportsAFailureAndEndsWithTheStatusOfItsKind) {
     EXPECT_NE(world.process.diagnostics[0].find("/bbs/node1/DOOR.SYS"), std::string::npos);
   }
   EXPECT_EQ(RunUnderErrorTrap([] { throw platform::ProgramEnd{0}; }), 0);
+}
+
+// --log names the error log in place of HINGWK.ERR in the working directory.
+TEST_F(ErrorTrap, TheLogGoesWhereTheLogOptionSays) {
+  CommandLine options;
+  options.log = dir.path() + "/logs/zentharo.log";
+  dir.Write("logs/.keep", "");
+  SetOptions(options);
+  RunUnderErrorTrap([] { platform::Fail(53, "/bbs/screens/1"); });
+  SetOptions({});
+  EXPECT_NE(dir.Read("logs/zentharo.log").find("ERROR #  53 "), std::string::npos);
+  EXPECT_FALSE(platform::FileExists(dir.path() + "/HINGWK.ERR"));
 }
 
 }  // namespace

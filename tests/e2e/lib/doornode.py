@@ -25,6 +25,9 @@ import termios
 import time
 
 TRANSPORTS = ("fd-pty", "fd-socket", "serial")
+# Handed over on a descriptor of its own (a DOOR32.SYS handle): a socket on
+# a descriptor above 2 with fd 0 and 1 on /dev/null, as socket doors are.
+HANDLE_TRANSPORTS = ("handle-socket",)
 
 ESC = b"\x1b"
 PROBE = ESC + b"[6n"
@@ -191,8 +194,8 @@ class Renames:
 class Door:
     """The door started on a node with a caller on `transport`."""
 
-    def __init__(self, node, transport, args=None, env=None, preexec=None, start=True):
-        assert transport in TRANSPORTS
+    def __init__(self, node, transport, args=None, env=None, preexec=None, start=True, door_fd=None):
+        assert transport in TRANSPORTS + HANDLE_TRANSPORTS
         self.node = node
         self.transport = transport
         self.received = bytearray()
@@ -207,19 +210,33 @@ class Door:
         self.args = args
         self.env = env or {}
         self.preexec = preexec
+        self.door_fd = door_fd
         if start:
             self.start()
+
+    @staticmethod
+    def handle_pair():
+        """A socket pair for the handle transport: (the caller's end, the
+        door's end), the door's above 2, to name in the drop file."""
+        ours, theirs = socket.socketpair(socket.AF_UNIX, socket.SOCK_STREAM)
+        return ours.detach(), theirs.detach()
 
     def start(self):
         env = {k: v for k, v in os.environ.items() if not k.startswith("HINGEWORK_COM")}
         env["HINGEWORK_CONSOLE_DUMP"] = self.node.dump_path
         env.update(self.env)
         args = self.args if self.args is not None else [self.node.config_path]
-        if self.transport != "serial" and self.args is None:
+        if self.transport in ("fd-pty", "fd-socket") and self.args is None:
             args = args + ["/FD"]
         preexec = self.preexec
         door_side = None
-        if self.transport == "fd-pty":
+        pass_fds = ()
+        standard = None
+        if self.transport == "handle-socket":
+            self.caller, door_side = self.door_fd
+            pass_fds = (door_side,)
+            standard = os.open(os.devnull, os.O_RDWR)
+        elif self.transport == "fd-pty":
             self.caller, door_side = pty.openpty()
             user = self.preexec
 
@@ -240,11 +257,14 @@ class Door:
             door_side = os.open(os.devnull, os.O_RDWR)
         stderr = open(self.node.stderr_path, "ab")
         self.started_at = time.monotonic()
+        io = standard if standard is not None else door_side
         self.proc = subprocess.Popen(
-            [door_binary()] + args, cwd=self.node.dir, env=env, stdin=door_side, stdout=door_side,
-            stderr=stderr, start_new_session=True, preexec_fn=preexec, close_fds=True)
+            [door_binary()] + args, cwd=self.node.dir, env=env, stdin=io, stdout=io,
+            stderr=stderr, start_new_session=True, preexec_fn=preexec, close_fds=True, pass_fds=pass_fds)
         stderr.close()
         os.close(door_side)
+        if standard is not None:
+            os.close(standard)
         os.set_blocking(self.caller, False)
 
     # The caller's side.
