@@ -1,6 +1,7 @@
 // The option table, its parser and the usage text.
 #include "framework/options.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 
@@ -43,6 +44,21 @@ constexpr Option kOptions[] = {
      "the caller's line is a raw telnet connection: telnet commands are taken out of what the caller sends and "
      "every 0xFF the door sends is doubled; the door sends no negotiation of its own",
      [](CommandLine& line, const std::string&) { return line.telnet = true; }},
+    {"--charset", "cp437|utf8",
+     "the caller's character set: cp437 (the default) sends the door's bytes as they are; utf8 sends them as "
+     "UTF-8 (the controls a terminal acts on kept, so ANSI passes unchanged) and takes the caller's UTF-8 typing "
+     "back as CP437: with Mystic, a raw socket or an rlogin door server when callers use UTF-8 terminals, never "
+     "with a BBS's own translation on",
+     [](CommandLine& line, const std::string& value) {
+       if (value == "cp437") {
+         line.charset = platform::LineCharset::kCp437;
+       } else if (value == "utf8") {
+         line.charset = platform::LineCharset::kUtf8;
+       } else {
+         return false;
+       }
+       return true;
+     }},
     {"--screens", "DIR", "where the screen files (82, MENU, 1 to 80) are; the working directory by default",
      [](CommandLine& line, const std::string& value) {
        line.screens = value;
@@ -130,10 +146,15 @@ std::string UsageText(const std::string& program) {
   text += "  LOCAL      a local test session on this terminal: no configuration, drop file or line\n";
   text += "  /n, %IRQ%  an interrupt line (accepted and ignored on Linux)\n";
   text += "\nOptions:\n";
+  auto head = [](const Option& option) {
+    return std::string("  ") + option.name + (option.value ? std::string(" ") + option.value : "");
+  };
+  size_t column = 0;
+  for (const Option& option : kOptions) column = std::max(column, head(option).size() + 2);
   for (const Option& option : kOptions) {
-    std::string head = std::string("  ") + option.name + (option.value ? std::string(" ") + option.value : "");
-    if (head.size() < 20) head.resize(20, ' ');
-    text += head + option.help + "\n";
+    std::string line = head(option);
+    line.resize(column, ' ');
+    text += line + option.help + "\n";
   }
   text += "\nThe configuration file, one value a line:\n";
   text += "  1  the drop file: DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, USERS.SYS, CALLINFO.BBS, DORINFOx.DEF, SFDOORS.DAT,\n";

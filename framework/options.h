@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/line.h"
+
 namespace hingework {
 
 struct CommandLine {
@@ -20,6 +22,8 @@ struct CommandLine {
   int node = 0;
   // --telnet: the line is a raw telnet connection.
   bool telnet = false;
+  // --charset: what the caller's terminal takes.
+  platform::LineCharset charset = platform::LineCharset::kCp437;
   // --screens: where the screen files are; the working directory when empty.
   std::string screens;
   // --log: the error log; HINGWK.ERR in the working directory when empty.

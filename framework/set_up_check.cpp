@@ -107,7 +107,8 @@ void CheckSetUp() {
     Say("line: none: the drop file says the session is local");
   } else {
     const LinePlan plan = PlanLine();
-    Say("line: " + plan.what + (plan.settings.telnet ? ", telnet" : ""));
+    Say("line: " + plan.what + (plan.settings.telnet ? ", telnet" : "") +
+        (plan.settings.charset == platform::LineCharset::kUtf8 ? ", charset utf8" : ""));
     if (plan.known_only_under_the_bbs) {
       Say("note: " + plan.problem + " here; the BBS hands the caller over, so this is known when it starts the door");
     } else if (!plan.problem.empty()) {

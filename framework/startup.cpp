@@ -301,6 +301,7 @@ LinePlan PlanLine() {
   settings.fossil = door.use_fossil == 1;
   settings.flow = 3;
   settings.telnet = Options().telnet;
+  settings.charset = Options().charset;
   if (settings.fossil) {
     plan.what = "standard input and output (/FD)";
   } else if (door.drop_file_kind == kind::kDoor32Sys) {

@@ -16,6 +16,10 @@ namespace platform {
 // The presence answer of a driver that is there.
 constexpr int kDriverPresent = 0x1954;
 
+// What the caller's terminal takes: the door's CP437 bytes as they are, or
+// UTF-8 (charset_filter.h).
+enum class LineCharset : uint8_t { kCp437, kUtf8 };
+
 struct LineSettings {
   int port = 1;         // COM n
   int irq = 0;          // 0 = the port's usual line; no meaning on Linux
@@ -33,6 +37,7 @@ struct LineSettings {
   bool serial_descriptor = false;
   // The line is a raw telnet connection (telnet_filter.h).
   bool telnet = false;
+  LineCharset charset = LineCharset::kCp437;
 };
 
 class Line {

@@ -1,6 +1,7 @@
 // Choosing the transport and passing every call through it and the filters.
 #include "platform/line_system.h"
 
+#include "platform/charset_filter.h"
 #include "platform/line_fd.h"
 #include "platform/line_serial.h"
 #include "platform/telnet_filter.h"
@@ -46,7 +47,11 @@ int SystemLine::Open(const LineSettings& settings) {
     transport_device_ = name;
     filters_.clear();
     filtered_.clear();
+    // Telnet's commands come out before the caller's UTF-8 is decoded, and
+    // the door's bytes are UTF-8 before telnet doubles 0xFF (which UTF-8
+    // never holds).
     if (settings.telnet) filters_.push_back(std::make_unique<TelnetFilter>());
+    if (settings.charset == LineCharset::kUtf8) filters_.push_back(std::make_unique<CharsetFilter>());
     // Every hang-up the transport sees is passed on; this line decides
     // whether the notice is armed and on.
     transport_->ArmNotice();

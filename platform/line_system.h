@@ -2,7 +2,7 @@
 // the inherited line on fd 0 and 1 (FdLine) for a BBS that hands the caller
 // over (/FD), the one descriptor a DOOR32.SYS names (FdLine), or the serial
 // device named for COM n (SerialLine); and it runs the filters the settings
-// ask for (telnet) between the transport and the door. The notice and
+// ask for (telnet, then the charset) between the transport and the door. The notice and
 // given-back bytes live here, where the framework arms and reads them; the
 // transport's own notice is only forwarded.
 //
@@ -59,7 +59,8 @@ class SystemLine : public Line {
   std::unique_ptr<FdLine> transport_;
   // What transport_ is (the inherited pair, a descriptor, a device path).
   std::string transport_device_;
-  // Nearest the door first; what they made of the caller's bytes waits here.
+  // Nearest the transport first; what they made of the caller's bytes waits
+  // here.
   std::vector<std::unique_ptr<LineFilter>> filters_;
   std::deque<char> filtered_;
   bool device_unreachable_ = false;

@@ -4,9 +4,10 @@
 # tmux with the install's own paths. The local session shows the banner with
 # the package's version, the installed opening screen, menu and screen 1 as
 # they are, and ends on Q; the caller's side over /FD reaches the menu, says
-# goodbye with the BBS's name and writes DOOR.SYS back. Then the installed
-# sample configuration, with only its drop-file line changed, serves a
-# session the same way.
+# goodbye with the BBS's name and writes DOOR.SYS back, and with
+# --charset utf8 shows the same screens on the caller's UTF-8 terminal.
+# Then the installed sample configuration, with only its drop-file line
+# changed, serves a session the same way.
 set -euo pipefail
 
 if ! command -v tmux >/dev/null 2>&1; then
@@ -147,6 +148,27 @@ check_written_back "$node/DOOR.SYS"
 grep -qF "JANE CALLER" "$node/console.txt" || fail "the console dump does not show the caller"
 [ ! -e "$node/HINGWK.ERR" ] || fail "an error was logged: $(cat "$node/HINGWK.ERR")"
 echo "ok: the guide's caller session reaches the menu, ends on Q and writes DOOR.SYS back"
+
+# The same with --charset utf8, as the guide says: the caller's UTF-8
+# terminal shows each screen as the sysop's console does.
+{ echo "cd '$node'"; sed '$s/$/ --charset utf8/' "$work/block2.sh"; } >"$work/block2_utf8.sh"
+run_block utf8 "$work/block2_utf8.sh" "$node"
+expect utf8 "to Continue"
+t send-keys -t utf8 Enter
+expect_screen utf8 82
+expect utf8 "to Continue"
+t send-keys -t utf8 Enter
+expect utf8 "Enter the Screen Number to View or Q to Quit:"
+expect_screen utf8 MENU
+t send-keys -t utf8 1 Enter
+expect_screen utf8 1
+t send-keys -t utf8 Enter
+expect utf8 "Enter the Screen Number to View or Q to Quit:"
+t send-keys -t utf8 q Enter
+expect utf8 "door exit 0"
+check_written_back "$node/DOOR.SYS"
+[ ! -e "$node/HINGWK.ERR" ] || fail "an error was logged: $(cat "$node/HINGWK.ERR")"
+echo "ok: with --charset utf8 the caller's terminal shows the screens as drawn"
 
 # --- the sample configuration ----------------------------------------------
 # Read as installed, with its drop-file line pointing at this node: the notes

@@ -23,10 +23,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/cp437.h"
 #include "platform/line.h"
 #include "platform/line_fd.h"
 #include "platform/line_system.h"
 #include "platform/signals.h"
+#include "platform/utf8_decoder.h"
 #include "tests/support/fake_platform.h"
 
 namespace {
@@ -245,35 +247,43 @@ class SystemLineRig : public KernelRig {
   std::unique_ptr<platform::SystemLine> line_;
 };
 
-// The installed line on a raw telnet connection (--telnet), and a caller
-// that speaks telnet: every write comes with negotiation and a
+// The installed line with its filters on, and a caller whose side speaks the
+// same. Telnet (--telnet): every write comes with negotiation and a
 // subnegotiation the door must take out, 0xFF goes as IAC IAC and CR as
-// CR NUL; what the door sends has its 0xFF doubled. The contract holds for
-// the bytes as the two ends mean them.
-class TelnetRig : public SystemLineRig {
+// CR NUL; what the door sends has its 0xFF doubled. UTF-8 (--charset utf8):
+// every byte travels as the UTF-8 of its CP437 character, both ways. With
+// both, UTF-8 is inside telnet. The contract holds for the bytes as the two
+// ends mean them.
+class FilteredRig : public SystemLineRig {
  public:
-  TelnetRig() : SystemLineRig(TelnetSettings()) {}
+  FilteredRig(bool telnet, bool utf8) : SystemLineRig(Settings(telnet, utf8)), telnet_(telnet), utf8_(utf8) {}
 
  private:
-  static platform::LineSettings TelnetSettings() {
+  static platform::LineSettings Settings(bool telnet, bool utf8) {
     platform::LineSettings settings = Inherited();
-    settings.telnet = true;
+    settings.telnet = telnet;
+    settings.charset = utf8 ? platform::LineCharset::kUtf8 : platform::LineCharset::kCp437;
     return settings;
   }
   std::string ToWire(const std::string& bytes) override {
     // WILL ECHO; SB TERMINAL-TYPE IS "xterm" with an escaped 0xFF, SE; NOP.
-    std::string wire("\xff\xfb\x01\xff\xfa\x18\x00xterm\xff\xff\xff\xf0\xff\xf1", 18);
+    std::string wire = telnet_ ? std::string("\xff\xfb\x01\xff\xfa\x18\x00xterm\xff\xff\xff\xf0\xff\xf1", 18) : "";
     for (char c : bytes) {
-      wire += c;
-      if (c == '\xff') wire += '\xff';
-      if (c == '\r') wire += '\0';
+      const std::string_view form = utf8_ ? platform::Cp437Utf8(static_cast<uint8_t>(c),
+                                                                 platform::ControlBytes::kTerminalControls)
+                                          : std::string_view(&c, 1);
+      for (char w : form) {
+        wire += w;
+        if (telnet_ && w == '\xff') wire += '\xff';
+        if (telnet_ && w == '\r') wire += '\0';
+      }
     }
     return wire;
   }
   std::string FromWire(const char* data, size_t n) override {
     std::string bytes;
     for (size_t i = 0; i < n; ++i) {
-      const bool iac = data[i] == '\xff';
+      const bool iac = telnet_ && data[i] == '\xff';
       if (iac && pending_iac_) {
         pending_iac_ = false;
         continue;
@@ -281,9 +291,15 @@ class TelnetRig : public SystemLineRig {
       pending_iac_ = iac;
       bytes += data[i];
     }
-    return bytes;
+    if (!utf8_) return bytes;
+    std::string decoded;
+    decoder_.FeedAsCp437(bytes, decoded);
+    return decoded;
   }
+  const bool telnet_;
+  const bool utf8_;
   bool pending_iac_ = false;
+  platform::Utf8Decoder decoder_;
 };
 
 struct Transport {
@@ -506,7 +522,9 @@ const Transport kTransports[] = {
     {"Socket", [] { return std::unique_ptr<Rig>(std::make_unique<SocketRig>()); }},
     {"Pty", [] { return std::unique_ptr<Rig>(std::make_unique<PtyRig>()); }},
     {"SystemLine", [] { return std::unique_ptr<Rig>(std::make_unique<SystemLineRig>()); }},
-    {"Telnet", [] { return std::unique_ptr<Rig>(std::make_unique<TelnetRig>()); }},
+    {"Telnet", [] { return std::unique_ptr<Rig>(std::make_unique<FilteredRig>(true, false)); }},
+    {"Utf8", [] { return std::unique_ptr<Rig>(std::make_unique<FilteredRig>(false, true)); }},
+    {"TelnetUtf8", [] { return std::unique_ptr<Rig>(std::make_unique<FilteredRig>(true, true)); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Transports, LineContract, testing::ValuesIn(kTransports),

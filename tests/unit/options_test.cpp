@@ -19,6 +19,7 @@ TEST(Options, AreTakenOutAndTheRestIsTheTail) {
     std::string drop_file;
     int node;
     bool telnet;
+    platform::LineCharset charset = platform::LineCharset::kCp437;
   } cases[] = {
       {{"/bbs/door.cfg", "/FD"}, "/bbs/door.cfg /FD", "", 0, false},
       {{"/bbs/door.cfg", "/FD", "--drop-file", "/sbbs/node 3/door32.sys", "--node", "3"},
@@ -29,6 +30,9 @@ TEST(Options, AreTakenOutAndTheRestIsTheTail) {
       {{}, "", "", 0, false},
       // A value that looks like an option is taken as the value.
       {{"door.cfg", "--drop-file", "--telnet"}, "door.cfg", "--telnet", 0, false},
+      {{"door.cfg", "/FD", "--charset", "utf8", "--telnet"}, "door.cfg /FD", "", 0, true,
+       platform::LineCharset::kUtf8},
+      {{"door.cfg", "--charset=utf8", "--charset=cp437"}, "door.cfg", "", 0, false, platform::LineCharset::kCp437},
   };
   for (const Case& c : cases) {
     const CommandLine line = ParseCommandLine(c.arguments);
@@ -38,6 +42,7 @@ TEST(Options, AreTakenOutAndTheRestIsTheTail) {
     EXPECT_EQ(line.drop_file, c.drop_file);
     EXPECT_EQ(line.node, c.node);
     EXPECT_EQ(line.telnet, c.telnet);
+    EXPECT_EQ(line.charset, c.charset);
   }
 }
 
@@ -53,6 +58,9 @@ TEST(Options, ABadOptionIsAnErrorNamingIt) {
       {{"door.cfg", "--node=99999"}, "--node"},
       {{"door.cfg", "--drop-file="}, "--drop-file"},
       {{"door.cfg", "--telnet=yes"}, "--telnet"},
+      {{"door.cfg", "--charset", "latin1"}, "--charset"},
+      {{"door.cfg", "--charset=UTF-8"}, "--charset"},
+      {{"door.cfg", "--charset"}, "--charset"},
       {{"--help=me"}, "--help"},
   };
   for (const Case& c : cases) {
@@ -64,9 +72,9 @@ TEST(Options, ABadOptionIsAnErrorNamingIt) {
 
 TEST(Options, HelpListsEveryOptionTheEnvironmentAndTheStatuses) {
   const std::string usage = UsageText("zentharo");
-  for (const char* text : {"--drop-file PATH", "--node N", "--telnet", "--help", "--version", "/FD", "LOCAL",
-                           "HINGEWORK_COM<n>", "HINGEWORK_DRIVE_<X>", "HINGEWORK_CONSOLE_DUMP", "HINGWK.ERR",
-                           "DOOR32.SYS", "Exit status", "never written back"}) {
+  for (const char* text : {"--drop-file PATH", "--node N", "--telnet", "--charset cp437|utf8", "--help", "--version",
+                           "/FD", "LOCAL", "HINGEWORK_COM<n>", "HINGEWORK_DRIVE_<X>", "HINGEWORK_CONSOLE_DUMP",
+                           "HINGWK.ERR", "DOOR32.SYS", "Exit status", "never written back"}) {
     EXPECT_NE(usage.find(text), std::string::npos) << text;
   }
 }

@@ -65,6 +65,15 @@ TEST_F(SetUpCheck, AGoodSetUpIsToldLineByLine) {
   EXPECT_TRUE(platform::FileExists(dir.path() + "/.DOOR.SYS.4242.0.tmp"));
 }
 
+TEST_F(SetUpCheck, TellsTheLinesFilters) {
+  dir.Write("door.sys", fixtures::DoorSys({}));
+  const std::string cfg = Config(dir.path() + "/door.sys");
+  EXPECT_EQ(Check({cfg, "/FD", "--telnet", "--charset", "utf8"}), 0);
+  EXPECT_TRUE(Said("line: standard input and output (/FD), telnet, charset utf8"));
+  EXPECT_EQ(Check({cfg, "/FD", "--charset", "cp437"}), 0);
+  EXPECT_FALSE(Said("charset")) << "cp437 is the line's bytes as they are";
+}
+
 TEST_F(SetUpCheck, EveryStartUpFailureIsAProblemWithItsStatus) {
   struct Case {
     const char* what;
