@@ -57,6 +57,21 @@ void SystemLine::Send(std::string_view bytes) {
 
 int SystemLine::PollFd() const { return IsOpen() ? transport_->PollFd() : -1; }
 
+void SystemLine::SendAhead(std::string_view bytes) {
+  if (device_unreachable_) RaiseNotice();
+  if (!IsOpen()) return;
+  transport_->SendAhead(bytes);
+  ForwardNotice();
+}
+
+void SystemLine::Flush() {
+  if (!IsOpen()) return;
+  transport_->Flush();
+  ForwardNotice();
+}
+
+int SystemLine::CarrierWatchMs() const { return IsOpen() ? transport_->CarrierWatchMs() : -1; }
+
 bool SystemLine::DoByteWaiting() {
   bool waiting = transport_->ByteWaiting();
   ForwardNotice();

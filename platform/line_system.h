@@ -34,6 +34,9 @@ class SystemLine : public Line {
   void FlushReceive() override;
   void Send(std::string_view bytes) override;
   int PollFd() const override;
+  void SendAhead(std::string_view bytes) override;
+  void Flush() override;
+  int CarrierWatchMs() const override;
 
  protected:
   bool DoByteWaiting() override;
