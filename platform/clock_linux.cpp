@@ -102,6 +102,7 @@ void SystemClock::Wait(const WakeTime& wake, unsigned sources) {
   if (sources & kWaitKeyboard) watch(keyboard().PollFd());
   const nfds_t wake_index = count;
   watch(SignalWakeFd());
+  nfds_t timer_index = sizeof fds / sizeof fds[0];
 
   int64_t left_ms = MsUntil(wake.monotonic_ms);
   if (left_ms == 0) return;
@@ -114,8 +115,12 @@ void SystemClock::Wait(const WakeTime& wake, unsigned sources) {
     if (ahead < 0) ahead += kSecondsPerDay;
     itimerspec at{};
     at.it_value.tv_sec = real.tv_sec + ahead;
-    if (day_timer_ >= 0 &&
+    if (day_timer_ >= 0 && at.it_value.tv_sec != day_timer_at_ &&
         timerfd_settime(day_timer_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &at, nullptr) == 0) {
+      day_timer_at_ = at.it_value.tv_sec;
+    }
+    if (day_timer_at_ == at.it_value.tv_sec) {
+      timer_index = count;
       watch(day_timer_);
     } else {
       left_ms = Sooner(left_ms, (int64_t{ahead} * 1000 * kNsPerMs - real.tv_nsec + kNsPerMs - 1) / kNsPerMs);
@@ -128,6 +133,8 @@ void SystemClock::Wait(const WakeTime& wake, unsigned sources) {
   // The wake-up is read only when poll saw it, or a signal broke into poll
   // (its byte is there then): an idle wait makes no other call.
   if (ready < 0 || (wake_index < count && (fds[wake_index].revents & POLLIN))) DrainWake();
+  // Fired, or the clock was set: it stays readable until armed again.
+  if (timer_index < count && fds[timer_index].revents != 0) day_timer_at_ = -1;
 }
 
 }  // namespace platform

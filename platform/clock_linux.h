@@ -29,6 +29,9 @@ class SystemClock : public Clock {
   // the clock is set meanwhile, and wakes the wait when it is set; -1 when
   // the system gives none (the wait then converts to the monotonic clock).
   int day_timer_ = -1;
+  // The second since the epoch it is armed for; -1 when it must be armed
+  // anew. Arming it only when that changes keeps it off the path of a key.
+  int64_t day_timer_at_ = -1;
 };
 
 }  // namespace platform
