@@ -291,6 +291,7 @@ void FdLine::Send(std::string_view bytes) {
   if (Kept() > 0) {
     kept_.append(bytes);
     WriteKept(true);
+    DropKept();
   } else if (!bytes.empty()) {
     DcdLow();
     Write(bytes, true);
