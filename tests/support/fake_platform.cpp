@@ -110,7 +110,7 @@ int64_t FakeLine::NextEvent() const {
   int64_t now = clock_.MonotonicMs();
   if (!ready_.empty()) return now;
   if (!pending_.empty()) next = pending_.front().at_ms;
-  if (hangup_at_ >= now && (next < 0 || hangup_at_ < next)) next = hangup_at_;
+  if (hang_up_wakes && hangup_at_ >= now && (next < 0 || hangup_at_ < next)) next = hangup_at_;
   return next;
 }
 

@@ -64,6 +64,7 @@ class FakeLine : public platform::Line {
   void FlushReceive() override;
   void Send(std::string_view bytes) override;
   int PollFd() const override { return -1; }
+  int CarrierWatchMs() const override { return carrier_watch_ms; }
 
   // The caller sends these bytes once the monotonic clock reaches at_ms.
   void CallerSends(int64_t at_ms, std::string bytes);
@@ -76,6 +77,9 @@ class FakeLine : public platform::Line {
   std::vector<std::string> sends;   // each Send call's bytes
   std::function<void(std::string_view)> on_send;  // a caller that answers
   std::function<void()> on_close;
+  // A modem whose carrier drop wakes no wait: the editor must look.
+  int carrier_watch_ms = -1;
+  bool hang_up_wakes = true;
   int presence_answer = platform::kDriverPresent;
   platform::LineSettings last_settings;
   int opens = 0;

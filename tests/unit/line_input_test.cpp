@@ -202,6 +202,18 @@ TEST_F(LineInputTest, CarrierLossEndsTheSession) {
   EXPECT_EQ(world.line.closes, 1);
 }
 
+TEST_F(LineInputTest, AModemsCarrierIsLookedAtOnceASecond) {
+  // Its drop wakes no wait: the editor comes back to look, as a pass every
+  // second did, instead of sleeping to the refresh at 10:00:30.
+  world.line.carrier_watch_ms = 1000;
+  world.line.hang_up_wakes = false;
+  world.line.HangUpAt(world.In(5500));
+  const int64_t start = world.Now();
+  EXPECT_THROW(Input(), platform::ProgramEnd);
+  EXPECT_NE(fake::ScreenRow(10).find("Carrier lost ..."), std::string::npos);
+  EXPECT_LE(world.Now() - start, 6500);
+}
+
 TEST_F(LineInputTest, LocalKeysWorkInALocalSession) {
   door.local_mode = 1;
   world.line.Close();
