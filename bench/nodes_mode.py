@@ -174,18 +174,19 @@ def run(args):
     rows = [
         ("CPU of all nodes (share of one core)", cpu_pct, "%", n * CPU_PCT_PER_NODE),
         ("wake-ups of all nodes per second", wakes_per_s, "/s", n * WAKES_PER_NODE),
+        ("  all wake-ups in the span", sum(wakes), "", None),
         ("  per node: most wake-ups in the span", max(wakes), "", None),
         ("  per node: fewest", min(wakes), "", None),
         ("hang-up of all to the last exit", exit_s, "s", EXIT_WITHIN_S),
         ("doors not ended cleanly, written back", len(failures), "", 0),
     ]
-    print("\n%d nodes on ptys, idle %.1f s:" % (n, span))
+    print("\n%d nodes on ptys, idle %.3f s:" % (n, span))
     all_met = True
     for label, value, unit, below in rows:
         ok = below is None or (value <= below if below == 0 else value < below)
         all_met &= ok
         goal = "" if below is None else ("= 0" if below == 0 else "< %g %s" % (below, unit))
-        print("  %-40s %10.4g %-2s %s %s" % (label, value, unit, goal, "" if below is None else
+        print("  %-40s %10.6g %-2s %s %s" % (label, value, unit, goal, "" if below is None else
                                              ("ok" if ok else "MISSED")))
     for where, why in failures[:10]:
         print("  %s: %s" % (where, why))
