@@ -20,7 +20,9 @@ namespace hingework {
 
 namespace {
 constexpr int64_t kPieceSize = 256;
-}
+// Read many pieces at once; each is still a step at which notices count.
+constexpr int64_t kBlockSize = 256 * kPieceSize;
+}  // namespace
 
 std::string ScreenFilePath(const std::string& name) {
   const std::string& screens = Options().screens;
@@ -42,13 +44,19 @@ void DisplayFile(const std::string& name, int pause) {
   {
     platform::InputFile file(file_name);
     const int64_t length = file.Length();
-    for (int64_t position = 1; position <= length; position += kPieceSize) {
-      platform::keyboard().ReadKey();  // a key pressed meanwhile is swallowed
-      const std::string piece = file.Read(position, kPieceSize);
-      console.Write(piece);  // with the display off too: the console stays current
-      if (door.local_mode == 0) platform::line().Send(piece);
-      ActOnNotices();
+    for (int64_t position = 1; position <= length; position += kBlockSize) {
+      const std::string block = file.Read(position, kBlockSize);
+      for (size_t at = 0; at < block.size(); at += kPieceSize) {
+        platform::keyboard().ReadKey();  // a key pressed meanwhile is swallowed
+        const std::string_view piece = std::string_view(block).substr(at, kPieceSize);
+        console.Write(piece);  // with the display off too: the console stays current
+        // The line sends pieces together while the caller keeps up.
+        if (door.local_mode == 0) platform::line().SendAhead(piece);
+        ActOnNotices();
+      }
     }
+    if (door.local_mode == 0) platform::line().Flush();
+    ActOnNotices();
   }
   console.SetWindow(1, 23);
   if (pause == 1) PauseForEnter();

@@ -57,6 +57,15 @@ struct Editor {
 
 bool IsBackspace(unsigned char c) { return c == kBackspace || c == kDelete; }
 
+// The refresh runs once in each second of the time of day that is a multiple
+// of the period; `refreshed` is the second it last ran in (-1: not yet).
+bool RefreshDue(int32_t now, int32_t refreshed) { return now % kRefreshPeriod == 0 && now != refreshed; }
+
+int32_t NextRefreshSecond(int32_t refreshed) {
+  const int32_t now = ClockSeconds();
+  return RefreshDue(now, refreshed) ? now : now - now % kRefreshPeriod + kRefreshPeriod;
+}
+
 void Echo(const Editor& e, const std::string& text, int newline) {
   WriteText(text, e.echo_fg, e.echo_bg, 0, 0, 0, 0, newline, 0, 0, 0);
 }
@@ -160,18 +169,16 @@ void LineInput(int max_length, int32_t time_limit, int echo_fg, int echo_bg, int
   Editor e{max_length, auto_enter, echo_fg, echo_bg, echo};
   WriteText(prompt, prompt_fg, prompt_bg, 0, 0, prompt_row, prompt_col, 0, 0, 0, 1);
   e.start_col = door.cursor_col;
-  bool refreshed = false;
+  int32_t refreshed = -1;
 
   for (;;) {
     ActOnNotices();
     CheckTimeouts(door.last_activity_seconds);
 
     const int32_t now = ClockSeconds();
-    if (now % kRefreshPeriod == 0) {
-      if (!refreshed) ShowStatusLine();
-      refreshed = true;
-    } else {
-      refreshed = false;
+    if (RefreshDue(now, refreshed)) {
+      ShowStatusLine();
+      refreshed = now;
     }
 
     const bool remote = door.local_mode == 0;
@@ -222,8 +229,13 @@ void LineInput(int max_length, int32_t time_limit, int echo_fg, int echo_bg, int
       return;
     }
 
+    // Nothing came: sleep until a byte, a key, a signal or what is due next.
     if (typed < 0 && local_key.empty()) {
-      clock.Wait(clock.MonotonicMs() + clock.MsToNextSecond(), platform::kWaitLine | platform::kWaitKeyboard);
+      platform::WakeTime wake = TimeoutsDue(door.last_activity_seconds);
+      if (time_limit != 0) wake.NoLaterThan(IntervalSecondStartMs(start + std::abs(time_limit) + 1));
+      wake.NoLaterThanSecond(NextRefreshSecond(refreshed));
+      if (remote && line.CarrierWatchMs() > 0) wake.NoLaterThan(clock.MonotonicMs() + line.CarrierWatchMs());
+      clock.Wait(wake, platform::kWaitLine | platform::kWaitKeyboard);
     }
   }
 }

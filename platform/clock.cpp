@@ -1,9 +1,19 @@
-// Clock texts shared by every clock.
+// Clock texts and wake times shared by every clock.
 #include "platform/clock.h"
 
 #include <cstdio>
 
 namespace platform {
+
+bool SecondBefore(int32_t a, int32_t b) {
+  int32_t ahead = (b - a) % kSecondsPerDay;
+  if (ahead < 0) ahead += kSecondsPerDay;
+  return ahead != 0 && ahead < kSecondsPerDay / 2;
+}
+
+void WakeTime::NoLaterThanSecond(int32_t second) {
+  if (second_of_day < 0 || SecondBefore(second, second_of_day)) second_of_day = second;
+}
 
 std::string TimeText(const TimeOfDay& t) {
   char text[16];

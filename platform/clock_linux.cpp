@@ -2,7 +2,9 @@
 #include "platform/clock_linux.h"
 
 #include <poll.h>
+#include <sys/timerfd.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -17,6 +19,8 @@ namespace platform {
 namespace {
 
 constexpr int64_t kNsPerMs = 1'000'000;
+// poll takes an int; no wait is longer than a day.
+constexpr int64_t kLongestWaitMs = 24LL * 3600 * 1000;
 
 timespec Read(clockid_t which) {
   timespec now{};
@@ -24,14 +28,38 @@ timespec Read(clockid_t which) {
   return now;
 }
 
-tm LocalNow() {
-  time_t seconds = Read(CLOCK_REALTIME).tv_sec;
+tm LocalTime(time_t seconds) {
   tm local{};
   localtime_r(&seconds, &local);
   return local;
 }
 
+tm LocalNow() { return LocalTime(Read(CLOCK_REALTIME).tv_sec); }
+
+// Whole milliseconds until the monotonic clock reads `deadline_ms`, rounded
+// up (a wait that ends a fraction early would only come back to wait again
+// for nothing); 0 when it is due, -1 for never.
+int64_t MsUntil(int64_t deadline_ms) {
+  if (deadline_ms == WakeTime::kNever) return -1;
+  timespec now = Read(CLOCK_MONOTONIC);
+  int64_t left_ns = (deadline_ms - int64_t{now.tv_sec} * 1000) * kNsPerMs - now.tv_nsec;
+  if (left_ns <= 0) return 0;
+  return (left_ns + kNsPerMs - 1) / kNsPerMs;
+}
+
+int64_t Sooner(int64_t a_ms, int64_t b_ms) {
+  if (a_ms < 0) return b_ms;
+  if (b_ms < 0) return a_ms;
+  return a_ms < b_ms ? a_ms : b_ms;
+}
+
 }  // namespace
+
+SystemClock::SystemClock() : day_timer_(timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK)) {}
+
+SystemClock::~SystemClock() {
+  if (day_timer_ >= 0) close(day_timer_);
+}
 
 TimeOfDay SystemClock::Now() {
   tm local = LocalNow();
@@ -50,19 +78,18 @@ int64_t SystemClock::MonotonicMs() {
 
 int64_t SystemClock::MsToNextSecond() { return 1000 - Read(CLOCK_REALTIME).tv_nsec / kNsPerMs; }
 
-void SystemClock::Wait(int64_t deadline_ms, unsigned sources) {
+void SystemClock::Wait(const WakeTime& wake, unsigned sources) {
   // The sysop sees the screen as it is before the door blocks.
   PaintTerminal();
   // A painter takes a resize; without a terminal nothing does.
   if (!HasSysopTerminal()) TakeResize();
-  // Drained, then the flags (signals.h): a signal from here on ends the poll.
-  DrainWake();
-  if (TerminateRequested()) return;
-  // The line editor acts on a SIGHUP at its next pass, and a delay ends on
-  // one (screen_control.cpp): a caller who is gone reads nothing.
-  if (HangupPending()) return;
+  // The flags, then the poll: a signal from here on leaves a byte on the
+  // wake-up that ends it (signals.h). The line editor acts on a SIGHUP at
+  // its next pass, and a delay ends on one (screen_control.cpp): a caller
+  // who is gone reads nothing.
+  if (TerminateRequested() || HangupPending()) return;
 
-  pollfd fds[3];
+  pollfd fds[4];
   nfds_t count = 0;
   auto watch = [&](int fd) {
     if (fd >= 0) fds[count++] = {fd, POLLIN, 0};
@@ -73,18 +100,41 @@ void SystemClock::Wait(int64_t deadline_ms, unsigned sources) {
     watch(line().PollFd());
   }
   if (sources & kWaitKeyboard) watch(keyboard().PollFd());
+  const nfds_t wake_index = count;
   watch(SignalWakeFd());
+  nfds_t timer_index = sizeof fds / sizeof fds[0];
 
-  timespec now = Read(CLOCK_MONOTONIC);
-  int64_t left_ns = (deadline_ms - int64_t{now.tv_sec} * 1000) * kNsPerMs - now.tv_nsec;
-  if (left_ns <= 0) return;
-  // Rounded up: a wait that ends a fraction early would only come back to
-  // wait again for nothing.
-  int64_t left_ms = (left_ns + kNsPerMs - 1) / kNsPerMs;
-  constexpr int64_t kLongest = 24LL * 3600 * 1000;
-  if (left_ms > kLongest) left_ms = kLongest;
+  int64_t left_ms = MsUntil(wake.monotonic_ms);
+  if (left_ms == 0) return;
+  if (wake.second_of_day >= 0) {
+    const timespec real = Read(CLOCK_REALTIME);
+    const tm local = LocalTime(real.tv_sec);
+    const int32_t now_second = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    if (!SecondBefore(now_second, wake.second_of_day)) return;
+    int32_t ahead = (wake.second_of_day - now_second) % kSecondsPerDay;
+    if (ahead < 0) ahead += kSecondsPerDay;
+    itimerspec at{};
+    at.it_value.tv_sec = real.tv_sec + ahead;
+    if (day_timer_ >= 0 && at.it_value.tv_sec != day_timer_at_ &&
+        timerfd_settime(day_timer_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &at, nullptr) == 0) {
+      day_timer_at_ = at.it_value.tv_sec;
+    }
+    if (day_timer_at_ == at.it_value.tv_sec) {
+      timer_index = count;
+      watch(day_timer_);
+    } else {
+      left_ms = Sooner(left_ms, (int64_t{ahead} * 1000 * kNsPerMs - real.tv_nsec + kNsPerMs - 1) / kNsPerMs);
+    }
+  }
+  if (left_ms > kLongestWaitMs || left_ms < 0) left_ms = kLongestWaitMs;
 
-  if (poll(fds, count, static_cast<int>(left_ms)) < 0 && errno != EINTR) FailFromErrno(errno);
+  const int ready = poll(fds, count, static_cast<int>(left_ms));
+  if (ready < 0 && errno != EINTR) FailFromErrno(errno);
+  // The wake-up is read only when poll saw it, or a signal broke into poll
+  // (its byte is there then): an idle wait makes no other call.
+  if (ready < 0 || (wake_index < count && (fds[wake_index].revents & POLLIN))) DrainWake();
+  // Fired, or the clock was set: it stays readable until armed again.
+  if (timer_index < count && fds[timer_index].revents != 0) day_timer_at_ = -1;
 }
 
 }  // namespace platform

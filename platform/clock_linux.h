@@ -1,6 +1,7 @@
 // The real clock: the local time of day from the system clock, intervals from
 // the monotonic clock, and a wait that blocks in poll on the line, the
-// keyboard and the signal wake-up, so an idle node costs no CPU.
+// keyboard, the signal wake-up and a timer on the time of day, so an idle
+// node costs no CPU and wakes only when something is due.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +12,26 @@ namespace platform {
 
 class SystemClock : public Clock {
  public:
+  SystemClock();
+  ~SystemClock() override;
+  SystemClock(const SystemClock&) = delete;
+  SystemClock& operator=(const SystemClock&) = delete;
+
   TimeOfDay Now() override;
   CalendarDate Today() override;
   int64_t MonotonicMs() override;
   int64_t MsToNextSecond() override;
-  void Wait(int64_t deadline_ms, unsigned sources) override;
+  using Clock::Wait;
+  void Wait(const WakeTime& wake, unsigned sources) override;
+
+ private:
+  // A timer on the time of day that fires at the second asked for even when
+  // the clock is set meanwhile, and wakes the wait when it is set; -1 when
+  // the system gives none (the wait then converts to the monotonic clock).
+  int day_timer_ = -1;
+  // The second since the epoch it is armed for; -1 when it must be armed
+  // anew. Arming it only when that changes keeps it off the path of a key.
+  int64_t day_timer_at_ = -1;
 };
 
 }  // namespace platform

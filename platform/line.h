@@ -65,6 +65,17 @@ class Line {
   // Readable when bytes arrive or the line hangs up; -1 when not open.
   virtual int PollFd() const = 0;
 
+  // For output made faster than a line takes it (a screen file): the line
+  // may keep the bytes and send them later, together and in order, ahead of
+  // anything sent after them; it writes only what the line takes at once
+  // and waits for room only once much is kept. Flush sends what is kept, as
+  // Send would. A line that keeps nothing sends at once.
+  virtual void SendAhead(std::string_view bytes) { Send(bytes); }
+  virtual void Flush() {}
+  // How often, in ms, a wait must come back to look at the carrier: a modem
+  // whose carrier drops wakes nothing. -1 when a hang-up wakes PollFd().
+  virtual int CarrierWatchMs() const { return -1; }
+
   // 1 when a byte is waiting.
   bool ByteWaiting();
   // The next byte, or 0 when none is waiting; never blocks.

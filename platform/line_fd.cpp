@@ -1,5 +1,6 @@
 // The line on descriptors: raw mode, non-blocking reads into a small buffer,
-// sends that wait in poll, DCD, and hang-up detection.
+// sends that wait in poll, output kept and sent together, DCD, and hang-up
+// detection.
 #include "platform/line_fd.h"
 
 #include <fcntl.h>
@@ -102,6 +103,10 @@ constexpr int kDcdRecheckMs = 100;
 // line cannot hold the door in it.
 constexpr int kMaxFlushReads = 256;
 
+// A modem whose carrier drops wakes no poll when the BBS set CLOCAL: a wait
+// comes back this often to look at DCD, as a polling door did.
+constexpr int kCarrierWatchMs = 1000;
+
 constexpr short kHangUpEvents = POLLHUP | POLLERR | POLLNVAL;
 
 }  // namespace
@@ -164,9 +169,17 @@ int FdLine::Open(const LineSettings& settings) {
   return kDriverPresent;
 }
 
-void FdLine::Close() { open_ = false; }
+void FdLine::Close() {
+  if (!open_) return;
+  // What is kept goes out as far as the line takes it now: a close must not
+  // wait on a caller who stopped reading.
+  WriteKept(false);
+  DropKept();
+  open_ = false;
+}
 
 void FdLine::Release() {
+  Close();
   // Errors are ignored: a hung-up tty refuses its settings, and there is
   // nothing better to do with the descriptors than leave them.
   for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
@@ -260,40 +273,103 @@ bool FdLine::CarrierLost() {
   return hung_up_;
 }
 
-void FdLine::Send(std::string_view bytes) {
-  if (!open_) return;
-  const char* next = bytes.data();
-  size_t left = bytes.size();
-  // A hang-up drops the rest; so does a signal to go while the caller takes
-  // nothing.
-  if (left > 0) DcdLow();
-  while (left > 0 && !hung_up_) {
-    ssize_t put = write(out_fd_, next, left);
+size_t FdLine::Write(std::string_view bytes, bool wait) {
+  size_t done = 0;
+  while (done < bytes.size() && !hung_up_) {
+    ssize_t put = write(out_fd_, bytes.data() + done, bytes.size() - done);
     if (put > 0) {
-      next += put;
-      left -= static_cast<size_t>(put);
+      done += static_cast<size_t>(put);
     } else if (put == 0 || WouldBlock(errno)) {
+      if (!wait) return done;
       if (!WaitForRoom()) break;
     } else if (errno != EINTR) {
       // EPIPE (SIGPIPE is ignored), ECONNRESET, EIO: the caller is gone.
       hung_up_ = true;
     }
   }
+  // What is left is dropped: the caller hung up or the door is to go.
+  return bytes.size();
+}
+
+void FdLine::WriteKept(bool wait) {
+  if (Kept() == 0) return;
+  DcdLow();
+  kept_head_ += Write(std::string_view(kept_).substr(kept_head_), wait);
+  if (kept_head_ == kept_.size()) {
+    kept_.clear();
+    kept_head_ = 0;
+  } else if (kept_head_ >= kept_.size() / 2) {
+    kept_.erase(0, kept_head_);
+    kept_head_ = 0;
+  }
+}
+
+void FdLine::DropKept() {
+  kept_.clear();
+  kept_head_ = 0;
+  try_at_ = kKeepBatch;
+}
+
+void FdLine::Send(std::string_view bytes) {
+  if (!open_) return;
+  // A hang-up drops the rest; so does a signal to go while the caller takes
+  // nothing. What is kept goes first.
+  if (Kept() > 0) {
+    kept_.append(bytes);
+    WriteKept(true);
+    DropKept();
+  } else if (!bytes.empty()) {
+    DcdLow();
+    Write(bytes, true);
+  }
+  if (hung_up_) {
+    DropKept();
+    RaiseNotice();
+  }
+}
+
+void FdLine::SendAhead(std::string_view bytes) {
+  if (!open_) return;
+  if (!hung_up_) {
+    kept_.append(bytes);
+    if (Kept() >= try_at_ || Kept() >= kMostKept) {
+      WriteKept(false);
+      while (Kept() >= kMostKept && !hung_up_) {
+        if (!WaitForRoom()) {
+          DropKept();
+          break;
+        }
+        WriteKept(false);
+      }
+      try_at_ = Kept() + kKeepBatch;
+    }
+  }
+  if (hung_up_) {
+    DropKept();
+    RaiseNotice();
+  }
+}
+
+void FdLine::Flush() {
+  if (!open_) return;
+  WriteKept(true);
+  DropKept();
   if (hung_up_) RaiseNotice();
 }
 
+int FdLine::CarrierWatchMs() const { return open_ && has_modem_lines_ ? kCarrierWatchMs : -1; }
+
 bool FdLine::WaitForRoom() {
   for (;;) {
-    // Drained first, then the flags: a signal from now on wakes the poll.
-    DrainWake();
+    // The flags, then the poll: a signal from now on ends it (signals.h).
     if (TerminateRequested() || HangupRequested() || DcdLow()) return false;
     pollfd fds[2] = {{out_fd_, POLLOUT, 0}, {SignalWakeFd(), POLLIN, 0}};
     nfds_t count = fds[1].fd >= 0 ? 2 : 1;
     int ready = poll(fds, count, has_modem_lines_ ? kDcdRecheckMs : -1);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      FailFromErrno(errno);
-    }
+    if (ready < 0 && errno != EINTR) FailFromErrno(errno);
+    // A signal that broke into poll left its byte too.
+    if (ready < 0 || (count == 2 && (fds[1].revents & POLLIN))) DrainWake();
+    if (ready < 0) continue;
     if (fds[0].revents & kHangUpEvents) {
       hung_up_ = true;
       return false;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -53,6 +54,9 @@ class FdLine : public Line {
   void FlushReceive() override;
   void Send(std::string_view bytes) override;
   int PollFd() const override { return open_ ? in_fd_ : -1; }
+  void SendAhead(std::string_view bytes) override;
+  void Flush() override;
+  int CarrierWatchMs() const override;
 
   // True when the line runs on this descriptor, or on the same device or
   // open file as it (a second descriptor of the caller's pty).
@@ -81,6 +85,14 @@ class FdLine : public Line {
   bool DcdLow();
   // Waits until out_fd_ takes more; false when the rest is to be dropped.
   bool WaitForRoom();
+  // Writes what out_fd_ takes; with `wait`, waits for room until all of it
+  // is written or the rest is to be dropped. Returns how much is done with
+  // (written or dropped).
+  size_t Write(std::string_view bytes, bool wait);
+  // Writes what is kept; what is done with leaves it.
+  void WriteKept(bool wait);
+  void DropKept();
+  size_t Kept() const { return kept_.size() - kept_head_; }
 
   int in_fd_;
   int out_fd_;
@@ -94,6 +106,16 @@ class FdLine : public Line {
   std::array<uint8_t, 4096> buffer_{};
   size_t head_ = 0;
   size_t tail_ = 0;
+  // SendAhead tries a write each time this much more is kept, so a screen
+  // goes out in a few large writes; from kMostKept on it waits for room, so
+  // the door reads no further ahead of a slow caller than that.
+  static constexpr size_t kKeepBatch = 64 * 1024;
+  static constexpr size_t kMostKept = 2 * kKeepBatch;
+  // What SendAhead keeps, from kept_head_ on; the next write is tried once
+  // that much is kept.
+  std::string kept_;
+  size_t kept_head_ = 0;
+  size_t try_at_ = kKeepBatch;
 };
 
 }  // namespace platform

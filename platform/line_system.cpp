@@ -84,27 +84,50 @@ void SystemLine::FlushReceive() {
   ForwardNotice();
 }
 
+std::string SystemLine::ToCaller(std::string_view bytes) {
+  // The door's bytes meet the filters in the opposite order to the
+  // caller's: the one nearest the transport goes last.
+  std::string piece(bytes);
+  for (auto it = filters_.rbegin(); it != filters_.rend(); ++it) {
+    std::string out;
+    out.reserve(piece.size() + piece.size() / 8);
+    (*it)->ToCaller(piece, out);
+    piece.swap(out);
+  }
+  return piece;
+}
+
 void SystemLine::Send(std::string_view bytes) {
   if (device_unreachable_) RaiseNotice();
   if (!IsOpen()) return;
   if (filters_.empty()) {
     transport_->Send(bytes);
   } else {
-    // The door's bytes meet the filters in the opposite order to the
-    // caller's: the one nearest the transport goes last.
-    std::string piece(bytes);
-    for (auto it = filters_.rbegin(); it != filters_.rend(); ++it) {
-      std::string out;
-      out.reserve(piece.size() + piece.size() / 8);
-      (*it)->ToCaller(piece, out);
-      piece.swap(out);
-    }
-    transport_->Send(piece);
+    transport_->Send(ToCaller(bytes));
   }
   ForwardNotice();
 }
 
 int SystemLine::PollFd() const { return IsOpen() ? transport_->PollFd() : -1; }
+
+void SystemLine::SendAhead(std::string_view bytes) {
+  if (device_unreachable_) RaiseNotice();
+  if (!IsOpen()) return;
+  if (filters_.empty()) {
+    transport_->SendAhead(bytes);
+  } else {
+    transport_->SendAhead(ToCaller(bytes));
+  }
+  ForwardNotice();
+}
+
+void SystemLine::Flush() {
+  if (!IsOpen()) return;
+  transport_->Flush();
+  ForwardNotice();
+}
+
+int SystemLine::CarrierWatchMs() const { return IsOpen() ? transport_->CarrierWatchMs() : -1; }
 
 bool SystemLine::DoByteWaiting() {
   if (filters_.empty()) {

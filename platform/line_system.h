@@ -41,6 +41,9 @@ class SystemLine : public Line {
   void FlushReceive() override;
   void Send(std::string_view bytes) override;
   int PollFd() const override;
+  void SendAhead(std::string_view bytes) override;
+  void Flush() override;
+  int CarrierWatchMs() const override;
 
   // True when the line runs on this descriptor or its device: then it is
   // the caller's, never the sysop's terminal.
@@ -53,6 +56,8 @@ class SystemLine : public Line {
  private:
   // A hang-up the transport saw becomes this line's notice (if armed and on).
   void ForwardNotice();
+  // What the door sends, through the filters.
+  std::string ToCaller(std::string_view bytes);
 
   int inherited_in_fd_;
   int inherited_out_fd_;

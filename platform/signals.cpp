@@ -17,8 +17,8 @@ std::atomic<bool> terminate{false};
 std::atomic<bool> resize{false};
 int wake_pipe[2] = {-1, -1};
 
-// The flag is set before the byte is written: a wait that drained the pipe
-// and then found no flag is woken by this byte.
+// The flag is set before the byte is written: a wait that looked and found
+// no flag is woken by this byte.
 void Wake() {
   if (wake_pipe[1] < 0) return;
   int saved = errno;
@@ -109,15 +109,9 @@ void DrainWake() {
   }
 }
 
-bool TakeHangup() {
-  DrainWake();
-  return hangup.exchange(false);
-}
+bool TakeHangup() { return hangup.exchange(false); }
 
-bool TakeResize() {
-  DrainWake();
-  return resize.exchange(false);
-}
+bool TakeResize() { return resize.exchange(false); }
 
 bool HangupPending() { return hangup; }
 

@@ -4,11 +4,13 @@
 // SIGWINCH asks for a repaint. The framework acts on the flags between its
 // steps.
 //
-// The flags are the truth; the pipe is only a wake-up. A wait that blocks on
-// SignalWakeFd() first calls DrainWake(), then looks at the flags it acts on,
-// and blocks only when none is set: a signal before the drain shows in a
-// flag, one after it leaves a byte that ends the block. So no signal is lost
-// and no wait sleeps past one, whoever else drained the pipe meanwhile.
+// The flags are the truth; the pipe is only a wake-up. A wait looks at the
+// flags it acts on, blocks only when none is set, and polls SignalWakeFd()
+// with what it waits for: a signal before the look shows in a flag, one
+// after it leaves a byte that ends the poll. So no signal is lost and no wait
+// sleeps past one. The pipe is read (DrainWake) only when poll says it is
+// readable, so looking at the flags costs no system call; a byte left by a
+// signal taken meanwhile ends one later poll early, once.
 #pragma once
 
 namespace platform {
@@ -21,7 +23,7 @@ int SignalWakeFd();
 // Empties the wake-up; see above.
 void DrainWake();
 
-// Each Take... reports and clears its flag (and drains the wake-up).
+// Each Take... reports and clears its flag.
 bool TakeHangup();
 bool TakeResize();
 // A SIGHUP not yet taken; leaves it for TakeHangup.

@@ -62,14 +62,25 @@ void FakeClock::SetTime(int hour, int minute, int second, int millisecond) {
 
 void FakeClock::SetDate(int year, int month, int day) { date_ = {year, month, day}; }
 
-void FakeClock::Wait(int64_t deadline_ms, unsigned sources) {
-  ++waits;
-  int64_t target = deadline_ms;
+void FakeClock::Wait(const platform::WakeTime& wake, unsigned sources) {
+  if (++waits > max_waits) throw std::runtime_error("fake clock: the door spins, waiting again and again");
+  int64_t target = wake.monotonic_ms;
+  if (wake.second_of_day >= 0) {
+    const int32_t now_second = static_cast<int32_t>(wall_ms_ / 1000);
+    int64_t ahead_ms = 0;
+    if (platform::SecondBefore(now_second, wake.second_of_day)) {
+      int32_t ahead = (wake.second_of_day - now_second) % platform::kSecondsPerDay;
+      if (ahead < 0) ahead += platform::kSecondsPerDay;
+      ahead_ms = ahead * 1000LL - wall_ms_ % 1000;
+    }
+    target = std::min(target, monotonic_ms_ + ahead_ms);
+  }
   if (next_event) {
     int64_t event = next_event(sources);
     if (event >= 0 && event < target) target = event;
   }
-  if (target > limit_ms + 1'000'000) throw std::runtime_error("fake clock: the door waits for ever");
+  if (target == platform::WakeTime::kNever) throw std::runtime_error("fake clock: the door waits for ever");
+  if (target > monotonic_ms_) ++sleeps;
   Advance(target - monotonic_ms_);
 }
 
@@ -112,6 +123,7 @@ void FakeLine::Close() {
   if (!open_) return;
   ++closes;
   open_ = false;
+  if (on_close) on_close();
 }
 
 bool FakeLine::CarrierLost() { return open_ && HungUp(); }
@@ -127,7 +139,7 @@ int64_t FakeLine::NextEvent() const {
   int64_t now = clock_.MonotonicMs();
   if (!ready_.empty()) return now;
   if (!pending_.empty()) next = pending_.front().at_ms;
-  if (hangup_at_ >= now && (next < 0 || hangup_at_ < next)) next = hangup_at_;
+  if (hang_up_wakes && hangup_at_ >= now && (next < 0 || hangup_at_ < next)) next = hangup_at_;
   return next;
 }
 

@@ -27,7 +27,8 @@ class FakeClock : public platform::Clock {
   int64_t MonotonicMs() override { return monotonic_ms_; }
   int64_t Ms() const { return monotonic_ms_; }
   int64_t MsToNextSecond() override;
-  void Wait(int64_t deadline_ms, unsigned sources) override;
+  using platform::Clock::Wait;
+  void Wait(const platform::WakeTime& wake, unsigned sources) override;
 
   // Sets the time of day (and the date) without moving the monotonic clock,
   // as a clock change does.
@@ -39,9 +40,13 @@ class FakeClock : public platform::Clock {
   // Wakes a wait when the monotonic clock reaches it (the line and keyboard
   // register their scripted events here).
   std::function<int64_t(unsigned sources)> next_event;  // -1 = none
-  // A wait past this much fake time is a test that never ends.
-  int64_t limit_ms = 7LL * 24 * 3600 * 1000;
+  // More waits than this is a door that spins (on a deadline already past,
+  // which lets no fake time pass); it fails at once instead of at the test's
+  // time-out. A wait with nothing to wake it fails too.
+  int max_waits = 100'000;
   int waits = 0;
+  // The waits that let time pass: a real wait would have slept.
+  int sleeps = 0;
 
  private:
   int64_t monotonic_ms_ = 1'000'000;
@@ -60,6 +65,7 @@ class FakeLine : public platform::Line {
   void FlushReceive() override;
   void Send(std::string_view bytes) override;
   int PollFd() const override { return -1; }
+  int CarrierWatchMs() const override { return carrier_watch_ms; }
 
   // The caller sends these bytes once the monotonic clock reaches at_ms.
   void CallerSends(int64_t at_ms, std::string bytes);
@@ -71,6 +77,10 @@ class FakeLine : public platform::Line {
   std::string sent;                 // every byte sent, in order
   std::vector<std::string> sends;   // each Send call's bytes
   std::function<void(std::string_view)> on_send;  // a caller that answers
+  std::function<void()> on_close;
+  // A modem whose carrier drop wakes no wait: the editor must look.
+  int carrier_watch_ms = -1;
+  bool hang_up_wakes = true;
   int presence_answer = platform::kDriverPresent;
   platform::LineSettings last_settings;
   int opens = 0;

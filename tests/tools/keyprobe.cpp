@@ -49,7 +49,8 @@ int Run(const char* path) {
   for (;;) {
     terminal->Paint(platform::console());
     pollfd waits[2] = {{keyboard.PollFd(), POLLIN, 0}, {platform::SignalWakeFd(), POLLIN, 0}};
-    poll(waits, 2, 1000);
+    // The wake-up is read only when it woke us (signals.h).
+    if (poll(waits, 2, 1000) > 0 && (waits[1].revents & POLLIN)) platform::DrainWake();
     if (platform::TerminateRequested() || keyboard.PollFd() < 0) break;
     std::string key;
     while (!(key = keyboard.ReadKey()).empty()) {

@@ -88,7 +88,8 @@ int Run(const char* dump, const char* art) {
   DumpCells(console, dump);
   while (!platform::TerminateRequested() && keyboard.PollFd() >= 0) {
     pollfd waits[2] = {{keyboard.PollFd(), POLLIN, 0}, {platform::SignalWakeFd(), POLLIN, 0}};
-    poll(waits, 2, 1000);
+    // The wake-up is read only when it woke us (signals.h).
+    if (poll(waits, 2, 1000) > 0 && (waits[1].revents & POLLIN)) platform::DrainWake();
     terminal->Paint(console);
     std::string key = keyboard.ReadKey();
     if (key == "s") {

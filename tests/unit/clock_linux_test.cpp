@@ -140,22 +140,45 @@ TEST_F(SystemClockWait, ReturnsAtOnceForABufferedLineByte) {
 }
 
 TEST_F(SystemClockWait, SleepsToTheDeadlineInOneReturnWithoutSpinning) {
+  // What the wait promises, whatever the load: one call returns no earlier
+  // than the deadline (at once when it has passed already), paints once,
+  // and sleeps rather than spins.
   for (int64_t wait_ms : {1, 15, 200}) {
     SCOPED_TRACE(wait_ms);
     int paints = 0;
     platform::SetTerminalPainter([&paints] { ++paints; });
     int64_t deadline = clock_.MonotonicMs() + wait_ms;
     double cpu_before = CpuMs();
-    int returns = 0;
-    while (clock_.MonotonicMs() < deadline) {
-      clock_.Wait(deadline, platform::kWaitLine | platform::kWaitKeyboard);
-      ++returns;
-    }
-    EXPECT_EQ(returns, 1);
+    clock_.Wait(deadline, platform::kWaitLine | platform::kWaitKeyboard);
+    EXPECT_GE(clock_.MonotonicMs(), deadline);
     EXPECT_EQ(paints, 1) << "the sysop's terminal is painted before the wait blocks";
-    EXPECT_LT(clock_.MonotonicMs() - deadline, 500);  // late only when the machine is loaded
     EXPECT_LT(CpuMs() - cpu_before, 20.0);
   }
+}
+
+TEST_F(SystemClockWait, EndsAtTheStartOfTheSecondOfTheDayAskedFor) {
+  auto second_now = [this] {
+    platform::TimeOfDay t = clock_.Now();
+    return t.hour * 3600 + t.minute * 60 + t.second;
+  };
+  // Far enough from a second's end that the looks below see one second.
+  if (clock_.MsToNextSecond() < 100) std::this_thread::sleep_for(150ms);
+  const int32_t now = second_now();
+  const int64_t fallback = clock_.MonotonicMs() + 30'000;
+
+  // The second under way, or one past, is due at once.
+  for (int32_t second : {now, now - 5}) {
+    SCOPED_TRACE(second);
+    clock_.Wait({fallback, second}, platform::kWaitLine | platform::kWaitKeyboard);
+    EXPECT_LT(clock_.MonotonicMs(), fallback - 25'000);
+  }
+
+  // The next one ends the wait when it begins, never before; across
+  // midnight it is 86400, the 0 after 86399.
+  const int32_t next = now + 1;
+  clock_.Wait({fallback, next}, platform::kWaitLine | platform::kWaitKeyboard);
+  EXPECT_NE(second_now(), now) << "woken before the second began";
+  EXPECT_LT(clock_.MonotonicMs(), fallback) << "the time of day did not end the wait";
 }
 
 TEST(SystemClock, ReadsTheLocalTimeOfDay) {

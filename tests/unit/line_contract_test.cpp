@@ -392,6 +392,46 @@ TEST_P(LineContract, LargeSendArrivesWholeWhileTheCallerReadsSlowly) {
   EXPECT_FALSE(line().NoticePending());
 }
 
+// A screen file goes out as pieces sent ahead: kept and sent together, in
+// order with everything else sent.
+TEST_P(LineContract, PiecesSentAheadArriveWholeAndInOrder) {
+  const std::string screen = Pattern(kLargeSend);
+  std::string expected;
+  const size_t bars = screen.size() / 256 / 1000;
+  std::future<std::string> caller = rig().CallerReadsSlowly(screen.size() + bars + 3);
+  for (size_t at = 0, n = 0; at < screen.size(); at += 256, ++n) {
+    const std::string_view piece = std::string_view(screen).substr(at, 256);
+    line().SendAhead(piece);
+    expected += piece;
+    if (n % 1000 == 999) {
+      line().Send("|");  // an echo or a prompt between pieces
+      expected += '|';
+    }
+  }
+  line().Flush();
+  line().Send("end");
+  expected += "end";
+  std::string got = caller.get();
+  ASSERT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
+  EXPECT_FALSE(line().NoticePending());
+}
+
+TEST_P(LineContract, WhatIsKeptGoesOutAtClose) {
+  line().SendAhead("kept");
+  line().Close();
+  EXPECT_EQ(rig().CallerReads(4), "kept");
+}
+
+TEST_P(LineContract, AHangUpWhilePiecesAreSentAheadDropsThemAndRaisesTheNotice) {
+  line().ArmNotice();
+  rig().CallerHangsUpAfter(64 * 1024);
+  const std::string screen = Pattern(kLargeSend);
+  for (size_t at = 0; at < screen.size(); at += 256) line().SendAhead(std::string_view(screen).substr(at, 256));
+  line().Flush();  // returns: nothing waits for a caller who is gone
+  EXPECT_TRUE(line().NoticePending());
+}
+
 TEST_P(LineContract, HangUpDuringSendEndsItAndRaisesTheArmedNotice) {
   struct Case {
     const char* name;
@@ -505,6 +545,22 @@ TEST_P(LineContract, TerminateEndsASendTheCallerStalls) {
   // Later sends that would wait drop at once.
   auto start = std::chrono::steady_clock::now();
   line().Send(Pattern(kLargeSend));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+}
+
+TEST_P(LineContract, TerminateEndsPiecesSentAheadToACallerWhoStalls) {
+  if (!rig().blocks()) GTEST_SKIP() << "the fake's sends never wait";
+  std::thread sigterm([] {
+    std::this_thread::sleep_for(100ms);
+    platform::SimulateTerminate();
+  });
+  // Nobody reads: once enough is kept the line waits for room, and only the
+  // request ends that.
+  const std::string screen = Pattern(kLargeSend);
+  for (size_t at = 0; at < screen.size(); at += 256) line().SendAhead(std::string_view(screen).substr(at, 256));
+  sigterm.join();
+  auto start = std::chrono::steady_clock::now();
+  line().Flush();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
 }
 

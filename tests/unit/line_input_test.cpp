@@ -5,6 +5,7 @@
 #include "framework/door_clock.h"
 #include "framework/door_state.h"
 #include "framework/line_input.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/keyboard.h"
@@ -206,11 +207,40 @@ TEST_F(LineInputTest, AnIdleEditorWaitsInsteadOfSpinning) {
   EXPECT_LE(world.clock.waits, 25);  // about one wake-up a second
 }
 
+TEST_F(LineInputTest, AnIdleEditorActsInTheSecondsAPassEverySecondDoes) {
+  // The menu's limit of 160 seconds: "-1" as the 161st second begins.
+  int64_t start = world.Now();
+  Input(0, 160);
+  EXPECT_EQ(door.last_input, "-1");
+  EXPECT_EQ(world.Now() - start, 161'000);
+
+  // The time left runs out at the refresh of 10:03:00 and ends the session
+  // at the next second.
+  door.minutes_left_at_start = 3;
+  door.minutes_left = 3;
+  start = world.Now();
+  EXPECT_THROW(Input(), platform::ProgramEnd);
+  EXPECT_NE(world.line.sent.find("Sorry, but your time has expired!"), std::string::npos);
+  EXPECT_EQ(platform::TimeText(world.clock.Now()), "10:03:01");
+}
+
 TEST_F(LineInputTest, CarrierLossEndsTheSession) {
   world.line.HangUpAt(world.In(2000));
   EXPECT_THROW(Input(), platform::ProgramEnd);
   EXPECT_NE(fake::ScreenRow(10).find("Carrier lost ..."), std::string::npos);
   EXPECT_EQ(world.line.closes, 1);
+}
+
+TEST_F(LineInputTest, AModemsCarrierIsLookedAtOnceASecond) {
+  // Its drop wakes no wait: the editor comes back to look, as a pass every
+  // second did, instead of sleeping to the refresh at 10:00:30.
+  world.line.carrier_watch_ms = 1000;
+  world.line.hang_up_wakes = false;
+  world.line.HangUpAt(world.In(5500));
+  const int64_t start = world.Now();
+  EXPECT_THROW(Input(), platform::ProgramEnd);
+  EXPECT_NE(fake::ScreenRow(10).find("Carrier lost ..."), std::string::npos);
+  EXPECT_LE(world.Now() - start, 6500);
 }
 
 TEST_F(LineInputTest, LocalKeysWorkInALocalSession) {

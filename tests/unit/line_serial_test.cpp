@@ -276,6 +276,19 @@ TEST_F(SerialLineOnPty, DcdDroppingEndsASendTheCallerStalls) {
   EXPECT_TRUE(line->NoticePending());
 }
 
+TEST_F(SerialLineOnPty, AWaitComesBackForAModemsCarrierOnly) {
+  // A carrier drop with CLOCAL set wakes no poll: waits look once a second.
+  auto modem = MakeLine();
+  EXPECT_EQ(modem->CarrierWatchMs(), -1) << "not open";
+  ASSERT_EQ(modem->Open({1, 0, false, 3}), kDriverPresent);
+  EXPECT_EQ(modem->CarrierWatchMs(), 1000);
+  modem->Close();
+  // Without modem lines the hang-up wakes the descriptor itself.
+  platform::SerialLine pty_line(path_);
+  ASSERT_EQ(pty_line.Open({1, 0, false, 3}), kDriverPresent);
+  EXPECT_EQ(pty_line.CarrierWatchMs(), -1);
+}
+
 // A pty has no DCD: its carrier is the master being open.
 TEST_F(SerialLineOnPty, WithoutModemLinesTheMasterClosingIsTheHangUp) {
   platform::SerialLine line(path_);

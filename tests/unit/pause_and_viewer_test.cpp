@@ -79,6 +79,27 @@ TEST_F(PauseAndViewer, EveryByteOfAScreenFileGoesOutIn256BytePieces) {
   }
 }
 
+TEST_F(PauseAndViewer, AScreenReadInBlocksKeepsItsPiecesAndTheirSteps) {
+  // Over a read block (64 KiB) the pieces stay 256 bytes, and a hang-up is
+  // still acted on at the piece that saw it.
+  std::string bytes(3 * 65536 + 300, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+  dir.Write("4", bytes);
+  DisplayFile("4", 0);
+  EXPECT_TRUE(world.line.sent == bytes);
+  ASSERT_EQ(world.line.sends.size(), 3u * 256 + 2);
+  EXPECT_EQ(world.line.sends[256].size(), 256u);
+  EXPECT_EQ(world.line.sends.back().size(), 300u - 256);
+
+  world.line.sends.clear();
+  world.line.sent.clear();
+  world.line.on_send = [this](std::string_view) {
+    if (world.line.sends.size() == 300) world.line.HangUpAt(world.Now());
+  };
+  EXPECT_THROW(DisplayFile("4", 0), platform::ProgramEnd);
+  EXPECT_EQ(world.line.sent, bytes.substr(0, 300 * 256));
+}
+
 TEST_F(PauseAndViewer, AnEmptyFileStillPauses) {
   dir.Write("3", "");
   world.line.CallerSends(world.In(500), "\r");

@@ -2,6 +2,8 @@
 // of an idle remote line, all on the fake clock.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "framework/door_clock.h"
 #include "framework/door_state.h"
 #include "framework/line_input.h"
@@ -116,6 +118,63 @@ TEST_F(TimeWatch, ALocalSessionIsNeverReopened) {
     CheckTimeouts(reference);
   }
   EXPECT_EQ(world.line.opens, 1);
+}
+
+TEST_F(TimeWatch, KnowsWhenItIsNextDue) {
+  // A pass every second meets a window at its first second and every second
+  // one after (each reopening takes two): 50, 52, 54, 110, 112, 114. Such a
+  // pass is due at once; the next one half a second into its second; past
+  // the windows, the limit is due as idle time 301 begins.
+  const int64_t now = world.Now();
+  constexpr int64_t kNow = -1;
+  struct Case {
+    const char* name;
+    int idle;
+    int64_t idle_second;  // kNow: due at once
+    int64_t plus_ms;
+    bool local = false;
+    int16_t keyboard_timeout = 0;
+  } cases[] = {
+      {"active", 0, 50, 500},
+      {"before the first window", 49, 50, 500},
+      {"its first second", 50, kNow, 0},
+      {"between its seconds", 51, 52, 500},
+      {"its next second", 52, kNow, 0},
+      {"its last second with a pass", 54, kNow, 0},
+      {"after it", 55, 110, 500},
+      {"the second window", 114, kNow, 0},
+      {"after the windows", 115, 301, 0},
+      {"a local session is never reopened", 0, 301, 0, true},
+      {"a longer limit", 200, 601, 0, false, 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    door.local_mode = c.local ? 1 : 0;
+    door.baud_rate = c.local ? "LOCAL" : "38400";
+    door.keyboard_timeout = c.keyboard_timeout;
+    const int32_t reference = IntervalSeconds() - c.idle;
+    const platform::WakeTime due = TimeoutsDue(reference);
+    const int64_t want = c.idle_second == kNow ? now : IntervalSecondStartMs(reference + c.idle_second) + c.plus_ms;
+    EXPECT_EQ(due.monotonic_ms, want);
+    EXPECT_EQ(due.second_of_day, -1);
+  }
+
+  // The floor, reached by a refresh, is seen at the next second of the day,
+  // as a pass every second would see it.
+  door.minutes_left = 1;
+  EXPECT_EQ(TimeoutsDue(IntervalSeconds()).second_of_day, ClockSeconds() + 1);
+}
+
+TEST_F(TimeWatch, AnIdleEditorReopensTheLineInTheSecondsAPassEverySecondDoes) {
+  std::vector<int64_t> closed_at;
+  const int64_t start = world.Now();
+  world.line.on_close = [&] { closed_at.push_back((world.Now() - start) / 1000); };
+  world.line.CallerSends(world.In(130'000), "\r");
+  LineInput(0, 0, 15, 0, 1, "", 11, 0, 0, 0, 1);
+  EXPECT_EQ(closed_at, (std::vector<int64_t>{50, 52, 54, 110, 112, 114}));
+  // Wake-ups only for what is due: four refreshes (10:00:30 to 10:02:00),
+  // the entry and three reopenings of each window, and the Enter.
+  EXPECT_EQ(world.clock.sleeps, 4 + 2 * 4 + 1);
 }
 
 TEST_F(TimeWatch, AKeyDuringAWindowStopsTheReopening) {
