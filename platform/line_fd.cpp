@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@ struct FdLine::Saved {
   int fd = -1;
   int flags = 0;
   bool is_tty = false;
+  bool flags_set = false;
   termios modes{};
 };
 
@@ -95,6 +97,11 @@ bool IsLineDescriptor(int fd) {
 
 bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
 
+bool IsSocket(int fd) {
+  struct stat info {};
+  return fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
 // A send stalled on a device with modem lines looks at DCD this often: a
 // carrier drop does not wake poll when the BBS set CLOCAL.
 constexpr int kDcdRecheckMs = 100;
@@ -158,12 +165,19 @@ int FdLine::Open(const LineSettings& settings) {
     }
     saved_.push_back(std::move(saved));
     open_ = true;  // from here on Release puts back what was changed
+    // A socket is read and written without waiting call by call, so the
+    // open file the BBS shares with the door keeps its flags; a tty or a
+    // pipe has no such call, and is put back at the end.
+    if (IsSocket(fd)) continue;
     if (fcntl(fd, F_SETFL, saved_.back()->flags | O_NONBLOCK) != 0) {
       int err = errno;
       Release();
       FailFromErrno(err);
     }
+    saved_.back()->flags_set = true;
   }
+  in_socket_ = IsSocket(in_fd_);
+  out_socket_ = IsSocket(out_fd_);
   has_modem_lines_ = dcd_ && dcd_(in_fd_) != Dcd::kNone;
   open_ = true;
   return kDriverPresent;
@@ -190,7 +204,7 @@ void FdLine::Release() {
       if (role_ == TtyRole::kSerialDevice) saved.modes.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
       tcsetattr(saved.fd, TCSANOW, &saved.modes);
     }
-    fcntl(saved.fd, F_SETFL, saved.flags);
+    if (saved.flags_set) fcntl(saved.fd, F_SETFL, saved.flags);
   }
   saved_.clear();
   open_ = false;
@@ -222,7 +236,8 @@ bool FdLine::Fill() {
   if (hung_up_) return false;
   head_ = tail_ = 0;
   for (;;) {
-    ssize_t got = read(in_fd_, buffer_.data(), buffer_.size());
+    ssize_t got = in_socket_ ? recv(in_fd_, buffer_.data(), buffer_.size(), MSG_DONTWAIT)
+                             : read(in_fd_, buffer_.data(), buffer_.size());
     if (got > 0) {
       tail_ = static_cast<size_t>(got);
       return true;
@@ -276,7 +291,8 @@ bool FdLine::CarrierLost() {
 size_t FdLine::Write(std::string_view bytes, bool wait) {
   size_t done = 0;
   while (done < bytes.size() && !hung_up_) {
-    ssize_t put = write(out_fd_, bytes.data() + done, bytes.size() - done);
+    ssize_t put = out_socket_ ? send(out_fd_, bytes.data() + done, bytes.size() - done, MSG_DONTWAIT | MSG_NOSIGNAL)
+                              : write(out_fd_, bytes.data() + done, bytes.size() - done);
     if (put > 0) {
       done += static_cast<size_t>(put);
     } else if (put == 0 || WouldBlock(errno)) {

@@ -1,7 +1,8 @@
 // The line on descriptors: the caller as a BBS hands it over on two
 // descriptors (a pty, a socket or a pipe), and the byte pump the serial
 // device shares with it. It owns putting a tty into raw mode and back, the
-// descriptors' non-blocking mode and back, a small receive buffer, reading
+// non-blocking mode of a tty or pipe and back (a socket is never changed:
+// each call says not to wait), a small receive buffer, reading
 // DCD through one seam, and telling a hang-up from an idle caller. The
 // inherited descriptors belong to the BBS: this line never closes them.
 // Raw mode lasts from the first Open to Release: a Close in between (the
@@ -102,6 +103,9 @@ class FdLine : public Line {
   bool hung_up_ = false;
   // The device reports DCD (a serial tty); ptys and sockets do not.
   bool has_modem_lines_ = false;
+  // Sockets are read and written without waiting call by call.
+  bool in_socket_ = false;
+  bool out_socket_ = false;
   std::vector<std::unique_ptr<Saved>> saved_;
   std::array<uint8_t, 4096> buffer_{};
   size_t head_ = 0;

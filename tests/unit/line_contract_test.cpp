@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -477,10 +478,14 @@ TEST_P(LineContract, HangUpSeenWhileCheckingForAByteRaisesTheNotice) {
 TEST_P(LineContract, CloseKeepsTheRawModeAndReleasePutsItBack) {
   const int fd = rig().door_fd();
   const bool tty = fd >= 0 && isatty(fd);
+  struct stat st {};
+  // A socket is never set non-blocking: the open file is the BBS's too, and
+  // each call says not to wait.
+  const bool socket = fd >= 0 && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
   const int flags_open = fd >= 0 ? fcntl(fd, F_GETFL) : 0;
   auto expect_raw = [&] {
     if (fd >= 0) {
-      EXPECT_NE(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+      EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, socket ? 0 : O_NONBLOCK);
     }
     if (!tty) return;
     termios raw{};
@@ -519,7 +524,7 @@ TEST_P(LineContract, CloseKeepsTheRawModeAndReleasePutsItBack) {
   if (fd >= 0) {
     const int flags_released = fcntl(fd, F_GETFL);
     ASSERT_NE(flags_released, -1) << "Release closed the BBS's descriptor";
-    EXPECT_NE(flags_open & O_NONBLOCK, 0);
+    EXPECT_EQ(flags_open & O_NONBLOCK, socket ? 0 : O_NONBLOCK);
     EXPECT_EQ(flags_released & O_NONBLOCK, 0);
   }
   if (tty) {
