@@ -2,6 +2,7 @@
 #include "framework/drop_file_common.h"
 
 #include <cmath>
+#include <map>
 #include <limits>
 
 #include "framework/door_state.h"
@@ -94,7 +95,29 @@ std::string TodayMmDdYy() {
   return date.substr(0, 6) + date.substr(8, 2);
 }
 
-std::string LocalPath(const std::string& path) { return platform::LocalPathFromDos(path); }
+namespace {
+
+// The drop file and the files beside it, as found on disk at start-up: the
+// write-back at the end goes to the same files without looking through
+// directories again (a hang-up should end the door at once). Only absolute
+// paths are kept, since a relative one means another file where the working
+// directory is another.
+std::map<std::string, std::string> resolved_paths;
+
+}  // namespace
+
+std::string LocalPath(const std::string& path) {
+  const std::string local = platform::LocalPathFromDos(path);
+  if (local.empty() || local.front() != '/') return local;
+  auto found = resolved_paths.find(local);
+  if (found != resolved_paths.end()) return found->second;
+  const std::string resolved = platform::ResolvePath(local);
+  // A name not there yet keeps its case as given; it is looked for again.
+  if (platform::FileExists(resolved)) resolved_paths.emplace(local, resolved);
+  return resolved;
+}
+
+void ForgetResolvedPaths() { resolved_paths.clear(); }
 
 void DropFileMissing(int16_t site, const std::string& path) {
   if (CheckingSetUp()) ReportError(platform::code::kFileNotFound, site, platform::ResolvePath(path));

@@ -41,8 +41,11 @@ std::string CurrentHhMm();
 std::string TodayMmDdYy();
 
 // The local path of a drop file or a file a BBS names (backslashes and
-// drive letters as DOS has them).
+// drive letters as DOS has them), as found on disk ignoring case; found
+// once, and the same file again at the end of the session.
 std::string LocalPath(const std::string& path);
+// For tests: look again.
+void ForgetResolvedPaths();
 
 // The lines of a text drop file: exactly `count` slots, 1-based (slot 0 is
 // unused), empty where the file is short, trimmed unless asked not to. A

@@ -11,6 +11,7 @@
 
 #include "framework/door_clock.h"
 #include "framework/door_state.h"
+#include "framework/drop_file_common.h"
 #include "framework/options.h"
 #include "framework/session_end.h"
 #include "platform/console.h"
@@ -211,6 +212,7 @@ World::World() {
   hingework::ResetDoorState();
   hingework::ResetSessionEnd();
   hingework::SetOptions({});
+  hingework::ForgetResolvedPaths();
   clock.next_event = [this](unsigned sources) {
     int64_t next = -1;
     auto take = [&next](int64_t t) {
