@@ -1,6 +1,7 @@
 // Clear to end of line.
 #include "framework/clear_to_eol.h"
 
+#include "framework/door_flags.h"
 #include "framework/door_state.h"
 #include "framework/error_sites.h"
 #include "framework/markup.h"
@@ -20,7 +21,7 @@ void ClearToEndOfLine(int row, int col, int bg) {
   // from what the caller sees.
   platform::console().PutCursor(row, col);
   platform::console().Write(clear);
-  if (door.local_mode == 0) {
+  if (RemotePresent()) {
     WriteText("", 0, 0, 0, 0, row, col, 0, 0, 0, 0);
     platform::line().Send(clear);
   }

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "framework/door_flags.h"
 #include "framework/door_state.h"
 #include "framework/drop_file_common.h"
 #include "framework/drop_files.h"
@@ -53,7 +54,7 @@ void ReadDoor32Sys() {
   ReadTextDropFile(kLayout);
   // A stdio door's file may say 0 (local) for a caller the BBS hands over on
   // standard input and output: /FD says which it is.
-  if (door.line_type == kLocalLine && door.use_fossil != 1) {
+  if (door.line_type == kLocalLine && !UsesFossil()) {
     door.baud_rate = "LOCAL";
     door.local_mode = 1;
   } else {

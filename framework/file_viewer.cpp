@@ -1,6 +1,7 @@
 // DisplayFile.
 #include "framework/file_viewer.h"
 
+#include "framework/door_flags.h"
 #include "framework/door_state.h"
 #include "framework/drop_file_common.h"
 #include "framework/error_sites.h"
@@ -51,11 +52,11 @@ void DisplayFile(const std::string& name, int pause) {
         const std::string_view piece = std::string_view(block).substr(at, kPieceSize);
         console.Write(piece);  // with the display off too: the console stays current
         // The line sends pieces together while the caller keeps up.
-        if (door.local_mode == 0) platform::line().SendAhead(piece);
+        if (RemotePresent()) platform::line().SendAhead(piece);
         ActOnNotices();
       }
     }
-    if (door.local_mode == 0) platform::line().Flush();
+    if (RemotePresent()) platform::line().Flush();
     ActOnNotices();
   }
   console.SetWindow(1, 23);

@@ -2,6 +2,7 @@
 // no behaviour of its own.
 #include <cctype>
 
+#include "framework/door_flags.h"
 #include "framework/door_state.h"
 #include "framework/error_sites.h"
 #include "framework/file_viewer.h"
@@ -58,9 +59,9 @@ CallerView Caller() {
   view.node = door.node_number;
   view.minutes_left = door.minutes_left;
   view.security_level = door.security_level;
-  view.ansi = door.ansi_mode == -1;
-  view.colour = door.colour_mode == -1;
-  view.local = door.local_mode != 0;
+  view.ansi = AnsiOn();
+  view.colour = ColourOn();
+  view.local = !RemotePresent();
   return view;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "framework/door_flags.h"
 #include "framework/door_state.h"
 #include "framework/error_sites.h"
 #include "framework/screen_control.h"
@@ -39,6 +40,9 @@ struct Editor {
   int echo_fg;
   int echo_bg;
   int echo;
+  // The current screen line as typed so far: the editor's own, so that chat
+  // inside an answer cannot disturb it. last_input gets the result only.
+  std::string line;
   std::vector<std::string> wrapped;  // completed screen lines, each ending with its space
   size_t wrapped_total = 0;
   int start_col = 1;
@@ -48,10 +52,10 @@ struct Editor {
   // cost the square of its length.
   size_t last_blank = std::string::npos;
 
-  size_t Length() const { return door.last_input.size() + wrapped_total; }
+  size_t Length() const { return line.size() + wrapped_total; }
   void FindLastBlank() {
-    last_blank = door.last_input.rfind(' ');
-    blank_search_steps += door.last_input.size() - (last_blank == std::string::npos ? 0 : last_blank);
+    last_blank = line.rfind(' ');
+    blank_search_steps += line.size() - (last_blank == std::string::npos ? 0 : last_blank);
   }
 };
 
@@ -71,7 +75,7 @@ void Echo(const Editor& e, const std::string& text, int newline) {
 }
 
 void Backspace(Editor& e) {
-  if (!door.last_input.empty()) {
+  if (!e.line.empty()) {
     if (door.cursor_col > 1) {
       --door.cursor_col;
     } else if (door.cursor_row > 1) {
@@ -79,22 +83,22 @@ void Backspace(Editor& e) {
       door.cursor_col = kRightMargin;
     }
     LocalBackspace(door.cursor_row, door.cursor_col);
-    if (door.local_mode == 0) platform::line().Send("\b \b");
-    door.last_input.pop_back();
+    if (RemotePresent()) platform::line().Send("\b \b");
+    e.line.pop_back();
     // Only taking the blank itself away sends the search back, as far as
     // the blank before it.
-    if (e.last_blank == door.last_input.size()) e.FindLastBlank();
+    if (e.last_blank == e.line.size()) e.FindLastBlank();
     platform::console().PutCursor(door.cursor_row, door.cursor_col);
     platform::console().SetCursorVisible(true);
   }
-  if (door.last_input.empty() && !e.wrapped.empty()) {
-    door.last_input = e.wrapped.back();
+  if (e.line.empty() && !e.wrapped.empty()) {
+    e.line = e.wrapped.back();
     e.wrapped.pop_back();
     e.FindLastBlank();
     e.wrapped_total = 0;
     for (const std::string& line : e.wrapped) e.wrapped_total += line.size();
     --door.cursor_row;
-    const int length = static_cast<int>(door.last_input.size());
+    const int length = static_cast<int>(e.line.size());
     door.cursor_col = static_cast<int16_t>(e.wrapped.empty() ? e.start_col + length : 1 + length);
     WriteText("", 15, 0, 0, 0, door.cursor_row, door.cursor_col, 0, 0, 0, 0);
   }
@@ -108,14 +112,14 @@ void Wrap(Editor& e) {
   const size_t space = e.last_blank;
   if (space == std::string::npos) return;
   const size_t i = space + 1;  // 1-based position of the space
-  const size_t moved = door.last_input.size() - i;
-  e.wrapped.push_back(door.last_input.substr(0, i));
+  const size_t moved = e.line.size() - i;
+  e.wrapped.push_back(e.line.substr(0, i));
   e.wrapped_total += i;
   door.cursor_col = static_cast<int16_t>(door.cursor_col - static_cast<int>(moved));
   Echo(e, std::string(moved, ' '), 1);
-  std::string rest = door.last_input.substr(i);
+  std::string rest = e.line.substr(i);
   Echo(e, rest, 0);
-  door.last_input = rest;
+  e.line = rest;
   e.last_blank = std::string::npos;  // the blank wrapped at was the last
 }
 
@@ -127,8 +131,8 @@ bool Accept(Editor& e, char c) {
     return false;
   }
   if (e.echo == 1) Echo(e, std::string(1, c), 0);
-  door.last_input += c;
-  if (c == ' ') e.last_blank = door.last_input.size() - 1;
+  e.line += c;
+  if (c == ' ') e.last_blank = e.line.size() - 1;
   Wrap(e);
   return e.max_length > 0 && e.auto_enter == 1 && e.Length() >= static_cast<size_t>(e.max_length);
 }
@@ -140,8 +144,8 @@ void Finish(Editor& e) {
     NewLines(1);
   }
   std::string whole;
-  for (const std::string& line : e.wrapped) whole += line;
-  door.last_input = whole + door.last_input;
+  for (const std::string& wrapped : e.wrapped) whole += wrapped;
+  door.last_input = whole + e.line;
 }
 
 }  // namespace
@@ -181,13 +185,13 @@ void LineInput(int max_length, int32_t time_limit, int echo_fg, int echo_bg, int
       refreshed = now;
     }
 
-    const bool remote = door.local_mode == 0;
+    const bool remote = RemotePresent();
     if (remote && line.CarrierLost()) CarrierLost();
 
     int remote_char = -1;  // -1: nothing from the caller this pass
     if (remote && line.ByteWaiting()) {
       remote_char = line.ReceiveByte();
-      if (door.use_fossil == 1 && remote_char == '*') remote_char = -1;
+      if (UsesFossil() && remote_char == '*') remote_char = -1;
     }
     const std::string local_key = keyboard.ReadKey();
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/clear_to_eol.h"
+#include "framework/door_flags.h"
 #include "framework/door_state.h"
 #include "framework/error_sites.h"
 #include "framework/line_input.h"
@@ -17,7 +18,7 @@ void PauseForEnter() {
   platform::ErrorSite site(site::kPauseForEnter);
   if (door.cursor_row == 23) NewLines(1);
   ActOnNotices();
-  const bool ansi = door.ansi_mode == -1;
+  const bool ansi = AnsiOn();
   const int16_t row = door.cursor_row;
   const int16_t col = door.cursor_col;
   if (ansi) {

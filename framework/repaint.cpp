@@ -87,7 +87,6 @@ TakenScreen TakeScreen() {
   SaveLocalScreen(taken.image, 0, 1);
   taken.cursor_row = door.cursor_row;
   taken.cursor_col = door.cursor_col;
-  taken.line = door.last_input;
   return taken;
 }
 
@@ -96,7 +95,6 @@ void GiveScreenBack(const TakenScreen& taken) {
   door.cursor_row = taken.cursor_row;
   door.cursor_col = taken.cursor_col;
   WriteText("", 15, 0, 0, 0, door.cursor_row, door.cursor_col, 0, 0, 0, 0);
-  door.last_input = taken.line;
 }
 
 }  // namespace hingework

@@ -1,6 +1,7 @@
 // Clearing both screens, the banner, the local backspace and the waits.
 #include "framework/screen_control.h"
 
+#include "framework/door_flags.h"
 #include "framework/door_state.h"
 #include "framework/error_sites.h"
 #include "framework/markup.h"
@@ -51,8 +52,8 @@ void ClearScreen(int bg) {
   door.cursor_row = 1;
   door.cursor_col = 1;
   std::string clear = ColourPrefix(15, FoldBackground(bg)) + door.esc_text + "[2J";
-  const bool ansi = door.ansi_mode == -1;
-  if (door.local_mode == 0) platform::line().Send(ansi ? clear : std::string("\f"));
+  const bool ansi = AnsiOn();
+  if (RemotePresent()) platform::line().Send(ansi ? clear : std::string("\f"));
   // The console follows the caller's screen with the display off too; the
   // status lines are drawn only while it is on.
   platform::Console& console = platform::console();

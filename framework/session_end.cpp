@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "framework/command_line.h"
+#include "framework/door_flags.h"
 #include "framework/door_state.h"
 #include "framework/drop_file_common.h"
 #include "framework/drop_files.h"
@@ -41,7 +42,7 @@ std::string FarewellIndent(std::string plain) {
 }
 
 void FarewellLine(const std::string& plain, const std::string& visible, int fg, int newline) {
-  if (door.ansi_mode == -1) {
+  if (AnsiOn()) {
     WriteText(visible, fg, 0, 0, 0, 0, 0, newline, 1, 0, 1);
   } else {
     WriteText(FarewellIndent(plain) + visible, fg, 0, 0, 0, 0, 0, newline, 0, 0, 1);
@@ -95,7 +96,7 @@ void EndSession(const std::string& farewell, int exit_status) {
     }
     WriteBackDropFile();
   }
-  if (door.local_mode == 0) platform::line().Close();
+  if (RemotePresent()) platform::line().Close();
   platform::PaintTerminal();
   throw platform::ProgramEnd{exit_status};
 }
@@ -103,7 +104,7 @@ void EndSession(const std::string& farewell, int exit_status) {
 void CarrierLost() {
   platform::ErrorSite site(site::kCarrierLost);
   carrier_lost_running = true;
-  if (door.local_display == -1) {
+  if (LocalDisplayOn()) {
     ClearScreen(0);
     platform::Console& console = platform::console();
     console.WriteAt(10, 20, "Carrier lost ...", 12, 0);

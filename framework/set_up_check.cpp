@@ -6,6 +6,7 @@
 
 #include "framework/command_line.h"
 #include "framework/door_clock.h"
+#include "framework/door_flags.h"
 #include "framework/door_state.h"
 #include "framework/drop_file_common.h"
 #include "framework/error_sites.h"
@@ -100,10 +101,10 @@ void CheckSetUp() {
   Say("time left: " + std::to_string(door.minutes_left) + " minutes");
   if (door.minutes_left < 2) Say("problem: less than 2 minutes left: the session would end at once");
   Say("security level: " + std::to_string(door.security_level));
-  Say("ANSI: " + YesOrNo(door.ansi_mode == -1) + " (the terminal is probed at the start)");
+  Say("ANSI: " + YesOrNo(AnsiOn()) + " (the terminal is probed at the start)");
 
   int status = exit_status::kOrdinary;
-  if (door.local_mode == 1) {
+  if (NoLine()) {
     Say("line: none: the drop file says the session is local");
   } else {
     const LinePlan plan = PlanLine();

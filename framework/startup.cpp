@@ -5,6 +5,7 @@
 
 #include "framework/command_line.h"
 #include "framework/door_clock.h"
+#include "framework/door_flags.h"
 #include "framework/door_state.h"
 #include "framework/drop_file_common.h"
 #include "framework/drop_files.h"
@@ -298,7 +299,7 @@ LinePlan PlanLine() {
   platform::LineSettings& settings = plan.settings;
   settings.port = door.com_port;
   settings.irq = door.com_irq;
-  settings.fossil = door.use_fossil == 1;
+  settings.fossil = UsesFossil();
   settings.flow = 3;
   settings.telnet = Options().telnet;
   settings.charset = Options().charset;
@@ -386,14 +387,14 @@ void DoorStartup() {
   platform::Console& console = platform::console();
   door.cursor_row = static_cast<int16_t>(console.CursorRow() > 23 ? 23 : console.CursorRow());
   door.cursor_col = static_cast<int16_t>(console.CursorCol());
-  if (door.local_mode != 1) OpenLine();
+  if (!NoLine()) OpenLine();
   // Only now is it known whether fd 0 and 1 are the caller's.
   platform::TakeSysopTerminal();
 }
 
 void DetectAnsi() {
   platform::ErrorSite site(site::kDetectAnsi);
-  if (door.local_mode == 1) {
+  if (NoLine()) {
     door.ansi_mode = -1;
     return;
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/door_clock.h"
+#include "framework/door_flags.h"
 #include "framework/door_state.h"
 #include "framework/drop_files.h"
 #include "framework/error_sites.h"
@@ -27,7 +28,6 @@ constexpr int kNodeFg = 14, kNodeBg = 4;
 // The PC glyphs of the arrow keys.
 const std::string kUpArrow = "\x18", kDownArrow = "\x19", kRightArrow = "\x1a", kLeftArrow = "\x1b";
 
-bool LocalDisplayOn() { return door.local_display == -1; }
 bool SysopFlagKind() { return KindHasSysopFlag(door.drop_file_kind); }
 
 // Draws on the status rows: window widened, cursor hidden, both rows blank.
@@ -102,7 +102,7 @@ void UpdateTimeFigures() {
 void DrawCallerRow() {
   platform::Console& console = platform::console();
   int col = WriteNode();
-  std::string who = "(" + door.baud_rate + (door.local_mode == 0 && door.error_correcting != 0 ? "E" : "") +
+  std::string who = "(" + door.baud_rate + (RemotePresent() && door.error_correcting != 0 ? "E" : "") +
                     ") " + door.user_name;
   console.WriteAt(kInfoRow, col, who, kBarFg, kBarBg);
   col += static_cast<int>(who.size());
@@ -120,7 +120,7 @@ void DrawCallerRow() {
 // Row 25: the caller's figures and the time left.
 void DrawFiguresRow() {
   platform::Console& console = platform::console();
-  console.WriteAt(kKeysRow, 1, door.ansi_mode == -1 ? "G" : "A", kBarFg, kBarBg);
+  console.WriteAt(kKeysRow, 1, AnsiOn() ? "G" : "A", kBarFg, kBarBg);
   console.WriteAt(kKeysRow, 3, "(" + door.last_call_date + ")  ", kBarFg, kBarBg);
   // The figure in "Sec( )" has no source in the drop files; it stays 0.
   console.WriteAt(kKeysRow, 15, "Sec(0)=" + std::to_string(door.security_level), kBarFg, kBarBg);
@@ -189,7 +189,7 @@ void ToggleHelpBar() {
   if (door.help_bar_shown == 0) {
     door.help_bar_shown = 1;
     if (LocalDisplayOn()) DrawHelpBar();
-  } else if (door.help_bar_shown == 1) {
+  } else if (HelpBarShown()) {
     door.help_bar_shown = 0;
     if (LocalDisplayOn()) ShowStatusLine();
   }

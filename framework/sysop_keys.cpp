@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/door_flags.h"
 #include "framework/door_state.h"
 #include "framework/drop_files.h"
 #include "framework/session_end.h"
@@ -46,16 +47,16 @@ void SysopFlag(const char* letter) {
   if (KindHasSysopFlag(door.drop_file_kind)) {
     door.sysop_flag = door.sysop_flag == letter ? " " : letter;
   }
-  if (door.local_display == -1) ShowStatusLine();
+  if (LocalDisplayOn()) ShowStatusLine();
 }
 
 void Chat() {
-  if (door.chat_active != 1) SysopChat();
+  if (!ChatActive()) SysopChat();
 }
 
 // Esc means something only in chat: the chat line ends at once.
 bool EndChat() {
-  if (door.chat_active != 1) return false;
+  if (!ChatActive()) return false;
   door.last_input = std::string(1, static_cast<char>(kEsc));
   return true;
 }
@@ -110,7 +111,7 @@ void ToggleLocalDisplay() {
     console.WriteAt(25, 1, blanks, 0, 7);
     ApplyLocalDisplay();
     ShowStatusLine();
-  } else if (door.local_display == -1) {
+  } else if (LocalDisplayOn()) {
     door.local_display = 0;
     ApplyLocalDisplay();
   }

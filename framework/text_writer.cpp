@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "framework/door_flags.h"
 #include "framework/door_state.h"
 #include "framework/error_sites.h"
 #include "framework/markup.h"
@@ -28,9 +29,6 @@ std::string ApplyCase(std::string text, int letter_case) {
   return text;
 }
 
-bool AnsiOn() { return door.ansi_mode == -1; }
-bool ColourOn() { return door.colour_mode == -1; }
-bool RemotePresent() { return door.local_mode == 0; }
 
 }  // namespace
 

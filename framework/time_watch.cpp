@@ -1,6 +1,7 @@
 // ClockSeconds, CheckTimeouts and when it is next due.
 #include "framework/time_watch.h"
 
+#include "framework/door_flags.h"
 #include "framework/door_state.h"
 #include "framework/error_sites.h"
 #include "framework/screen_control.h"
@@ -54,7 +55,7 @@ void ReinitialisePort() {
   DelaySeconds(2);
   // The line as start-up opened it; if it cannot be had back, the caller is gone.
   door.fossil_status = static_cast<int16_t>(line.Open(PlanLine().settings));
-  if (door.use_fossil == 1 && door.fossil_status != platform::kDriverPresent) {
+  if (UsesFossil() && door.fossil_status != platform::kDriverPresent) {
     ClearScreen(0);
     WriteText("Fossil driver not initialized!", 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);
     DelaySeconds(5);
