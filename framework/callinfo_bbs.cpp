@@ -85,6 +85,7 @@ void TakeNode(LineText line) {
 
 // Line 1 first. Lines 31 to 36 may be missing from older files and are taken
 // only when present.
+// clang-format off
 constexpr TextLine kLines[] = {
     TextField<&S::user_name>(),                                             //  1
     {TakeRate, GiveRate},                                                   //  2 a one-digit code
@@ -133,6 +134,7 @@ constexpr TextLine kLines[] = {
     {TakeNode, [](LineText) { return NumberText(door.node_number); }},      // 35
     Unused(),                                                               // 36
 };
+// clang-format on
 
 static_assert(std::size(kLines) == kLineCount);
 

@@ -45,6 +45,7 @@ constexpr TextLine CapitalsField() {
 }
 
 // The layout, line 1 first.
+// clang-format off
 constexpr TextLine kLines[] = {
     TextField<&S::com_port_name>(),                         //  1 COM1: (the port is taken from it below)
     TextField<&S::baud_text>(),                             //  2 the caller's rate
@@ -99,6 +100,7 @@ constexpr TextLine kLines[] = {
     Int16Field<&S::doors_opened>(),                         // 51
     Int16Field<&S::messages_left>(),                        // 52
 };
+// clang-format on
 
 constexpr int kLineCount = sizeof(kLines) / sizeof(kLines[0]);
 static_assert(kLineCount == 52);

@@ -31,6 +31,7 @@ void TakeLineSettings(LineText line) {
 }
 
 // Line 1 first.
+// clang-format off
 constexpr TextLine kLines[] = {
     {[](LineText s) { door.board_name = s; }, [](LineText) { return Trim(door.board_name); }},  //  1
     TextField<&S::board_sysop_first_name>(),                                                       //  2
@@ -53,6 +54,7 @@ constexpr TextLine kLines[] = {
      [](LineText) { return BlankedNumber(door.minutes_left); }},
     {nullptr, nullptr, true},                                                                      // 13 only when there
 };
+// clang-format on
 
 static_assert(std::size(kLines) == kLineCount);
 

@@ -10,12 +10,14 @@ struct KindWriter {
   DropFileWriter write;
 };
 
+// clang-format off
 constexpr KindWriter kWriters[] = {
     {kind::kPcboardSys, WritePcboardSys},   {kind::kUsersSys, WriteUsersSys},
     {kind::kDoorSys, WriteDoorSys},         {kind::kCallinfoBbs, WriteCallinfoBbs},
     {kind::kDorinfoDef, WriteDorinfoDef},   {kind::kSfdoorsDat, WriteSfdoorsDat},
     {kind::kUserinfoDat, WriteUserinfoDat}, {kind::kTribbsSys, WriteTribbsSys},
 };
+// clang-format on
 
 }  // namespace
 

@@ -10,6 +10,7 @@ struct Message {
   const char* text;
 };
 
+// clang-format off
 constexpr Message kMessages[] = {
     {1, "NEXT without FOR"},
     {2, "Syntax Error"},
@@ -43,6 +44,7 @@ constexpr Message kMessages[] = {
     {75, "Path/File access error"},
     {76, "Path not found"},
 };
+// clang-format on
 
 }  // namespace
 

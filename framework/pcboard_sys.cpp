@@ -26,6 +26,7 @@ namespace {
 // PCBOARD.SYS, record 1. Text is blank-padded; int is a signed little-endian
 // 16-bit integer; flags are "-1" (on) or " 0" (off).
 //
+// clang-format off
 //                                   offset width    content                  door field
 constexpr RecordField kLocalDisplay    {  0,  2};  // flag                     local_display
 constexpr RecordField kPrinter         {  2,  2};  // flag                     printer_on
@@ -51,10 +52,12 @@ constexpr RecordField kFullName        { 84, 25};  // text                     u
 constexpr RecordField kMinutesLeft     {109,  2};  // int                      minutes_left_at_start; minutes_left
 constexpr RecordField kNodeNumber      {111,  1};  // the byte's value         node_number (read only)
 constexpr RecordField kComPort         {125,  1};  // one digit character      com_port (read only)
+// clang-format on
 
 // The caller's record in the user file: 400 bytes, record number user_record.
 // Dates are yymmdd.
 constexpr int kUserRecordLength = 400;
+// clang-format off
 //                                   offset width    content                  door field
 constexpr RecordField kCity            { 25, 24};  // text                     city
 constexpr RecordField kDataPhone       { 61, 13};  // text                     data_phone
@@ -71,6 +74,7 @@ constexpr RecordField kDownloads       {113,  2};  // int                      d
 constexpr RecordField kComment         {123, 30};  // text, blanks kept        user_comment
 constexpr RecordField kElapsedToday    {183,  2};  // int                      elapsed_today (read only)
 constexpr RecordField kExpiration      {185,  6};  // yymmdd, kept so          expiration_date
+// clang-format on
 
 // PCBOARD.DAT: the line naming the user file (a DOS path), the line whose -1
 // asks for the sysop flag "X", and how far the file is read.

@@ -35,6 +35,7 @@ std::string HoursMinutes(int32_t seconds) {
 }
 
 // Line 1 first.
+// clang-format off
 constexpr TextLine kLines[] = {
     Int16Field<&S::user_record>(),                                                   //  1
     TextField<&S::user_name>(),                                                      //  2
@@ -76,6 +77,7 @@ constexpr TextLine kLines[] = {
     TextField<&S::city>(),                                                           // 32
     {nullptr, nullptr, true},                                                        // 33 only when there
 };
+// clang-format on
 
 static_assert(std::size(kLines) == kLineCount);
 

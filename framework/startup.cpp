@@ -74,6 +74,7 @@ bool IsDorinfo(const std::string& path) {
 }
 
 // Tested on the path in capitals, so a drop file named in any case is known.
+// clang-format off
 const DispatchRow kDispatch[] = {
     {"DOOR32.SYS", site::kDispatchDoor32Sys, [](const std::string& p) { return EndsWith(p, "DOOR32.SYS"); }, ReadDoor32Sys},
     {"PCBOARD.SYS", site::kDispatchPcboardSys, [](const std::string& p) { return EndsWith(p, "PCBOARD.SYS"); }, ReadPcboardSys},
@@ -88,6 +89,7 @@ const DispatchRow kDispatch[] = {
     {"TRIBBS.SYS", site::kDispatchGtuserTribbs, [](const std::string& p) { return EndsWith(p, "TRIBBS.SYS"); },
      ReadTribbsSys},
 };
+// clang-format on
 
 // Messages before the line is open go to the local console only.
 void LocalMessage(const std::string& text) {

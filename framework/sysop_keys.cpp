@@ -72,6 +72,7 @@ struct SysopKeyEntry {
 namespace scan = platform::scan;
 
 // Every action but Esc lets the editor go on.
+// clang-format off
 constexpr SysopKeyEntry kSysopKeys[] = {
     {Extended(scan::kUp), [] { GiveMinutes(kMinutesPerPress); return false; }},
     {Extended(scan::kDown), [] { GiveMinutes(-kMinutesPerPress); return false; }},
@@ -89,6 +90,7 @@ constexpr SysopKeyEntry kSysopKeys[] = {
     {Extended(scan::kAltN), [] { SysopFlag("N"); return false; }},
     {kEsc, EndChat},
 };
+// clang-format on
 
 }  // namespace
 

@@ -21,6 +21,7 @@ constexpr int kLineCount = 18;
 using S = DoorState;
 
 // Line 1 first, each exactly as read.
+// clang-format off
 constexpr TextLine kLines[] = {
     Int16Field<&S::user_record>(),                                                          //  1
     TextField<&S::user_name>(),                                                             //  2
@@ -45,6 +46,7 @@ constexpr TextLine kLines[] = {
     TextField<&S::board_name>(),                                                            // 17
     {[](LineText s) { door.sysop_name = Trim(s); }, [](LineText) { return door.sysop_name; }},  // 18
 };
+// clang-format on
 
 static_assert(std::size(kLines) == kLineCount);
 

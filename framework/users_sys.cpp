@@ -30,6 +30,7 @@ constexpr int kShortRecordLength = 258;
 constexpr int kLongRecordLength = 285;
 constexpr int16_t kFirstLongVersion = 1500;
 //
+// clang-format off
 //                                 offset width    content               door field             written back
 constexpr RecordField kVersion       {  0,  2};  // int                   users_sys_version      kept
 constexpr RecordField kUpdated       { 39,  1};  // marker                -                      the byte 1
@@ -53,6 +54,7 @@ constexpr RecordField kMessagesRead  {250,  4};  // long                  messag
 constexpr RecordField kMessagesLeft  {254,  4};  // long                  messages_left (16 bit) widened
 constexpr RecordField kAliasFlag     {258,  1};  // "0": no alias         -                      kept (long record)
 constexpr RecordField kAlias         {259, 26};  // text                  alias_name             alias_name (long record)
+// clang-format on
 
 // Days before each month in the format's day numbers, which never count a
 // leap day within a year.

@@ -20,10 +20,12 @@ struct AnsiInterpreter::Parser {
   using Action = void (*)(AnsiInterpreter&, uint8_t);
   // The actions by name; kActions below gives each its function. Names, not
   // pointers, fill the tables, so they can be compared while building them.
+  // clang-format off
   enum class Do : uint8_t {
     kIgnore, kPrint, kBell, kBackspace, kTab, kLineFeed, kCarriageReturn,
     kExecute, kClear, kMarker, kDigit, kSeparator, kDispatch, kCount
   };
+  // clang-format on
   struct Range {
     uint8_t first;
     uint8_t last;
@@ -319,10 +321,12 @@ struct AnsiInterpreter::Parser {
   }
 
   // Every code not listed here is ignored.
+  // clang-format off
   static constexpr SgrPiece kSgrPieces[] = {
       {0, 0, SgrReset},         {1, 1, SgrBright},         {5, 5, SgrBlink},
       {7, 7, SgrReverse},       {30, 37, SgrForeground},   {40, 47, SgrBackground},
   };
+  // clang-format on
 
   static void SelectGraphicRendition(AnsiInterpreter& ai) {
     Console& c = ai.console_;
@@ -360,6 +364,7 @@ struct AnsiInterpreter::Parser {
 
   // Outside a sequence CAN and SUB are glyphs like the other controls the PC
   // shows; only ESC leaves the ground.
+  // clang-format off
   static constexpr Range kGround[] = {
       {0x00, 0x06, Do::kPrint, State::kGround},
       {0x07, 0x07, Do::kBell, State::kGround},
@@ -438,6 +443,7 @@ struct AnsiInterpreter::Parser {
       {0x40, 0x7E, Do::kIgnore, State::kGround},
       {0x7F, 0xFF, Do::kIgnore, State::kCsiIgnore},
   };
+  // clang-format on
 
   // Lays the ranges into a lookup; a byte covered twice or not at all stops
   // the build.

@@ -57,6 +57,7 @@ struct Range {
   Kind kind;
 };
 
+// clang-format off
 constexpr Range kKinds[] = {
     {0x00, 0x00, Kind::kControl},  // NUL
     {0x01, 0x06, Kind::kGlyph},    // smileys and card suits
@@ -69,6 +70,7 @@ constexpr Range kKinds[] = {
     {0x80, 0xFE, Kind::kText},
     {0xFF, 0xFF, Kind::kNoBreakSpace},
 };
+// clang-format on
 
 // A byte covered twice or not at all stops the build.
 constexpr std::array<Kind, 256> ExpandKinds(std::span<const Range> ranges) {

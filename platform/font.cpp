@@ -12,6 +12,7 @@ namespace {
 // 7 left blank; descenders use it.
 constexpr int kGlyphsPerBand = 8;
 constexpr int kBandWidth = kGlyphsPerBand * 9 - 1;
+// clang-format off
 constexpr const char* kBands[16][8] = {
     {
       // NUL      smile    smile    heart    diamond  club     spade    bullet
@@ -190,6 +191,7 @@ constexpr const char* kBands[16][8] = {
       "........ .#####.. ........ ........ ........ ........ ........ ........",
     },
 };
+// clang-format on
 
 constexpr bool BandsWellFormed() {
   for (const auto& band : kBands) {

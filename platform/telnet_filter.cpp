@@ -31,6 +31,7 @@ struct TelnetFilter::Parser {
   static constexpr uint8_t kIac = 0xFF;
   static constexpr int kStates = 6;
 
+  // clang-format off
   static constexpr Range kData[] = {
       {0x00, 0x0C, Do::kPass, State::kData},
       {0x0D, 0x0D, Do::kPass, State::kCarriageReturn},
@@ -75,6 +76,7 @@ struct TelnetFilter::Parser {
       {0xF0, 0xF0, Do::kDrop, State::kData},
       {0xF1, 0xFF, Do::kDrop, State::kSub},
   };
+  // clang-format on
 
   static constexpr Table Expand(std::span<const Range> ranges) {
     Table table{};

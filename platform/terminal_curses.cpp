@@ -35,6 +35,7 @@ struct KeyCap {
   const char* name;
   std::string key;
 };
+// clang-format off
 const std::array<KeyCap, 21> kKeyCaps = {{
     {"kcuu1", ExtendedKey(scan::kUp)},      {"kcud1", ExtendedKey(scan::kDown)},
     {"kcub1", ExtendedKey(scan::kLeft)},    {"kcuf1", ExtendedKey(scan::kRight)},
@@ -48,6 +49,7 @@ const std::array<KeyCap, 21> kKeyCaps = {{
     {"kf9", ExtendedKey(scan::kF9)},        {"kf10", ExtendedKey(scan::kF10)},
     {"kbs", "\b"},
 }};
+// clang-format on
 
 // Signals curses would take for itself when they are at their defaults. The
 // door's own handlers (signals.h) decide what they mean, so curses is kept

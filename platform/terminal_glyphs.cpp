@@ -45,6 +45,7 @@ struct Drawing {
   uint8_t ch;
   char letter;
 };
+// clang-format off
 constexpr Drawing kDrawings[] = {
     {0x04, '`'}, {0x07, '~'}, {0x10, '+'}, {0x11, ','}, {0x18, '-'}, {0x19, '.'}, {0x1A, '+'}, {0x1B, ','},
     {0x1E, '-'}, {0x1F, '.'}, {0x9C, '}'}, {0xB0, 'a'}, {0xB1, 'a'}, {0xB2, 'h'}, {0xB3, 'x'}, {0xB4, 'u'},
@@ -56,6 +57,7 @@ constexpr Drawing kDrawings[] = {
     {0xDD, '0'}, {0xDE, '0'}, {0xDF, '0'}, {0xE3, '{'}, {0xF1, 'g'}, {0xF2, 'z'}, {0xF3, 'y'}, {0xF8, 'f'},
     {0xF9, '~'}, {0xFA, '~'}, {0xFE, '0'},
 };
+// clang-format on
 
 // What the terminal sends for each VT100 letter; 0 where it has nothing safe
 // to send. Only printable ASCII is taken: some entries map to C0 or C1

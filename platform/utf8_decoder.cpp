@@ -83,6 +83,7 @@ struct Utf8Decoder::Parser {
 };
 
 // In the order of State; defined once the class, and so Expand, is complete.
+// clang-format off
 constexpr std::array<Utf8Decoder::Parser::Table, Utf8Decoder::Parser::kStates> Utf8Decoder::Parser::kTables = {
       Expand(kGround),
       Expand(kInside<0x80, 0xBF, Do::kLast, State::kGround>),       // kLastTail
@@ -93,6 +94,7 @@ constexpr std::array<Utf8Decoder::Parser::Table, Utf8Decoder::Parser::kStates> U
       Expand(kInside<0x90, 0xBF, Do::kTail, State::kTwoTails>),     // kAfterF0: no overlong form
       Expand(kInside<0x80, 0x8F, Do::kTail, State::kTwoTails>),     // kAfterF4: not past U+10FFFF
 };
+// clang-format on
 
 template <typename Emit>
 void Utf8Decoder::Run(std::string_view bytes, Emit emit) {

@@ -29,7 +29,9 @@ fail() {
   exit 1
 }
 
-printf 'set -g status off\n' >"$work/tmux.conf"
+# Each start kills the one session: the server must outlive it, or the next
+# new-session can meet it while it exits ("server exited unexpectedly").
+printf 'set -g status off\nset -s exit-empty off\n' >"$work/tmux.conf"
 t() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
 
 # The example screens, a numbered one that clears the whole screen first and

@@ -64,6 +64,7 @@ TEST_F(CallinfoBbs, RoundTrip) {
 }
 
 TEST_F(CallinfoBbs, SingleLines) {
+  // clang-format off
   const LineCase cases[] = {
       {"code 0 is 2400", 2, "0", [] { EXPECT_EQ(door.baud_rate, "2400"); }, {{2, "0"}}},
       {"code 5 is local", 2, "5",
@@ -106,6 +107,7 @@ TEST_F(CallinfoBbs, SingleLines) {
       {"node 0 is 1", 35, "0", [] { EXPECT_EQ(door.node_number, 1); }, {{35, "1"}}},
       {"line 16 as a number", 16, " 12.6 kb", [] {}, {{16, "13"}}},
   };
+  // clang-format on
   const Lines base = SplitCrlf(Fixture("CALLINFO.BBS"));
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -118,6 +118,7 @@ void StatusLines(Console& c) {
 }
 
 TEST(ConsolePrint, CharactersAndControls) {
+  // clang-format off
   CheckAll({
       {"text", "AB", 1, 3, {{1, 1, "AB ", 0x07}}},
       {"CR", "AB\rC", 1, 2, {{1, 1, "CB"}}},
@@ -133,6 +134,7 @@ TEST(ConsolePrint, CharactersAndControls) {
        {{1, 1, "\x01\x0b\x0c\x18\x1a\x7f\xdb\x00"s}}},
       {"NUL alone", "\0"s, 1, 2, {{1, 1, "\0"s}}},
   });
+  // clang-format on
 }
 
 TEST(ConsolePrint, BellAsksForABeep) {
@@ -150,6 +152,7 @@ TEST(ConsoleWrap, ColumnEightyAndTheWindow) {
     StatusLines(c);
     c.PutCursor(24, 5);
   };
+  // clang-format off
   CheckAll({
       {"column 80 moves on at once", line, 2, 1, {{1, 1, line}}},
       {"no double line after 80 columns and CR LF", line + "\r\nA", 3, 2, {{2, 1, " "}, {3, 1, "A"}}},
@@ -181,6 +184,7 @@ TEST(ConsoleWrap, ColumnEightyAndTheWindow) {
          c.SetWindow(5, 10);
        }},
   });
+  // clang-format on
 }
 
 TEST(ConsoleCursor, PositionAndMoves) {
@@ -258,6 +262,7 @@ TEST(ConsoleSgr, AnsiColourOrderToPc) {
 
 TEST(ConsoleErase, DisplayAndLine) {
   const std::string hashes(80, '#');
+  // clang-format off
   CheckAll({
       {"2J clears all 25 rows and homes", "^[[44m^[[5;5H^[[2J", 1, 1,
        {{1, 1, kBlank80, 0x17}, {23, 1, kBlank80, 0x17}, {24, 1, kBlank80, 0x17}, {25, 1, kBlank80, 0x17}}, 0x17,
@@ -279,6 +284,7 @@ TEST(ConsoleErase, DisplayAndLine) {
       {"other values change nothing", "^[[5;10H^[[3J^[[3K^[[99J", 5, 10, {{5, 1, hashes}, {25, 1, hashes}}, 0x07,
        FillWithHashes},
   });
+  // clang-format on
 }
 
 // While the status lines are kept, what the caller's output does acts on rows
@@ -290,6 +296,7 @@ TEST(ConsoleStatusRows, KeptRowsAreLeftAlone) {
     c.SetWindow(1, 25);
     c.KeepStatusRows(true);
   };
+  // clang-format off
   CheckAll({
       {"2J clears rows 1 to 23", "^[[5;5H^[[2J", 1, 1, {{23, 1, kBlank80}, {24, 1, hashes}, {25, 1, hashes}}, 0x07,
        kept},
@@ -302,6 +309,7 @@ TEST(ConsoleStatusRows, KeptRowsAreLeftAlone) {
       {"text off the end of row 23 wraps and scrolls", "^[[23;80Hab", 23, 2,
        {{22, 80, "a"}, {23, 1, "b "}, {24, 1, hashes}}, 0x07, kept},
   });
+  // clang-format on
   // Placed writes still reach the rows: that is how the status lines draw.
   Console console;
   console.KeepStatusRows(true);
@@ -315,6 +323,7 @@ TEST(ConsoleStatusRows, KeptRowsAreLeftAlone) {
 }
 
 TEST(ConsoleSequences, UnknownAndMalformedAreSwallowed) {
+  // clang-format off
   CheckAll({
       {"private mode", "A^[[?7hB", 1, 3, {{1, 1, "AB "}}},
       {"private with parameters", "A^[[?1049;1lB", 1, 3, {{1, 1, "AB "}}},
@@ -341,6 +350,7 @@ TEST(ConsoleSequences, UnknownAndMalformedAreSwallowed) {
       {"SUB outside is a glyph", "A\x1a" "B", 1, 4, {{1, 1, "A\x1a" "B"}}},
       {"an unfinished sequence waits", "A^[[1;2", 1, 2, {{1, 1, "A "}}},
   });
+  // clang-format on
 }
 
 TEST(ConsoleSequences, CursorVisibility) {

@@ -31,6 +31,7 @@ TEST(Cp437, GlyphsTheDoorDraws) {
     uint8_t ch;
     char32_t unicode;
   };
+  // clang-format off
   const Case cases[] = {
       {0x00, U' '},    {0x01, U'\u263A'}, {0x03, U'\u2665'}, {0x10, U'\u25BA'}, {0x18, U'\u2191'},
       {0x19, U'\u2193'}, {0x1A, U'\u2192'}, {0x1B, U'\u2190'}, {0x1F, U'\u25BC'}, {'A', U'A'},
@@ -38,6 +39,7 @@ TEST(Cp437, GlyphsTheDoorDraws) {
       {0xC4, U'\u2500'}, {0xC9, U'\u2554'}, {0xDB, U'\u2588'}, {0xE1, U'\u00DF'}, {0xFE, U'\u25A0'},
       {0xFF, U' '},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(Cp437ToUnicode(c.ch), c.unicode) << int(c.ch);
 }
 
@@ -88,6 +90,7 @@ TEST(Utf8Decoder, WholeCharactersOnlyAtEveryBoundary) {
     std::u32string want;
     const char* what;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"abc", U"abc", "ASCII"},
       {"\xc3\xa9", U"\u00e9", "two bytes"},
@@ -114,6 +117,7 @@ TEST(Utf8Decoder, WholeCharactersOnlyAtEveryBoundary) {
       {"\xe2\x95\xc3\xa9", U"\u00e9", "cut short by the next character"},
       {"\xc3\x1b[A", U"\x1b[A", "cut short by an escape sequence, which survives"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     for (size_t cut = 0; cut <= c.bytes.size(); ++cut) {
       Utf8Decoder decoder;

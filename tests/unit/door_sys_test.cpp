@@ -125,6 +125,7 @@ TEST_F(DoorSys, PortDecidesLocal) {
     std::string baud_rate;
     int16_t local_mode;
   };
+  // clang-format off
   const Case cases[] = {
       {"COM1:", "2400", 1, "2400", 0},   {"COM15", "2400", 15, "2400", 0}, {"COM16", "2400", 0, "LOCAL", 1},
       {"COM0", "38400", 0, "LOCAL", 1},  {"COM0:", "0", 0, "LOCAL", 1},    {"", "2400", 0, "LOCAL", 1},
@@ -133,6 +134,7 @@ TEST_F(DoorSys, PortDecidesLocal) {
       {"1", "2400", 1, "2400", 0},       {"15", "2400", 15, "2400", 0},    {"0", "2400", 0, "LOCAL", 1},
       {"16", "2400", 0, "LOCAL", 1},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line1);
     ResetDoorState();

@@ -76,6 +76,7 @@ TEST_F(DorinfoDef, NodeFromTheFileName) {
 }
 
 TEST_F(DorinfoDef, SingleLines) {
+  // clang-format off
   const LineCase cases[] = {
       {"COM0 is local", 4, "COM0",
        [] {
@@ -97,6 +98,7 @@ TEST_F(DorinfoDef, SingleLines) {
       {"empty graphics is colour", 10, "", [] { EXPECT_EQ(door.colour_mode, -1); }, {{10, ""}}},
       {"no line 13, none written", 13, "", [] {}, {{13, ""}}},
   };
+  // clang-format on
   const Lines base = SplitCrlf(DropFileFixture("dorinfo_def/DORINFO1.DEF"));
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);

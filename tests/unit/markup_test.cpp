@@ -109,6 +109,7 @@ TEST_F(Markup, ModifierBeforeALoneCodeStaysVisibleButLeavesThePlainCopy) {
 }
 
 TEST_F(Markup, StripKeepsItsFixedLoopBound) {
+  // clang-format off
   struct Case {
     std::string in, out;
   } cases[] = {
@@ -118,6 +119,7 @@ TEST_F(Markup, StripKeepsItsFixedLoopBound) {
       {"100% sure", "100% sure"},
       {"%*}x", "x"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::string text = c.in;
     StripMarkupModifiers(text, 1);

@@ -13,6 +13,7 @@ using namespace hingework;
 namespace {
 
 TEST(Options, AreTakenOutAndTheRestIsTheTail) {
+  // clang-format off
   struct Case {
     std::vector<std::string> arguments;
     std::string tail;
@@ -34,6 +35,7 @@ TEST(Options, AreTakenOutAndTheRestIsTheTail) {
        platform::LineCharset::kUtf8},
       {{"door.cfg", "--charset=utf8", "--charset=cp437"}, "door.cfg", "", 0, false, platform::LineCharset::kCp437},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const CommandLine line = ParseCommandLine(c.arguments);
     SCOPED_TRACE(c.tail);

@@ -74,6 +74,7 @@ TEST_F(SfdoorsDat, RoundTrip) {
 }
 
 TEST_F(SfdoorsDat, SingleLines) {
+  // clang-format off
   const LineCase cases[] = {
       {"rate 0 is local", 5, "0", [] { EXPECT_EQ(door.baud_rate, "LOCAL"); }, {{5, "0"}}},
       {"no rate is local", 5, "", [] { EXPECT_EQ(door.baud_rate, "LOCAL"); }, {{5, "0"}}},
@@ -99,6 +100,7 @@ TEST_F(SfdoorsDat, SingleLines) {
       {"node 0 is kept", 24, "0", [] { EXPECT_EQ(door.node_number, 0); }, {{24, "0"}}},
       {"no line 33, none written", 33, "", [] {}, {{33, ""}}},
   };
+  // clang-format on
   const Lines base = SplitCrlf(Fixture("SFDOORS.DAT"));
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -75,6 +75,7 @@ struct LinesCase {
 };
 
 TEST_F(TribbsSys, SingleLines) {
+  // clang-format off
   const LinesCase cases[] = {
       {"rate 0 is local, and so is the port rate", {{13, "0"}, {14, "0"}},
        [] {
@@ -104,6 +105,7 @@ TEST_F(TribbsSys, SingleLines) {
        },
        {{3, " PW "}, {8, "555 "}, {17, " BOARD"}}},
   };
+  // clang-format on
   const Lines base = SplitCrlf(Fixture("TRIBBS.SYS"));
   for (const LinesCase& c : cases) {
     SCOPED_TRACE(c.name);
