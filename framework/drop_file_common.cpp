@@ -112,8 +112,7 @@ std::string LocalPath(const std::string& path) {
   auto found = resolved_paths.find(local);
   if (found != resolved_paths.end()) return found->second;
   const std::string resolved = platform::ResolvePath(local);
-  // A name not there yet keeps its case as given; it is looked for again.
-  if (platform::FileExists(resolved)) resolved_paths.emplace(local, resolved);
+  resolved_paths.emplace(local, resolved);
   return resolved;
 }
 
@@ -131,8 +130,8 @@ void DropFileMissing(int16_t site, const std::string& path) {
 
 std::vector<std::string> ReadDropFileLines(const std::string& path, int16_t site, int count, bool trim) {
   const std::string local = LocalPath(path);
-  if (!platform::FileExists(local)) DropFileMissing(site, local);
-  std::vector<std::string> lines = platform::ReadTextLines(local, count);
+  std::vector<std::string> lines;
+  if (!platform::TryReadTextLines(local, count, lines)) DropFileMissing(site, local);
   bool empty = true;
   for (const std::string& line : lines) {
     if (!Trim(line).empty()) empty = false;

@@ -39,6 +39,14 @@ bool NameExists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+std::string LowerCase(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
 bool SameIgnoringCase(const char* a, std::string_view b) {
   size_t i = 0;
   for (; a[i] != '\0' && i < b.size(); ++i) {
@@ -242,6 +250,10 @@ std::string ResolvePath(const std::string& path) {
     std::string found;
     if (name == "." || name == ".." || NameExists(candidate)) {
       out = candidate;
+    } else if (const std::string lower = out + LowerCase(name); NameExists(lower)) {
+      // The usual Linux spelling, found without reading the directory (a
+      // directory such as /tmp may hold thousands of names).
+      out = lower;
     } else if (FindIgnoringCase(out, name, found)) {
       out += found;
     } else {
@@ -285,8 +297,10 @@ bool FileExists(const std::string& path) {
   return ok;
 }
 
-std::vector<std::string> ReadTextLines(const std::string& path, int max_lines) {
-  Fd file(OpenRegular(path, O_RDONLY, code::kFileNotFound));
+namespace {
+
+// The lines of an open file, under the text rules.
+std::vector<std::string> ReadLinesOf(Fd& file, const std::string& path, int max_lines) {
   std::vector<std::string> lines;
   if (max_lines == 0) return lines;
   std::string line;
@@ -322,6 +336,28 @@ std::vector<std::string> ReadTextLines(const std::string& path, int max_lines) {
   }
   if (!line.empty()) lines.push_back(line);
   return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> ReadTextLines(const std::string& path, int max_lines) {
+  Fd file(OpenRegular(path, O_RDONLY, code::kFileNotFound));
+  return ReadLinesOf(file, path, max_lines);
+}
+
+bool TryReadTextLines(const std::string& path, int max_lines, std::vector<std::string>& lines) {
+  const std::string resolved = ResolvePath(path);
+  struct stat st;
+  if (resolved.empty() || stat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  int fd;
+  do {
+    fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  Fd file(fd);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  lines = ReadLinesOf(file, path, max_lines);
+  return true;
 }
 
 void WriteTextFile(const std::string& path, const std::vector<std::string>& lines) {

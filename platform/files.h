@@ -21,7 +21,8 @@ namespace platform {
 
 // The path as it exists on disk, matched one component at a time ignoring
 // ASCII case where the exact name does not exist (relative paths from the
-// current directory). A component that matches nothing is kept as given, with
+// current directory): the name in lower case if that exists, else the
+// smallest of the names that match. A component that matches nothing is kept as given, with
 // the rest after it, so a new file is created as named. Never fails.
 std::string ResolvePath(const std::string& path);
 
@@ -37,6 +38,9 @@ bool FileExists(const std::string& path);
 // missing file fails with code 53. A line is cut at 4 KiB, and a file that
 // would need more than 1 MiB read fails with code 14.
 std::vector<std::string> ReadTextLines(const std::string& path, int max_lines = -1);
+// The same for a file that may not be there: false, and nothing read, when
+// it is not a regular file that can be opened for reading (FileExists).
+bool TryReadTextLines(const std::string& path, int max_lines, std::vector<std::string>& lines);
 
 // Writes the lines, each ended with CR LF, replacing the file whole: written
 // beside it, flushed, synced and renamed over it, keeping its permission bits
