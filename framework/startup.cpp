@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "framework/command_line.h"
+#include "framework/console_session.h"
 #include "framework/door_clock.h"
 #include "framework/door_state.h"
 #include "framework/drop_file_common.h"
@@ -328,7 +329,9 @@ void DoorStartup() {
   door.cursor_row = static_cast<int16_t>(console.CursorRow() > 23 ? 23 : console.CursorRow());
   door.cursor_col = static_cast<int16_t>(console.CursorCol());
   if (door.local_mode != 1) OpenLine();
-  // Only now is it known whether fd 0 and 1 are the caller's.
+  // Only now is it known whether fd 0 and 1 are the caller's, and which
+  // node a console attached to this session is for.
+  platform::SetSessionDescriber(DescribeSession);
   platform::TakeSysopTerminal();
 }
 

@@ -62,7 +62,7 @@ void SystemClock::Wait(int64_t deadline_ms, unsigned sources) {
   // one (screen_control.cpp): a caller who is gone reads nothing.
   if (HangupPending()) return;
 
-  pollfd fds[3];
+  pollfd fds[3 + kMaxWatchedFds];
   nfds_t count = 0;
   auto watch = [&](int fd) {
     if (fd >= 0) fds[count++] = {fd, POLLIN, 0};
@@ -74,6 +74,8 @@ void SystemClock::Wait(int64_t deadline_ms, unsigned sources) {
   }
   if (sources & kWaitKeyboard) watch(keyboard().PollFd());
   watch(SignalWakeFd());
+  const nfds_t watched_from = count;
+  for (int fd : WatchedFds()) watch(fd);
 
   timespec now = Read(CLOCK_MONOTONIC);
   int64_t left_ns = (deadline_ms - int64_t{now.tv_sec} * 1000) * kNsPerMs - now.tv_nsec;
@@ -84,7 +86,14 @@ void SystemClock::Wait(int64_t deadline_ms, unsigned sources) {
   constexpr int64_t kLongest = 24LL * 3600 * 1000;
   if (left_ms > kLongest) left_ms = kLongest;
 
-  if (poll(fds, count, static_cast<int>(left_ms)) < 0 && errno != EINTR) FailFromErrno(errno);
+  const int ready = poll(fds, count, static_cast<int>(left_ms));
+  if (ready < 0 && errno != EINTR) FailFromErrno(errno);
+  for (nfds_t i = watched_from; ready > 0 && i < count; ++i) {
+    if (fds[i].revents != 0) {
+      WatchedFdsReady();
+      break;
+    }
+  }
 }
 
 }  // namespace platform

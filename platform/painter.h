@@ -59,10 +59,11 @@ struct Frame {
 };
 
 // The picture of a console on a terminal of this size: its cells, or a blank
-// screen while the sysop's display is off; on a terminal smaller than the
-// console, the top-left part with the terminal's last row given to a notice
-// of the size needed.
-Frame FrameOf(const Console& console, int rows, int cols);
+// screen while the sysop's display is off; a hint for this terminal's sysop,
+// when there is one, over row 24; on a terminal smaller than the console, the
+// top-left part with the terminal's last row given to a notice of the size
+// needed.
+Frame FrameOf(const Console& console, int rows, int cols, std::string_view hint = {});
 
 // The notice a terminal of rows x cols shows, "" when the console fits.
 std::string SizeNotice(int rows, int cols);
