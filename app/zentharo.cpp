@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/viewer.h"
+#include "framework/attach_command.h"
 #include "framework/command_line.h"
 #include "framework/error_trap.h"
 #include "framework/options.h"
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
                 hingework::kFrameworkVersion);
     return 0;
   }
+  // The attach command starts no session: no platform, no log.
+  if (hingework::IsConsoleCommand(options)) return hingework::RunAttachCommand(options, "zentharo");
   const std::string command_line = hingework::NormaliseCommandLine(options.tail);
   const bool local = options.error.empty() && hingework::AsksForLocalSession(command_line);
   // A BBS that hands the caller over on standard input and output runs the
