@@ -85,10 +85,9 @@ std::unique_ptr<Connection> Greet(FoundSession& found) {
     found.standing = FoundSession::Standing::kForeign;
     return nullptr;
   }
-  if (!connection->Send(attach::Encode(attach::kHello, attach::kVersion))) {
-    found.standing = FoundSession::Standing::kSilent;
-    return nullptr;
-  }
+  // A door that refuses this peer says so and closes at once, maybe before
+  // the hello is through: its word is read all the same.
+  connection->Send(attach::Encode(attach::kHello, attach::kVersion));
   std::optional<attach::Message> reply = connection->Await(kAnswerMs);
   if (reply && reply->type == attach::kSession && attach::DecodeSummary(reply->body, found.summary)) {
     found.standing = FoundSession::Standing::kAnswered;

@@ -24,6 +24,9 @@ constexpr size_t kMaxPending = 4;
 constexpr int64_t kPeerPatienceMs = 10'000;
 // An answer the peer does not take this quickly is dropped with the peer.
 constexpr int kSendTimeoutMs = 500;
+// How to let go, in the attached terminal's status lines: the help bar's
+// fixed texts leave it no room.
+constexpr const char* kDetachHint = "Ctrl-]=Detach";
 
 int64_t NowMs() {
   using namespace std::chrono;
@@ -241,7 +244,7 @@ bool ConsoleEndpoint::TryAttach(Peer& peer) {
   auto it = std::find_if(pending_.begin(), pending_.end(), [&peer](const auto& p) { return p.get() == &peer; });
   sysop_ = std::move(*it);
   sysop_->Send(attach::Encode(attach::kAttached));
-  terminal_->SetHint(" Attached to node " + std::to_string(node_) + ": Ctrl-] detaches, Home shows the sysop keys.");
+  terminal_->SetHint(kDetachHint);
   if (hooks_.use_terminal) hooks_.use_terminal(*terminal_);
   return false;
 }
@@ -329,7 +332,6 @@ std::string ConsoleEndpoint::ReadKey() {
     Detach("the sysop's terminal has closed");
     return {};
   }
-  if (!key.empty()) terminal_->SetHint({});
   return key;
 }
 

@@ -168,6 +168,31 @@ void LayRow(Frame& frame, int row, int width, std::string_view text) {
   }
 }
 
+// The hint in the status lines' own colours, a blank either side, at the end
+// of the first run of blanks that holds it: never over their text.
+void LayHint(Frame& frame, std::string_view hint) {
+  const int needed = static_cast<int>(hint.size()) + 2;
+  for (int row : {kScreenRows, kStatusRow}) {
+    uint16_t* cells = frame.cells.data() + (row - 1) * kScreenCols;
+    int run = 0;
+    for (int col = 1; col <= kScreenCols + 1; ++col) {
+      if (col <= kScreenCols && CellChar(cells[col - 1]) == ' ') {
+        ++run;
+        continue;
+      }
+      if (run >= needed) {
+        const int first = col - 1 - static_cast<int>(hint.size());
+        for (size_t i = 0; i < hint.size(); ++i) {
+          uint16_t& cell = cells[first - 1 + static_cast<int>(i)];
+          cell = MakeCell(static_cast<uint8_t>(hint[i]), CellAttr(cell));
+        }
+        return;
+      }
+      run = 0;
+    }
+  }
+}
+
 }  // namespace
 
 Frame FrameOf(const Console& console, int rows, int cols, std::string_view hint) {
@@ -183,7 +208,7 @@ Frame FrameOf(const Console& console, int rows, int cols, std::string_view hint)
     frame.cursor_col = console.CursorCol();
     frame.show_cursor = console.CursorVisible();
   }
-  if (!hint.empty()) LayRow(frame, kStatusRow, kScreenCols, hint);
+  if (!hint.empty() && !console.Blanked() && console.StatusRowsKept()) LayHint(frame, hint);
   const std::string notice = SizeNotice(rows, cols);
   if (!notice.empty() && rows >= 1 && cols >= 1) LayRow(frame, std::min(rows, kScreenRows), std::min(cols, kScreenCols), notice);
   return frame;

@@ -70,8 +70,9 @@ class Terminal {
   // The terminal's owner says it is now this size (0 x 0: it reports none);
   // the next paint reads the size and sends every cell.
   void Resize(int rows, int cols);
-  // A word for this terminal's sysop laid over row 24 until it is taken
-  // away with an empty one; the console is not touched.
+  // A few words for this terminal's sysop, shown in a free stretch of the
+  // status lines (painter.h) until taken away with an empty one; the
+  // console is not touched.
   void SetHint(const std::string& hint);
   // Gives the terminal back in its normal mode, and takes it again.
   void Suspend();

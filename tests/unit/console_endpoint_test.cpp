@@ -118,8 +118,12 @@ class ConsoleEndpointTest : public ::testing::Test {
     hooks.is_caller_line = [this](int) { return caller_line; };
     endpoint = std::make_unique<ConsoleEndpoint>(hooks);
     ASSERT_TRUE(endpoint->Listen(kNode));
-    platform::console().Reset();
-    platform::console().Write("THE CALLER'S SCREEN");
+    Console& console = platform::console();
+    console.Reset();
+    console.Write("THE CALLER'S SCREEN");
+    console.KeepStatusRows(true);
+    console.WriteAt(25, 1, std::string(80, ' '), 0, 7);
+    console.WriteAt(25, 60, "HOME=Help", 0, 7);
   }
 
   // What a wait does: sleep until a descriptor of the endpoint's is ready,
@@ -318,7 +322,7 @@ TEST_F(ConsoleEndpointTest, AnAttachedTerminalGivesTheKeysAndFollowsItsWindowSiz
   EXPECT_EQ(uses, 1);
   Drain();
   EXPECT_NE(drawn.find("THE CALLER'S SCREEN"), std::string::npos);
-  EXPECT_NE(drawn.find("Ctrl-] detaches"), std::string::npos);
+  EXPECT_NE(drawn.find("Ctrl-]=Detach"), std::string::npos) << "how to let go, in the status lines";
   EXPECT_FALSE(SameModes(pty->Modes(), Pty(25, 80).Modes())) << "the door's raw mode";
 
   ASSERT_EQ(write(pty->master, "x", 1), 1);
