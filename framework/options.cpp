@@ -25,8 +25,10 @@ bool NumberIn(const std::string& text, int low, int high, int& number) {
   for (char c : text) {
     if (c < '0' || c > '9') return false;
   }
-  number = std::atoi(text.c_str());
-  return number >= low && number <= high;
+  const int value = std::atoi(text.c_str());
+  if (value < low || value > high) return false;
+  number = value;
+  return true;
 }
 
 bool PositiveNumber(const std::string& text, int& number) { return NumberIn(text, 1, 32767, number); }

@@ -172,10 +172,10 @@ class ConsoleEndpointTest : public ::testing::Test {
     return summary;
   }
 
-  std::optional<Message> Attach(Peer& peer, Pty& tty, const std::string& type = "xterm", int rows = 25,
-                                int cols = 80) {
+  std::optional<Message> Attach(Peer& peer, Pty& tty, const std::string& type = "xterm",
+                                const std::string& codeset = "UTF-8") {
     Hello(peer);
-    peer.Send(Encode(kTermType, type) + Encode(kCodeset, "UTF-8") + EncodeWindowSize(rows, cols));
+    peer.Send(Encode(kTermType, type) + Encode(kCodeset, codeset) + EncodeWindowSize(25, 80));
     EXPECT_TRUE(SendWithDescriptor(peer.fd, Encode(kAttach), tty.slave));
     return Await(peer);
   }
@@ -358,6 +358,26 @@ TEST_F(ConsoleEndpointTest, AnAttachedTerminalGivesTheKeysAndFollowsItsWindowSiz
     }
   }
   EXPECT_TRUE(endpoint->Attached());
+}
+
+TEST_F(ConsoleEndpointTest, TheAttachedTerminalTakesTheCharsetItsCommandSent) {
+  platform::console().WriteAt(2, 1, "\xC9\xCD\xBB \xB0\xB1\xB2", 15, 1);
+  for (const char* codeset : {"UTF-8", "ANSI_X3.4-1968"}) {
+    pty = std::make_unique<Pty>();
+    drawn.clear();
+    Peer peer(endpoint->Name());
+    ASSERT_EQ(Attach(peer, *pty, "xterm", codeset)->type, kAttached);
+    Drain();
+    const bool utf8 = std::string(codeset) == "UTF-8";
+    EXPECT_EQ(in_use->GetCharset(), utf8 ? Charset::kUtf8 : Charset::kOther) << codeset;
+    EXPECT_EQ(drawn.find("\xE2\x95\x94") != std::string::npos, utf8) << codeset << ": the box's corner as Unicode";
+    if (!utf8) {
+      for (char c : drawn) ASSERT_LT(static_cast<uint8_t>(c), 0x80) << "a terminal that is not UTF-8 gets ASCII only";
+    }
+    peer.Close();
+    Pump();
+    ASSERT_FALSE(endpoint->Attached());
+  }
 }
 
 TEST_F(ConsoleEndpointTest, CtrlRightBracketDetachesAndPutsTheTerminalBack) {
