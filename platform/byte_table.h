@@ -23,16 +23,20 @@ struct ByteTable {
   };
   using Table = std::array<Transition, 256>;
 
-  static constexpr Table Expand(std::span<const Range> ranges) {
+  // A state's own ranges, and those it shares with other states (a rule
+  // written once for all of them).
+  static constexpr Table Expand(std::span<const Range> own, std::span<const Range> shared = {}) {
     Table table{};
     std::array<bool, 256> covered{};
-    for (const Range& range : ranges) {
+    auto lay = [&](const Range& range) {
       for (int b = range.first; b <= range.last; ++b) {
         if (covered[b]) throw "byte covered twice";
         covered[b] = true;
         table[b] = {range.action, range.next};
       }
-    }
+    };
+    for (const Range& range : own) lay(range);
+    for (const Range& range : shared) lay(range);
     for (bool c : covered) {
       if (!c) throw "byte not covered";
     }

@@ -27,11 +27,7 @@ import doornode as d  # noqa: E402
 import tmuxpane as t  # noqa: E402
 from tmuxpane import fail  # noqa: E402
 
-if not os.environ.get("HINGEWORK_BIN"):
-    sys.exit("HINGEWORK_BIN names the build directory")
-if not t.have_tmux():
-    print("SKIP: tmux is not installed")
-    sys.exit(0)
+t.require_build_and_tmux()
 
 # Clear of the nodes other tests run at the same time.
 BASE = 10000 + os.getpid() % 3000 * 3

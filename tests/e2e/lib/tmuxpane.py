@@ -6,6 +6,7 @@ project's emulated PC screen shows the bytes the caller received."""
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -30,8 +31,13 @@ def wait_until(what, condition, timeout=10.0):
     fail("timed out waiting for " + what)
 
 
-def have_tmux():
-    return shutil.which("tmux") is not None
+def require_build_and_tmux():
+    """Ends the test at once without a build to test, or (skipped) without tmux."""
+    if not os.environ.get("HINGEWORK_BIN"):
+        sys.exit("HINGEWORK_BIN names the build directory")
+    if shutil.which("tmux") is None:
+        print("SKIP: tmux is not installed")
+        sys.exit(0)
 
 
 PROMPT = "sysop$ "
