@@ -25,7 +25,7 @@ constexpr int kRunTime = 6;        // any other failure, a failed write-back inc
 // The attach command's own (--attach):
 constexpr int kNoSession = 7;     // no session of this user on the node, or several and no --pid
 constexpr int kRefused = 8;       // the door said no: another user, attached already, an unusable TERM
-constexpr int kNotATerminal = 9;  // standard input is not a terminal
+constexpr int kNotATerminal = 9;  // standard input is not a terminal, or TERM is not set
 constexpr int kDoorGone = 10;     // the door went away while attached; the terminal was put back
 }  // namespace exit_status
 

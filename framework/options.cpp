@@ -175,8 +175,8 @@ std::string UsageText(const std::string& program) {
   text += "  6  any other failure, a failed write-back included\n";
   text += "\n--attach ends with 0 once the door lets the terminal go (Ctrl-], the session's end), 2 for a usage\n";
   text += "error, 7 when no session of this user runs on the node (or several do and --pid picks none), 8 when the\n";
-  text += "door refuses, 9 when standard input is not a terminal, 10 when the door went away while attached (the\n";
-  text += "terminal is put back), 128+n when signal n ended it.\n";
+  text += "door refuses, 9 when standard input is not a terminal (or TERM is not set), 10 when the door went away\n";
+  text += "while attached (the terminal is put back), 128+n when signal n ended it.\n";
   return text;
 }
 

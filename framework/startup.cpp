@@ -332,7 +332,7 @@ void DoorStartup() {
   // Only now is it known whether fd 0 and 1 are the caller's, and which
   // node a console attached to this session is for.
   platform::SetSessionDescriber(DescribeSession);
-  platform::TakeSysopTerminal();
+  platform::TakeSysopTerminal(door.node_number);
 }
 
 void DetectAnsi() {

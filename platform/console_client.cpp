@@ -262,12 +262,21 @@ AttachOutcome AttachTerminal(const FoundSession& session) {
   }
 
   const TerminalOptions local = LocalTerminalOptions(tty, tty);
+  if (local.type.empty() || local.type.size() > 128) {
+    return {AttachEnd::kNoTerminal, "TERM is " + std::string(local.type.empty() ? "not set" : "too long") +
+                                        ", so this terminal is of no known type"};
+  }
   AttachedSignals signals;
   resized = false;
   caught_signal = 0;
   std::string request = attach::Encode(attach::kTermType, local.type);
-  if (local.terminfo) request += attach::Encode(attach::kTerminfo, *local.terminfo);
-  if (local.terminfo_dirs) request += attach::Encode(attach::kTerminfoDirs, *local.terminfo_dirs);
+  // Paths past the bound are not paths the door could use.
+  if (local.terminfo && local.terminfo->size() <= attach::kMaxBody) {
+    request += attach::Encode(attach::kTerminfo, *local.terminfo);
+  }
+  if (local.terminfo_dirs && local.terminfo_dirs->size() <= attach::kMaxBody) {
+    request += attach::Encode(attach::kTerminfoDirs, *local.terminfo_dirs);
+  }
   request += attach::Encode(attach::kCodeset, LocalCodeset());
   request += WindowSize(tty);
   if (!door->Send(request) || !SendWithDescriptor(door->fd(), attach::Encode(attach::kAttach), tty)) {

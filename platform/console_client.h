@@ -40,7 +40,7 @@ enum class AttachEnd : uint8_t {
   kDetached,    // the door let go (Ctrl-], the terminal closed, the session ended)
   kRefused,     // the door said no
   kDoorGone,    // the door went away without a word: the terminal was put back here
-  kNoTerminal,  // standard input is not a terminal
+  kNoTerminal,  // standard input is not a terminal, or TERM is not set
   kVanished,    // the session found is not there any more
   kKilled,      // a signal ended the command: the terminal was put back
 };

@@ -7,12 +7,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <utility>
 
 namespace platform {
 
@@ -236,35 +236,63 @@ void CloseDescriptor(int fd) {
   if (fd >= 0) close(fd);
 }
 
+namespace {
+
+// The next field of a line, the blanks before it skipped.
+std::string_view NextField(std::string_view& line) {
+  const size_t start = line.find_first_not_of(' ');
+  if (start == std::string_view::npos) {
+    line = {};
+    return {};
+  }
+  line.remove_prefix(start);
+  const size_t end = std::min(line.find(' '), line.size());
+  const std::string_view field = line.substr(0, end);
+  line.remove_prefix(end);
+  return field;
+}
+
+}  // namespace
+
 std::vector<std::string> ListeningNamesIn(std::string_view table, std::string_view prefix) {
   // Num RefCount Protocol Flags Type St Inode Path; Flags 00010000 is a
   // listening socket, Type 0001 a stream; an abstract name shows as @name.
   constexpr unsigned long kListening = 0x10000;
   std::vector<std::string> names;
-  std::istringstream lines{std::string(table)};
-  std::string line;
-  std::getline(lines, line);  // the heading
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    std::string num, refs, protocol, flags, type, st, inode;
-    if (!(fields >> num >> refs >> protocol >> flags >> type >> st >> inode)) continue;
-    std::string path;
-    std::getline(fields >> std::ws, path);
+  bool heading = true;
+  while (!table.empty()) {
+    const size_t newline = std::min(table.find('\n'), table.size());
+    std::string_view line = table.substr(0, newline);
+    table.remove_prefix(std::min(newline + 1, table.size()));
+    if (std::exchange(heading, false)) continue;
+    std::string_view fields[7];
+    for (std::string_view& field : fields) field = NextField(line);
+    const std::string_view flags = fields[3];
+    const std::string_view path = NextField(line);
     unsigned long flag_bits = 0;
-    if (std::from_chars(flags.data(), flags.data() + flags.size(), flag_bits, 16).ec != std::errc() || (flag_bits & kListening) == 0 || type != "0001") continue;
-    if (path.size() < 1 + prefix.size() || path[0] != '@') continue;
-    if (std::string_view(path).substr(1, prefix.size()) != prefix) continue;
-    names.push_back(path.substr(1));
+    if (fields[6].empty() || std::from_chars(flags.data(), flags.data() + flags.size(), flag_bits, 16).ec != std::errc() ||
+        (flag_bits & kListening) == 0 || fields[4] != "0001") {
+      continue;
+    }
+    if (path.size() < 1 + prefix.size() || path[0] != '@' || path.substr(1, prefix.size()) != prefix) continue;
+    names.emplace_back(path.substr(1));
   }
   return names;
 }
 
 std::vector<std::string> ListeningNames(std::string_view prefix) {
-  std::ifstream file("/proc/net/unix");
-  if (!file) return {};
-  std::ostringstream text;
-  text << file.rdbuf();
-  return ListeningNamesIn(text.str(), prefix);
+  const int fd = open("/proc/net/unix", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return ListeningNamesIn(text, prefix);
 }
 
 }  // namespace platform

@@ -71,8 +71,8 @@ LinuxPlatform::LinuxPlatform(int argc, const char* const* argv, TerminalPlan pla
   InstallAll();
   local_session_ = local_session;
   program_ = argc > 0 ? argv[0] : "door";
-  if (plan == TerminalPlan::kNow) TakeTerminal(plan);
-  if (plan != TerminalPlan::kNow) SetSysopTerminalChooser([this, plan] { TakeTerminal(plan); });
+  if (plan == TerminalPlan::kNow) TakeTerminal(plan, 0);
+  if (plan != TerminalPlan::kNow) SetSysopTerminalChooser([this, plan](int node) { TakeTerminal(plan, node); });
 
   active = this;
   static bool nets_installed = false;
@@ -88,13 +88,13 @@ void LinuxPlatform::InstallAll() {
   InstallServices({line_.get(), keys, clock_.get(), process_.get()});
 }
 
-void LinuxPlatform::TakeTerminal(TerminalPlan plan) {
+void LinuxPlatform::TakeTerminal(TerminalPlan plan, int node) {
   SetSysopTerminalChooser(nullptr);
   if (terminal_ || endpoint_) return;
   // A caller on fd 0 or 1, or on another descriptor of the same device, is
   // never given the sysop's console, its keys or its shell.
   if (plan == TerminalPlan::kNone || !isatty(1) || line_->RunsOn(0) || line_->RunsOn(1)) {
-    ListenForConsole();
+    ListenForConsole(node);
     return;
   }
   std::string why;
@@ -107,7 +107,7 @@ void LinuxPlatform::TakeTerminal(TerminalPlan plan) {
                    local_session_ ? "a local session needs the sysop's terminal" : "the console runs headless");
       if (local_session_) std::exit(kExitNoTerminal);
     }
-    ListenForConsole();
+    ListenForConsole(node);
     return;
   }
   keyboard_ = std::make_unique<TtyKeyboard>(terminal_->InputFd(), terminal_->KeyStrings(), terminal_->EraseChar(),
@@ -116,7 +116,7 @@ void LinuxPlatform::TakeTerminal(TerminalPlan plan) {
   UseTerminal(*terminal_);
 }
 
-void LinuxPlatform::ListenForConsole() {
+void LinuxPlatform::ListenForConsole(int node) {
   if (local_session_) return;
   ConsoleEndpoint::Hooks hooks;
   hooks.use_terminal = [this](Terminal& terminal) { UseTerminal(terminal); };
@@ -124,7 +124,7 @@ void LinuxPlatform::ListenForConsole() {
   hooks.describe = DescribeSession;
   hooks.is_caller_line = [this](int fd) { return line_->RunsOn(fd); };
   auto endpoint = std::make_unique<ConsoleEndpoint>(std::move(hooks));
-  if (!endpoint->Listen(DescribeSession().node)) {
+  if (!endpoint->Listen(node)) {
     process_->Diagnose(ProgramName(program_) + ": no console name is free for this node; nobody can attach to it");
     return;
   }

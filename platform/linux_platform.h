@@ -60,8 +60,8 @@ class LinuxPlatform {
   // Takes the terminal on fd 0 and 1 when it is one and is not the line's
   // (unless `plan` says they are the caller's); without one, listens for an
   // attached terminal.
-  void TakeTerminal(TerminalPlan plan);
-  void ListenForConsole();
+  void TakeTerminal(TerminalPlan plan, int node);
+  void ListenForConsole(int node);
   // The sysop's terminal, local or attached, is painted, runs the shell and
   // gives the keys from now on; and no more.
   void UseTerminal(Terminal& terminal);

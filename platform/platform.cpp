@@ -12,7 +12,7 @@ namespace platform {
 namespace {
 Services installed;
 std::function<void()> terminal_painter;
-std::function<void()> terminal_chooser;
+std::function<void(int node)> terminal_chooser;
 std::function<attach::SessionSummary()> session_describer;
 std::function<std::span<const int>()> watched_fds;
 std::function<void()> watched_ready;
@@ -37,10 +37,10 @@ Keyboard& keyboard() { return Require(installed.keyboard); }
 Clock& clock() { return Require(installed.clock); }
 Process& process() { return Require(installed.process); }
 
-void SetSysopTerminalChooser(std::function<void()> choose) { terminal_chooser = std::move(choose); }
+void SetSysopTerminalChooser(std::function<void(int node)> choose) { terminal_chooser = std::move(choose); }
 
-void TakeSysopTerminal() {
-  if (terminal_chooser) terminal_chooser();
+void TakeSysopTerminal(int node) {
+  if (terminal_chooser) terminal_chooser(node);
 }
 
 void SetSessionDescriber(std::function<attach::SessionSummary()> describe) {

@@ -34,13 +34,13 @@ Process& process();
 // The sysop's terminal is chosen after the caller's line, and is never the
 // line's device: start-up calls TakeSysopTerminal() once the line is set
 // up, and the program's chooser takes the terminal then, if there is one
-// that is not the caller's. Nothing is drawn or read before.
-void SetSysopTerminalChooser(std::function<void()> choose);
-void TakeSysopTerminal();
+// that is not the caller's, or else listens for one to attach to the node.
+// Nothing is drawn or read before.
+void SetSysopTerminalChooser(std::function<void(int node)> choose);
+void TakeSysopTerminal(int node);
 
 // What the session is, for an attach command that asks (`--nodes`): the
-// framework says it from the door state. The node number is taken when the
-// sysop's terminal is chosen.
+// framework says it from the door state.
 void SetSessionDescriber(std::function<attach::SessionSummary()> describe);
 attach::SessionSummary DescribeSession();
 

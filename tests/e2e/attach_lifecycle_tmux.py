@@ -2,8 +2,8 @@
 """Console sessions coming and going, end to end, with callers on ptys and
 the doors on /FD.
 
-After SIGTERM and after a hang-up `zentharo --nodes` no longer lists the
-session. Two sessions on one node are both listed, `--attach N` alone lists
+A session that ends while attached lets the terminal go with status 0;
+after SIGTERM and after a hang-up `zentharo --nodes` no longer lists it. Two sessions on one node are both listed, `--attach N` alone lists
 them and picks none, and each is attached by its pid. A SIGKILLed door
 leaves nothing that stops the next session on its node. A door that dies
 while attached leaves the sysop's terminal put back by the attach command;
@@ -70,11 +70,16 @@ def attached(node_number, door):
     return bool(rows) and rows[0].endswith("(attached)")
 
 
-def ended_sessions_are_not_listed():
+def ended_sessions_are_not_listed(sysop):
     door = start(ENDING, "TERM ME")
+    attach(sysop, W, ENDING, door, "ended")
     door.signal(signal.SIGTERM)
     if door.wait() != 0:
         fail("SIGTERM: status %d" % door.exit_code)
+    sysop.wait_for(W, "the session has ended")
+    sysop.wait_for(W, "ended exit 0")
+    if sysop.flag(W, "alternate_on") != "0":
+        fail("the session's end left the attached terminal in full-screen mode")
     if t.listed(ENDING):
         fail("--nodes lists a session ended by SIGTERM")
     door = start(ENDING, "HANG UP")
@@ -82,7 +87,8 @@ def ended_sessions_are_not_listed():
     door.wait()
     if t.listed(ENDING):
         fail("--nodes lists a session whose caller hung up")
-    print("ok: after SIGTERM and after a hang-up --nodes no longer lists the session")
+    print("ok: a session ending while attached lets the terminal go (status 0); after SIGTERM and after a "
+          "hang-up --nodes no longer lists the session")
 
 
 def two_sessions_on_one_node(sysop):
@@ -229,7 +235,7 @@ def main():
     sysop = t.Sysop("lifecycle")
     try:
         sysop.open(W)
-        ended_sessions_are_not_listed()
+        ended_sessions_are_not_listed(sysop)
         alice, bob = two_sessions_on_one_node(sysop)
         carol = sigkill_leaves_nothing(sysop, alice)
         door_dies_while_attached(sysop, carol)
