@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <optional>
+#include <tuple>
 
 #include "platform/terminal.h"
 
@@ -50,7 +50,7 @@ class Connection {
   std::optional<attach::Message> Next() {
     if (queue_.empty()) return std::nullopt;
     attach::Message message = std::move(queue_.front());
-    queue_.pop_front();
+    queue_.erase(queue_.begin());
     return message;
   }
   // The next message within `timeout_ms`; none when the door closed first.
@@ -64,7 +64,7 @@ class Connection {
  private:
   int fd_;
   attach::Decoder decoder_{attach::Sender::kDoor};
-  std::deque<attach::Message> queue_;
+  std::vector<attach::Message> queue_;  // a few at most
 };
 
 // Connects, checks who listens, and says hello: the standing, and the
@@ -224,23 +224,23 @@ std::vector<FoundSession> FindSessions(int node, std::string_view base) {
     std::vector<std::string> root = ListeningNames(ConsoleUserPrefix(base, 0));
     names.insert(names.end(), root.begin(), root.end());
   }
-  std::vector<FoundSession> found;
+  std::vector<ConsoleName> wanted;
   for (const std::string& name : names) {
-    FoundSession session;
-    if (!ParseConsoleName(base, name, session.where)) continue;
-    if (node >= 0 && session.where.node != node) continue;
-    session.name = name;
-    found.push_back(std::move(session));
+    ConsoleName where;
+    if (ParseConsoleName(base, name, where) && (node < 0 || where.node == node)) wanted.push_back(where);
   }
-  std::sort(found.begin(), found.end(), [](const FoundSession& a, const FoundSession& b) {
-    if (a.where.node != b.where.node) return a.where.node < b.where.node;
-    if (a.where.uid != b.where.uid) return a.where.uid > b.where.uid;
-    return a.where.instance < b.where.instance;
-  });
-  found.erase(std::unique(found.begin(), found.end(),
-                          [](const FoundSession& a, const FoundSession& b) { return a.name == b.name; }),
-              found.end());
-  for (FoundSession& session : found) Greet(session);
+  // By node, this user's before root's, by instance; each name once.
+  auto key = [](const ConsoleName& n) { return std::make_tuple(n.node, ~n.uid, n.instance); };
+  std::sort(wanted.begin(), wanted.end(), [&](const ConsoleName& a, const ConsoleName& b) { return key(a) < key(b); });
+  wanted.erase(std::unique(wanted.begin(), wanted.end(),
+                           [&](const ConsoleName& a, const ConsoleName& b) { return key(a) == key(b); }),
+               wanted.end());
+  std::vector<FoundSession> found(wanted.size());
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    found[i].where = wanted[i];
+    found[i].name = ConsoleNameText(base, wanted[i]);
+    Greet(found[i]);
+  }
   return found;
 }
 

@@ -188,6 +188,24 @@ class TerminfoPlaces {
   std::optional<std::string> saved_[2];
 };
 
+// Why a terminal of this type cannot serve as the console, or "": asked of
+// terminfo alone before curses sets up a screen, which it would not give
+// back whole for a type it cannot use.
+std::string UnknownOrUnusable(const TerminalOptions& options) {
+  TerminfoPlaces places(options);
+  TERMINAL* const saved = cur_term;
+  int error = 0;
+  std::string why;
+  if (setupterm(options.type.c_str(), options.out_fd, &error) != OK) {
+    why = "TERM=" + options.type + " is not a terminal type this machine knows";
+  } else {
+    why = Unusable(options.type);
+    del_curterm(cur_term);
+  }
+  set_curterm(saved);
+  return why;
+}
+
 std::optional<std::string> EnvironmentValue(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;
@@ -324,6 +342,8 @@ std::unique_ptr<Terminal> Terminal::Open(const TerminalOptions& options, std::st
     why = "TERM is not set, so the sysop's terminal is of no known type";
     return nullptr;
   }
+  why = UnknownOrUnusable(options);
+  if (!why.empty()) return nullptr;
 
   auto impl = std::make_unique<Impl>();
   impl->charset = options.charset;
@@ -353,15 +373,6 @@ std::unique_ptr<Terminal> Terminal::Open(const TerminalOptions& options, std::st
     fclose(impl->out_file);
     fclose(impl->in_file);
     why = "TERM=" + options.type + " is not a terminal type this machine knows";
-    return nullptr;
-  }
-  // Before anything is drawn or a mode is changed.
-  why = Unusable(options.type);
-  if (!why.empty()) {
-    delscreen(impl->screen);
-    fclose(impl->out_file);
-    fclose(impl->in_file);
-    tcsetattr(out_fd, TCSADRAIN, &impl->shell_modes);
     return nullptr;
   }
   raw();
