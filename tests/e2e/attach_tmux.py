@@ -5,14 +5,14 @@ The door runs as a BBS starts it: /FD, the caller on a pty (this script holds
 the master), no terminal of the sysop's. In the sysop's own terminal (tmux)
 `zentharo --nodes` lists the session with the caller's name, and `zentharo
 --attach N` shows the caller's current screen and both status lines within
-200 ms; Up gives five minutes, which the DOOR.SYS written back at Q carries;
-F10 chat sends the sysop's typing to the caller and Esc gives the caller's
-screen back; F5 runs a shell in the attached terminal, in the node's
-directory and in the foreground of its own process group, and exit comes
-back; Ctrl-] detaches with status 0 and the session goes on. An attach as
-another user is refused by the door's own check, and one with an unknown
-TERM is refused naming it; the door goes on after both. Not one byte reaches
-the caller because of an attach, a refusal or a detach.
+200 ms; a second attach is refused. Up gives five minutes, which the DOOR.SYS
+written back at Q carries; F10 chat sends the sysop's typing to the caller
+and Esc gives the caller's screen back; F5 runs a shell in the attached
+terminal, in the node's directory and in the foreground of its own process
+group, and exit comes back; Ctrl-] detaches with status 0 and the session
+goes on. An attach as another user is refused by the door's own check, and
+one with an unknown TERM is refused naming it; the door goes on after both.
+Not one byte reaches the caller because of an attach, a refusal or a detach.
 """
 
 import os
@@ -64,6 +64,21 @@ def attach(sysop, door):
         fail("--nodes does not show the node attached")
     print("ok: --attach shows the caller's screen and both status lines in %.0f ms, and how to detach" %
           (took * 1000))
+
+
+def second_attach_refused(sysop, door):
+    sysop.open("second")
+    mark = len(door.received)
+    sysop.run("second", ATTACH + "; echo \"second exit $?\"")
+    sysop.wait_for("second", "second exit 8")
+    if not sysop.shows("second", "already has a sysop attached"):
+        fail("a second attach is not refused with the door's message")
+    if not attached_screen_matches(sysop, door):
+        fail("the first attached terminal lost the session")
+    if t.quiet(door) or len(door.received) != mark:
+        fail("the caller received %r because of a second attach" % bytes(door.received[mark:]))
+    sysop.tmux("kill-window", "-t", sysop.target("second"))
+    print("ok: a second attach is refused with a message, and the first goes on")
 
 
 def up_gives_five_minutes(sysop):
@@ -187,6 +202,7 @@ def main():
         sysop.open(W)
         nodes_lists_the_session(door)
         attach(sysop, door)
+        second_attach_refused(sysop, door)
         up_gives_five_minutes(sysop)
         chat(sysop, door)
         shell(sysop, door)
