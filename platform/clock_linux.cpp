@@ -76,6 +76,7 @@ void SystemClock::Wait(int64_t deadline_ms, unsigned sources) {
   watch(SignalWakeFd());
   const nfds_t watched_from = count;
   for (int fd : WatchedFds()) watch(fd);
+  const nfds_t watched_to = count;
 
   timespec now = Read(CLOCK_MONOTONIC);
   int64_t left_ns = (deadline_ms - int64_t{now.tv_sec} * 1000) * kNsPerMs - now.tv_nsec;
@@ -88,7 +89,7 @@ void SystemClock::Wait(int64_t deadline_ms, unsigned sources) {
 
   const int ready = poll(fds, count, static_cast<int>(left_ms));
   if (ready < 0 && errno != EINTR) FailFromErrno(errno);
-  for (nfds_t i = watched_from; ready > 0 && i < count; ++i) {
+  for (nfds_t i = watched_from; ready > 0 && i < watched_to; ++i) {
     if (fds[i].revents != 0) {
       WatchedFdsReady();
       break;
