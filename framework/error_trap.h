@@ -29,6 +29,11 @@ constexpr int kConfiguration = 3;  // the configuration file, or a drop-file nam
 constexpr int kDropFile = 4;       // the drop file or a file beside it
 constexpr int kLine = 5;           // the caller's line
 constexpr int kRunTime = 6;        // any other failure, a failed write-back included
+// The attach command's own (--attach):
+constexpr int kNoSession = 7;     // no session of this user on the node, or several and no --pid
+constexpr int kRefused = 8;       // the door said no: another user, attached already, an unusable TERM
+constexpr int kNotATerminal = 9;  // standard input is not a terminal, or TERM is not set
+constexpr int kDoorGone = 10;     // the door went away while attached; the terminal was put back
 }  // namespace exit_status
 
 // The exit status of a failure at this error site.

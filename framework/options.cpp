@@ -21,14 +21,21 @@ struct Option {
   bool (*set)(CommandLine& line, const std::string& value);
 };
 
-bool PositiveNumber(const std::string& text, int& number) {
-  if (text.empty() || text.size() > 5) return false;
+bool NumberIn(const std::string& text, int low, int high, int& number) {
+  if (text.empty() || text.size() > 7) return false;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
   }
-  number = std::atoi(text.c_str());
-  return number >= 1 && number <= 32767;
+  const int value = std::atoi(text.c_str());
+  if (value < low || value > high) return false;
+  number = value;
+  return true;
 }
+
+bool PositiveNumber(const std::string& text, int& number) { return NumberIn(text, 1, 32767, number); }
+
+// The largest process id Linux hands out.
+constexpr int kHighestPid = 4194304;
 
 constexpr Option kOptions[] = {
     {"--drop-file", "PATH",
@@ -73,6 +80,15 @@ constexpr Option kOptions[] = {
      "read the configuration and the drop file as a session would and print what it would use and every "
      "problem, without opening the line or changing anything; the exit status is the session's",
      [](CommandLine& line, const std::string&) { return line.check = true; }},
+    {"--nodes", nullptr,
+     "list the running sessions of this user (and of root), a line each: node, instance, process id, caller, "
+     "minutes left, minutes in the door, the kind of line and the drop file",
+     [](CommandLine& line, const std::string&) { return line.nodes = true; }},
+    {"--attach", "N",
+     "attach this terminal to the session on node N (0 to 32767) as its sysop console; Ctrl-] detaches",
+     [](CommandLine& line, const std::string& value) { return NumberIn(value, 0, 32767, line.attach_node); }},
+    {"--pid", "P", "with --attach: the session of process P, where several run on the node",
+     [](CommandLine& line, const std::string& value) { return NumberIn(value, 1, kHighestPid, line.attach_pid); }},
     {"--help", nullptr, "print this text and exit",
      [](CommandLine& line, const std::string&) { return line.help = true; }},
     {"--version", nullptr, "print the door's and the framework's names and versions and exit",
@@ -131,7 +147,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (!option->set(line, value)) Fail(line, name, name + " cannot take \"" + value + "\" as " + option->value);
   }
+  if (line.attach_pid != 0 && line.attach_node < 0) Fail(line, "--pid", "--pid picks a session for --attach");
+  if (line.nodes && line.attach_node >= 0) Fail(line, "--nodes", "--nodes and --attach do not go together");
+  if (IsConsoleCommand(line) && !line.tail.empty()) {
+    Fail(line, line.nodes ? "--nodes" : "--attach",
+         std::string(line.nodes ? "--nodes" : "--attach") + " takes no configuration or switch: " + line.tail);
+  }
   return line;
+}
+
+bool IsConsoleCommand(const CommandLine& line) {
+  return line.nodes || line.attach_node >= 0 || line.attach_pid != 0 || line.error_option == "--attach" ||
+         line.error_option == "--pid" || line.error_option == "--nodes";
 }
 
 std::string UsageText(const std::string& program) {
@@ -139,6 +166,8 @@ std::string UsageText(const std::string& program) {
   text += "Usage: " + program + " CONFIGURATION [/FD] [OPTIONS]   a caller handed over on standard input and output\n";
   text += "       " + program + " CONFIGURATION [OPTIONS]         the caller on COM n, or as DOOR32.SYS says\n";
   text += "       " + program + " LOCAL                           a local test session, no drop file\n";
+  text += "       " + program + " --nodes                         the running sessions\n";
+  text += "       " + program + " --attach N [--pid P]            this terminal as node N's sysop console\n";
   text += "       " + program + " --help | --version\n";
   text += "\nSwitches, after the configuration file's path (any case):\n";
   text += "  /FD        the caller is on standard input and output (a pty, a socket or a pipe); the node runs\n";
@@ -180,6 +209,10 @@ std::string UsageText(const std::string& program) {
   text += "  5  the caller's line: a DOOR32.SYS handle that is not a line, COM n without a device, a device or\n";
   text += "     descriptor that cannot be used\n";
   text += "  6  any other failure, a failed write-back included\n";
+  text += "\n--attach ends with 0 once the door lets the terminal go (Ctrl-], the session's end), 2 for a usage\n";
+  text += "error, 7 when no session of this user runs on the node (or several do and --pid picks none), 8 when the\n";
+  text += "door refuses, 9 when standard input is not a terminal (or TERM is not set), 10 when the door went away\n";
+  text += "while attached (the terminal is put back), 128+n when signal n ended it.\n";
   return text;
 }
 

@@ -30,12 +30,22 @@ struct CommandLine {
   std::string log;
   // --check: tell what a session would use, and change nothing.
   bool check = false;
+  // --nodes: list the running sessions.
+  bool nodes = false;
+  // --attach: the node whose session gets this terminal; -1 when not given.
+  int attach_node = -1;
+  // --pid: which of several sessions on that node; 0 when not given.
+  int attach_pid = 0;
   bool help = false;
   bool version = false;
   // A usage error, naming the option; empty when the command line is good.
   std::string error;
   std::string error_option;
 };
+
+// True for the command lines of the attach command (--nodes, --attach and
+// its --pid), which starts no session, whether or not they are good.
+bool IsConsoleCommand(const CommandLine& line);
 
 // Never fails: a bad option is reported in `error`.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);

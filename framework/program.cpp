@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "framework/attach_command.h"
 #include "framework/command_line.h"
 #include "framework/door_state.h"
 #include "framework/error_trap.h"
@@ -33,6 +34,8 @@ int RunProgram(int argc, char** argv, const ProgramIdentity& identity, const std
                 kFrameworkVersion);
     return exit_status::kOrdinary;
   }
+  // The attach command starts no session: no platform, no log.
+  if (IsConsoleCommand(options)) return RunAttachCommand(options, identity.program);
   const std::string command_line = NormaliseCommandLine(options.tail);
   const bool local = options.error.empty() && AsksForLocalSession(command_line);
   // A BBS that hands the caller over on standard input and output runs the

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "framework/command_line.h"
+#include "framework/console_session.h"
 #include "framework/door_clock.h"
 #include "framework/door_flags.h"
 #include "framework/door_state.h"
@@ -390,8 +391,10 @@ void DoorStartup() {
   door.cursor_row = static_cast<int16_t>(console.CursorRow() > 23 ? 23 : console.CursorRow());
   door.cursor_col = static_cast<int16_t>(console.CursorCol());
   if (!NoLine()) OpenLine();
-  // Only now is it known whether fd 0 and 1 are the caller's.
-  platform::TakeSysopTerminal();
+  // Only now is it known whether fd 0 and 1 are the caller's, and which
+  // node a console attached to this session is for.
+  platform::SetSessionDescriber(DescribeSession);
+  platform::TakeSysopTerminal(door.node_number);
 }
 
 void DetectAnsi() {

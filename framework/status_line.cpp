@@ -86,16 +86,11 @@ std::string TimesOnText(int times_on) {
 }
 
 void UpdateTimeFigures() {
-  int64_t second_of_day = DoorSecondOfDay();
-  int now_minute = static_cast<int>(second_of_day / 60);
-  if (now_minute < door.start_minute) now_minute += 1440;
-  door.now_minute = static_cast<int16_t>(now_minute);
-  door.minutes_in_door = static_cast<int16_t>(door.now_minute - door.start_minute);
-  int used = door.now_minute - door.logon_minute;
-  if (used < 0) used += 1440;
-  door.minutes_used = static_cast<int16_t>(used);
-  int left = door.minutes_left_at_start - door.minutes_adjust - door.minutes_in_door;
-  door.minutes_left = static_cast<int16_t>(left < 1 ? 0 : left);
+  const TimeFigures figures = CountTimeFigures();
+  door.now_minute = figures.now_minute;
+  door.minutes_in_door = figures.minutes_in_door;
+  door.minutes_used = figures.minutes_used;
+  door.minutes_left = figures.minutes_left;
 }
 
 // Row 24: the node, the line's speed, the caller, the door and the times.
@@ -162,6 +157,21 @@ void DrawHelpBar() {
 }
 
 }  // namespace
+
+TimeFigures CountTimeFigures() {
+  TimeFigures figures;
+  int64_t second_of_day = DoorSecondOfDay();
+  int now_minute = static_cast<int>(second_of_day / 60);
+  if (now_minute < door.start_minute) now_minute += 1440;
+  figures.now_minute = static_cast<int16_t>(now_minute);
+  figures.minutes_in_door = static_cast<int16_t>(figures.now_minute - door.start_minute);
+  int used = figures.now_minute - door.logon_minute;
+  if (used < 0) used += 1440;
+  figures.minutes_used = static_cast<int16_t>(used);
+  int left = door.minutes_left_at_start - door.minutes_adjust - figures.minutes_in_door;
+  figures.minutes_left = static_cast<int16_t>(left < 1 ? 0 : left);
+  return figures;
+}
 
 void ShowStatusHint(const std::string& hint) {
   if (!LocalDisplayOn()) return;

@@ -4,9 +4,20 @@
 // arithmetic, whether or not anything is drawn.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace hingework {
+
+// The session's minutes as of now, as ShowStatusLine stores them in the
+// door state.
+struct TimeFigures {
+  int16_t now_minute = 0;
+  int16_t minutes_in_door = 0;
+  int16_t minutes_used = 0;
+  int16_t minutes_left = 0;
+};
+TimeFigures CountTimeFigures();
 
 // Recomputes now_minute, minutes_in_door, minutes_used and minutes_left, and
 // draws the information lines when the local display is on.

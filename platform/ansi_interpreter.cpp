@@ -10,6 +10,7 @@
 #include <cstring>
 #include <span>
 
+#include "platform/byte_table.h"
 #include "platform/console.h"
 
 namespace platform {
@@ -26,17 +27,10 @@ struct AnsiInterpreter::Parser {
     kExecute, kClear, kMarker, kDigit, kSeparator, kDispatch, kCount
   };
   // clang-format on
-  struct Range {
-    uint8_t first;
-    uint8_t last;
-    Do action;
-    State next;
-  };
-  struct Transition {
-    Do action;
-    State next;
-  };
-  using Table = std::array<Transition, 256>;
+  using Tables = ByteTable<Do, State>;
+  using Range = Tables::Range;
+  using Transition = Tables::Transition;
+  using Table = Tables::Table;
 
   static constexpr int kStates = 6;
   static constexpr uint8_t kCan = 0x18;
@@ -445,26 +439,6 @@ struct AnsiInterpreter::Parser {
   };
   // clang-format on
 
-  // Lays the ranges into a lookup; a byte covered twice or not at all stops
-  // the build.
-  static constexpr Table Expand(std::span<const Range> own, std::span<const Range> shared = {}) {
-    Table table{};
-    std::array<bool, 256> covered{};
-    auto lay = [&](const Range& range) {
-      for (int b = range.first; b <= range.last; ++b) {
-        if (covered[b]) throw "byte covered twice";
-        covered[b] = true;
-        table[b] = {range.action, range.next};
-      }
-    };
-    for (const Range& range : own) lay(range);
-    for (const Range& range : shared) lay(range);
-    for (bool c : covered) {
-      if (!c) throw "byte not covered";
-    }
-    return table;
-  }
-
   static constexpr std::array<bool, 256> Printable(const Table& ground) {
     std::array<bool, 256> printable{};
     for (int b = 0; b < 256; ++b) printable[b] = ground[b].action == Do::kPrint;
@@ -516,12 +490,12 @@ struct AnsiInterpreter::Parser {
 };
 
 constexpr std::array<AnsiInterpreter::Parser::Table, AnsiInterpreter::Parser::kStates> AnsiInterpreter::Parser::kTables = {
-    Expand(kGround),
-    Expand(kEscape, kInSequence),
-    Expand(kCsiEntry, kInSequence),
-    Expand(kCsiParam, kInSequence),
-    Expand(kCsiIntermediate, kInSequence),
-    Expand(kCsiIgnore, kInSequence),
+    Tables::Expand(kGround),
+    Tables::Expand(kEscape, kInSequence),
+    Tables::Expand(kCsiEntry, kInSequence),
+    Tables::Expand(kCsiParam, kInSequence),
+    Tables::Expand(kCsiIntermediate, kInSequence),
+    Tables::Expand(kCsiIgnore, kInSequence),
 };
 
 constexpr std::array<bool, 256> AnsiInterpreter::Parser::kPrintable = Printable(kTables[0]);

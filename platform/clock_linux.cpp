@@ -89,7 +89,7 @@ void SystemClock::Wait(const WakeTime& wake, unsigned sources) {
   // who is gone reads nothing.
   if (TerminateRequested() || HangupPending()) return;
 
-  pollfd fds[4];
+  pollfd fds[4 + kMaxWatchedFds];
   nfds_t count = 0;
   auto watch = [&](int fd) {
     if (fd >= 0) fds[count++] = {fd, POLLIN, 0};
@@ -102,6 +102,9 @@ void SystemClock::Wait(const WakeTime& wake, unsigned sources) {
   if (sources & kWaitKeyboard) watch(keyboard().PollFd());
   const nfds_t wake_index = count;
   watch(SignalWakeFd());
+  const nfds_t watched_from = count;
+  for (int fd : WatchedFds()) watch(fd);
+  const nfds_t watched_to = count;
   nfds_t timer_index = sizeof fds / sizeof fds[0];
 
   int64_t left_ms = MsUntil(wake.monotonic_ms);
@@ -135,6 +138,12 @@ void SystemClock::Wait(const WakeTime& wake, unsigned sources) {
   if (ready < 0 || (wake_index < count && (fds[wake_index].revents & POLLIN))) DrainWake();
   // Fired, or the clock was set: it stays readable until armed again.
   if (timer_index < count && fds[timer_index].revents != 0) day_timer_at_ = -1;
+  for (nfds_t i = watched_from; ready > 0 && i < watched_to; ++i) {
+    if (fds[i].revents != 0) {
+      WatchedFdsReady();
+      break;
+    }
+  }
 }
 
 }  // namespace platform

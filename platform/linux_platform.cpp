@@ -13,6 +13,7 @@
 
 #include "platform/clock_linux.h"
 #include "platform/console.h"
+#include "platform/console_endpoint.h"
 #include "platform/keyboard.h"
 #include "platform/keyboard_tty.h"
 #include "platform/line_system.h"
@@ -36,6 +37,11 @@ constexpr int kExitNoTerminal = 1;
 // The set-up alive now, for the exit and terminate safety nets.
 LinuxPlatform* active = nullptr;
 std::terminate_handler previous_terminate = nullptr;
+
+std::string ProgramName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 }  // namespace
 
@@ -65,8 +71,8 @@ LinuxPlatform::LinuxPlatform(int argc, const char* const* argv, TerminalPlan pla
   InstallAll();
   local_session_ = local_session;
   program_ = argc > 0 ? argv[0] : "door";
-  if (plan == TerminalPlan::kNow) TakeTerminal();
-  if (plan == TerminalPlan::kBesideLine) SetSysopTerminalChooser([this] { TakeTerminal(); });
+  if (plan == TerminalPlan::kNow) TakeTerminal(plan, 0);
+  if (plan != TerminalPlan::kNow) SetSysopTerminalChooser([this, plan](int node) { TakeTerminal(plan, node); });
 
   active = this;
   static bool nets_installed = false;
@@ -77,56 +83,99 @@ LinuxPlatform::LinuxPlatform(int argc, const char* const* argv, TerminalPlan pla
   }
 }
 
-void LinuxPlatform::InstallAll() { InstallServices({line_.get(), keyboard_.get(), clock_.get(), process_.get()}); }
+void LinuxPlatform::InstallAll() {
+  Keyboard* keys = endpoint_ ? static_cast<Keyboard*>(endpoint_.get()) : keyboard_.get();
+  InstallServices({line_.get(), keys, clock_.get(), process_.get()});
+}
 
-void LinuxPlatform::TakeTerminal() {
+void LinuxPlatform::TakeTerminal(TerminalPlan plan, int node) {
   SetSysopTerminalChooser(nullptr);
-  if (terminal_ || !isatty(1)) return;
+  if (terminal_ || endpoint_) return;
   // A caller on fd 0 or 1, or on another descriptor of the same device, is
   // never given the sysop's console, its keys or its shell.
-  if (line_->RunsOn(0) || line_->RunsOn(1)) return;
+  if (plan == TerminalPlan::kNone || !isatty(1) || line_->RunsOn(0) || line_->RunsOn(1)) {
+    ListenForConsole(node);
+    return;
+  }
   std::string why;
   terminal_ = Terminal::Open(LocalTerminalOptions(0, 1), why);
   if (!terminal_) {
-    if (why.empty()) return;
-    // Said before anything is drawn. A caller on a line is served all the
-    // same, with the console headless.
-    const size_t slash = program_.rfind('/');
-    const std::string name = slash == std::string::npos ? program_ : program_.substr(slash + 1);
-    std::fprintf(stderr, "%s: %s; %s\n", name.c_str(), why.c_str(),
-                 local_session_ ? "a local session needs the sysop's terminal" : "the console runs headless");
-    if (local_session_) std::exit(kExitNoTerminal);
+    if (!why.empty()) {
+      // Said before anything is drawn. A caller on a line is served all the
+      // same, with the console headless.
+      std::fprintf(stderr, "%s: %s; %s\n", ProgramName(program_).c_str(), why.c_str(),
+                   local_session_ ? "a local session needs the sysop's terminal" : "the console runs headless");
+      if (local_session_) std::exit(kExitNoTerminal);
+    }
+    ListenForConsole(node);
     return;
   }
   keyboard_ = std::make_unique<TtyKeyboard>(terminal_->InputFd(), terminal_->KeyStrings(), terminal_->EraseChar(),
                                             terminal_->GetCharset());
-  process_->SetTerminal(terminal_.get(), 1);
   InstallAll();
+  UseTerminal(*terminal_);
+}
+
+void LinuxPlatform::ListenForConsole(int node) {
+  if (local_session_) return;
+  ConsoleEndpoint::Hooks hooks;
+  hooks.use_terminal = [this](Terminal& terminal) { UseTerminal(terminal); };
+  hooks.stop_terminal = [this] { StopUsingTerminal(); };
+  hooks.describe = DescribeSession;
+  hooks.is_caller_line = [this](int fd) { return line_->RunsOn(fd); };
+  auto endpoint = std::make_unique<ConsoleEndpoint>(std::move(hooks));
+  if (!endpoint->Listen(node)) {
+    process_->Diagnose(ProgramName(program_) + ": no console name is free for this node; nobody can attach to it");
+    return;
+  }
+  endpoint_ = std::move(endpoint);
+  process_->SetShellElsewhere([this](const std::string& notice) { return endpoint_->RunShell(notice); });
+  InstallAll();
+  SetWatchedFds([this] { return endpoint_->WaitFds(); }, [this] { endpoint_->Serve(); });
+}
+
+void LinuxPlatform::UseTerminal(Terminal& terminal) {
+  in_use_ = &terminal;
+  process_->SetTerminal(&terminal, terminal.OutputFd());
   // Paint takes a pending resize itself and repaints everything then.
   SetTerminalPainter([this] { Paint(); });
   console().SetWriteHook([this] {
     if (clock_->MonotonicMs() - last_paint_ms_ >= kPaintEveryMs) Paint();
   });
+  Paint();
+}
+
+void LinuxPlatform::StopUsingTerminal() {
+  in_use_ = nullptr;
+  process_->SetTerminal(nullptr, 1);
+  SetTerminalPainter(nullptr);
+  console().SetWriteHook(nullptr);
 }
 
 LinuxPlatform::~LinuxPlatform() {
-  if (terminal_) Paint();
+  if (in_use_) Paint();
   PutBack();
   console().SetWriteHook(nullptr);
   SetTerminalPainter(nullptr);
   SetSysopTerminalChooser(nullptr);
+  SetWatchedFds(nullptr, nullptr);
   InstallServices({});
+  endpoint_.reset();
   active = nullptr;
 }
 
 void LinuxPlatform::Paint() {
-  terminal_->Paint(console());
+  if (in_use_ == nullptr) return;
+  // An attach command that has gone gets nothing more drawn.
+  if (endpoint_ && !endpoint_->PeerPresent()) return;
+  in_use_->Paint(console());
   last_paint_ms_ = clock_->MonotonicMs();
 }
 
 void LinuxPlatform::PutBack() {
   line_->Release();
   if (terminal_) terminal_->Close();
+  if (endpoint_) endpoint_->Close("the session has ended");
 }
 
 void LinuxPlatform::PutBackOnExit() {

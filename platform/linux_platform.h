@@ -22,6 +22,7 @@
 
 namespace platform {
 
+class ConsoleEndpoint;
 class Keyboard;
 class SystemClock;
 class SystemLine;
@@ -33,6 +34,8 @@ class Terminal;
 void ReopenStandardDescriptors();
 
 // Whose terminal fd 0 and 1 are, as far as the command line can tell.
+// A session left without a sysop's terminal listens for one to attach
+// (console_endpoint.h) from the moment start-up calls TakeSysopTerminal().
 enum class TerminalPlan {
   kNone,        // the caller's (/FD): the node runs headless
   kNow,         // the sysop's: a local test session, taken at once
@@ -54,8 +57,15 @@ class LinuxPlatform {
   bool HasTerminal() const { return terminal_ != nullptr; }
 
  private:
-  // Takes the terminal on fd 0 and 1 when it is one and is not the line's.
-  void TakeTerminal();
+  // Takes the terminal on fd 0 and 1 when it is one and is not the line's
+  // (unless `plan` says they are the caller's); without one, listens for an
+  // attached terminal.
+  void TakeTerminal(TerminalPlan plan, int node);
+  void ListenForConsole(int node);
+  // The sysop's terminal, local or attached, is painted, runs the shell and
+  // gives the keys from now on; and no more.
+  void UseTerminal(Terminal& terminal);
+  void StopUsingTerminal();
   void InstallAll();
   void Paint();
   // Closes the line and gives the terminal back; safe to repeat.
@@ -65,7 +75,9 @@ class LinuxPlatform {
 
   std::unique_ptr<SystemClock> clock_;
   std::unique_ptr<SystemLine> line_;
-  std::unique_ptr<Terminal> terminal_;
+  std::unique_ptr<Terminal> terminal_;  // the local one
+  std::unique_ptr<ConsoleEndpoint> endpoint_;
+  Terminal* in_use_ = nullptr;  // the local or the attached one
   std::unique_ptr<Keyboard> keyboard_;
   std::unique_ptr<SystemProcess> process_;
   int64_t last_paint_ms_ = 0;

@@ -157,7 +157,45 @@ std::string SizeNotice(int rows, int cols) {
   return " The console needs 80x25: this terminal is " + std::to_string(cols) + "x" + std::to_string(rows) + " ";
 }
 
-Frame FrameOf(const Console& console, int rows, int cols) {
+namespace {
+
+// Text across a whole row of the frame, in the notice's colours.
+void LayRow(Frame& frame, int row, int width, std::string_view text) {
+  for (int col = 1; col <= width; ++col) {
+    const size_t at = static_cast<size_t>(col - 1);
+    const uint8_t ch = at < text.size() ? static_cast<uint8_t>(text[at]) : ' ';
+    frame.cells[(row - 1) * kScreenCols + (col - 1)] = MakeCell(ch, kNoticeAttr);
+  }
+}
+
+// The hint in the status lines' own colours, a blank either side, at the end
+// of the first run of blanks that holds it: never over their text.
+void LayHint(Frame& frame, std::string_view hint) {
+  const int needed = static_cast<int>(hint.size()) + 2;
+  for (int row : {kScreenRows, kStatusRow}) {
+    uint16_t* cells = frame.cells.data() + (row - 1) * kScreenCols;
+    int run = 0;
+    for (int col = 1; col <= kScreenCols + 1; ++col) {
+      if (col <= kScreenCols && CellChar(cells[col - 1]) == ' ') {
+        ++run;
+        continue;
+      }
+      if (run >= needed) {
+        const int first = col - 1 - static_cast<int>(hint.size());
+        for (size_t i = 0; i < hint.size(); ++i) {
+          uint16_t& cell = cells[first - 1 + static_cast<int>(i)];
+          cell = MakeCell(static_cast<uint8_t>(hint[i]), CellAttr(cell));
+        }
+        return;
+      }
+      run = 0;
+    }
+  }
+}
+
+}  // namespace
+
+Frame FrameOf(const Console& console, int rows, int cols, std::string_view hint) {
   Frame frame;
   frame.rows = rows;
   frame.cols = cols;
@@ -170,16 +208,9 @@ Frame FrameOf(const Console& console, int rows, int cols) {
     frame.cursor_col = console.CursorCol();
     frame.show_cursor = console.CursorVisible();
   }
+  if (!hint.empty() && !console.Blanked() && console.StatusRowsKept()) LayHint(frame, hint);
   const std::string notice = SizeNotice(rows, cols);
-  if (!notice.empty() && rows >= 1 && cols >= 1) {
-    const int row = std::min(rows, kScreenRows);
-    const int width = std::min(cols, kScreenCols);
-    for (int col = 1; col <= width; ++col) {
-      const size_t at = static_cast<size_t>(col - 1);
-      const uint8_t ch = at < notice.size() ? static_cast<uint8_t>(notice[at]) : ' ';
-      frame.cells[(row - 1) * kScreenCols + (col - 1)] = MakeCell(ch, kNoticeAttr);
-    }
-  }
+  if (!notice.empty() && rows >= 1 && cols >= 1) LayRow(frame, std::min(rows, kScreenRows), std::min(cols, kScreenCols), notice);
   return frame;
 }
 

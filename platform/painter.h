@@ -59,10 +59,13 @@ struct Frame {
 };
 
 // The picture of a console on a terminal of this size: its cells, or a blank
-// screen while the sysop's display is off; on a terminal smaller than the
+// screen while the sysop's display is off; a hint for this terminal's sysop,
+// when there is one, in a free stretch of the status lines while they are
+// shown (at the end of the first long enough run of blanks on row 25, else
+// row 24; nowhere when there is none); on a terminal smaller than the
 // console, the top-left part with the terminal's last row given to a notice
 // of the size needed.
-Frame FrameOf(const Console& console, int rows, int cols);
+Frame FrameOf(const Console& console, int rows, int cols, std::string_view hint = {});
 
 // The notice a terminal of rows x cols shows, "" when the console fits.
 std::string SizeNotice(int rows, int cols);

@@ -1,6 +1,7 @@
 // The installed services and the one console.
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -11,7 +12,10 @@ namespace platform {
 namespace {
 Services installed;
 std::function<void()> terminal_painter;
-std::function<void()> terminal_chooser;
+std::function<void(int node)> terminal_chooser;
+std::function<attach::SessionSummary()> session_describer;
+std::function<std::span<const int>()> watched_fds;
+std::function<void()> watched_ready;
 
 template <typename T>
 T& Require(T* service) {
@@ -33,10 +37,31 @@ Keyboard& keyboard() { return Require(installed.keyboard); }
 Clock& clock() { return Require(installed.clock); }
 Process& process() { return Require(installed.process); }
 
-void SetSysopTerminalChooser(std::function<void()> choose) { terminal_chooser = std::move(choose); }
+void SetSysopTerminalChooser(std::function<void(int node)> choose) { terminal_chooser = std::move(choose); }
 
-void TakeSysopTerminal() {
-  if (terminal_chooser) terminal_chooser();
+void TakeSysopTerminal(int node) {
+  if (terminal_chooser) terminal_chooser(node);
+}
+
+void SetSessionDescriber(std::function<attach::SessionSummary()> describe) {
+  session_describer = std::move(describe);
+}
+
+attach::SessionSummary DescribeSession() { return session_describer ? session_describer() : attach::SessionSummary{}; }
+
+void SetWatchedFds(std::function<std::span<const int>()> fds, std::function<void()> ready) {
+  watched_fds = std::move(fds);
+  watched_ready = std::move(ready);
+}
+
+std::span<const int> WatchedFds() {
+  if (!watched_fds) return {};
+  const std::span<const int> fds = watched_fds();
+  return fds.first(std::min(fds.size(), kMaxWatchedFds));
+}
+
+void WatchedFdsReady() {
+  if (watched_ready) watched_ready();
 }
 
 void SetTerminalPainter(std::function<void()> paint) { terminal_painter = std::move(paint); }

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <functional>
+#include <span>
+
+#include "platform/attach_protocol.h"
 
 namespace platform {
 
@@ -31,9 +34,25 @@ Process& process();
 // The sysop's terminal is chosen after the caller's line, and is never the
 // line's device: start-up calls TakeSysopTerminal() once the line is set
 // up, and the program's chooser takes the terminal then, if there is one
-// that is not the caller's. Nothing is drawn or read before.
-void SetSysopTerminalChooser(std::function<void()> choose);
-void TakeSysopTerminal();
+// that is not the caller's, or else listens for one to attach to the node.
+// Nothing is drawn or read before.
+void SetSysopTerminalChooser(std::function<void(int node)> choose);
+void TakeSysopTerminal(int node);
+
+// What the session is, for an attach command that asks (`--nodes`): the
+// framework says it from the door state.
+void SetSessionDescriber(std::function<attach::SessionSummary()> describe);
+attach::SessionSummary DescribeSession();
+
+// Descriptors that every wait watches beside its own sources, and what to
+// do when one of them is ready (the console endpoint's socket and peers):
+// registered from outside the clock, which calls `ready` after its poll and
+// nothing at all while none of them is.
+constexpr size_t kMaxWatchedFds = 8;
+void SetWatchedFds(std::function<std::span<const int>()> fds, std::function<void()> ready);
+// At most kMaxWatchedFds of them.
+std::span<const int> WatchedFds();
+void WatchedFdsReady();
 
 // The painter of the sysop's terminal when the session has one (none for a
 // headless node or under test).

@@ -158,6 +158,7 @@ void SystemProcess::Say(const std::string& line) { WriteLine(1, line); }
 
 bool SystemProcess::RunShell(const std::string& notice) {
   if (terminal_ == nullptr) return false;
+  if (shell_elsewhere_) return shell_elsewhere_(notice);
   ShellSession session(*terminal_);
   const std::string line = notice + "\r\n";
   [[maybe_unused]] ssize_t shown = write(terminal_out_fd_, line.data(), line.size());

@@ -37,12 +37,17 @@ class SystemProcess : public Process {
     terminal_ = terminal;
     terminal_out_fd_ = terminal_out_fd;
   }
+  // Where the shell runs when it does not run here: an attached terminal's
+  // shell runs in its attach command, which `run` asks and waits for. Set
+  // once; it is used only while a terminal is set.
+  void SetShellElsewhere(std::function<bool(const std::string& notice)> run) { shell_elsewhere_ = std::move(run); }
   // Tells whether a descriptor is the caller's line.
   void SetCallerLine(std::function<bool(int fd)> is_caller_line) { is_caller_line_ = std::move(is_caller_line); }
 
  private:
   std::vector<std::string> args_;
   std::function<bool(int fd)> is_caller_line_;
+  std::function<bool(const std::string& notice)> shell_elsewhere_;
   Terminal* terminal_;
   int terminal_out_fd_;
 };

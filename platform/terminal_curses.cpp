@@ -159,6 +159,61 @@ std::string EnvironmentCodeset() {
   return codeset;
 }
 
+// Terminfo is looked for where the terminal's own environment says while
+// curses reads it, and the door's environment is put back afterwards.
+class TerminfoPlaces {
+ public:
+  explicit TerminfoPlaces(const TerminalOptions& options) {
+    Use("TERMINFO", options.terminfo, saved_[0]);
+    Use("TERMINFO_DIRS", options.terminfo_dirs, saved_[1]);
+  }
+  ~TerminfoPlaces() {
+    Put("TERMINFO", saved_[0]);
+    Put("TERMINFO_DIRS", saved_[1]);
+  }
+  TerminfoPlaces(const TerminfoPlaces&) = delete;
+  TerminfoPlaces& operator=(const TerminfoPlaces&) = delete;
+
+ private:
+  static void Put(const char* name, const std::optional<std::string>& value) {
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  static void Use(const char* name, const std::optional<std::string>& value, std::optional<std::string>& saved) {
+    const char* now = std::getenv(name);
+    if (now != nullptr) saved = now;
+    Put(name, value);
+  }
+  std::optional<std::string> saved_[2];
+};
+
+// Why a terminal of this type cannot serve as the console, or "": asked of
+// terminfo alone before curses sets up a screen, which it would not give
+// back whole for a type it cannot use.
+std::string UnknownOrUnusable(const TerminalOptions& options) {
+  TerminfoPlaces places(options);
+  TERMINAL* const saved = cur_term;
+  int error = 0;
+  std::string why;
+  if (setupterm(options.type.c_str(), options.out_fd, &error) != OK) {
+    why = "TERM=" + options.type + " is not a terminal type this machine knows";
+  } else {
+    why = Unusable(options.type);
+    del_curterm(cur_term);
+  }
+  set_curterm(saved);
+  return why;
+}
+
+std::optional<std::string> EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
 // Writes everything, waiting for room. False when the terminal has gone.
 // A terminal that takes nothing for this long is not being read: the rest is
 // dropped and repainted later rather than holding the door.
@@ -203,8 +258,14 @@ struct Terminal::Impl {
   Charset charset = Charset::kUtf8;
   int rows = kScreenRows;
   int cols = kScreenCols;
+  bool resizes_by_signal = true;
+  int given_rows = 0;  // the size the owner gave, for a terminal that reports none
+  int given_cols = 0;
+  bool resize_pending = false;
+  std::string hint;
   Frame shown;
   bool shown_valid = false;
+  bool hint_changed = false;
   uint64_t shown_version = 0;
   bool suspended = false;
   bool closed = false;
@@ -215,6 +276,9 @@ struct Terminal::Impl {
     if (ioctl(out_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
       rows = size.ws_row;
       cols = size.ws_col;
+    } else if (given_rows > 0 && given_cols > 0) {
+      rows = given_rows;
+      cols = given_cols;
     } else {
       rows = tigetnum("lines") > 0 ? tigetnum("lines") : kScreenRows;
       cols = tigetnum("cols") > 0 ? tigetnum("cols") : kScreenCols;
@@ -252,7 +316,23 @@ TerminalOptions LocalTerminalOptions(int in_fd, int out_fd) {
   const char* type = std::getenv("TERM");
   options.type = type != nullptr ? type : "";
   options.charset = CharsetOfCodeset(EnvironmentCodeset());
+  options.terminfo = EnvironmentValue("TERMINFO");
+  options.terminfo_dirs = EnvironmentValue("TERMINFO_DIRS");
   return options;
+}
+
+std::string LocalCodeset() { return EnvironmentCodeset(); }
+
+void PutTerminalBack(int fd, const std::string& type) {
+  int error = 0;
+  TERMINAL* saved = cur_term;
+  if (type.empty() || setupterm(type.c_str(), fd, &error) != OK) return;
+  const Padding padding = ReadPadding();
+  std::string bytes;
+  for (const char* name : {"rmkx", "rmacs", "sgr0", "cnorm", "rmcup"}) bytes += WithPadding(StringCap(name), padding);
+  del_curterm(cur_term);
+  set_curterm(saved);
+  WriteAll(fd, bytes);
 }
 
 std::unique_ptr<Terminal> Terminal::Open(const TerminalOptions& options, std::string& why) {
@@ -264,11 +344,16 @@ std::unique_ptr<Terminal> Terminal::Open(const TerminalOptions& options, std::st
     why = "TERM is not set, so the sysop's terminal is of no known type";
     return nullptr;
   }
+  why = UnknownOrUnusable(options);
+  if (!why.empty()) return nullptr;
 
   auto impl = std::make_unique<Impl>();
   impl->charset = options.charset;
   impl->in_fd = in_fd;
   impl->out_fd = out_fd;
+  impl->resizes_by_signal = options.resizes_by_signal;
+  impl->given_rows = options.rows;
+  impl->given_cols = options.cols;
   if (tcgetattr(out_fd, &impl->shell_modes) != 0) return nullptr;
   // Curses gets copies of the descriptors: closing its FILEs must leave the
   // door's descriptors open.
@@ -283,21 +368,13 @@ std::unique_ptr<Terminal> Terminal::Open(const TerminalOptions& options, std::st
   }
   {
     KeepSignals keep;
+    TerminfoPlaces places(options);
     impl->screen = newterm(options.type.c_str(), impl->out_file, impl->in_file);
   }
   if (impl->screen == nullptr) {
     fclose(impl->out_file);
     fclose(impl->in_file);
     why = "TERM=" + options.type + " is not a terminal type this machine knows";
-    return nullptr;
-  }
-  // Before anything is drawn or a mode is changed.
-  why = Unusable(options.type);
-  if (!why.empty()) {
-    delscreen(impl->screen);
-    fclose(impl->out_file);
-    fclose(impl->in_file);
-    tcsetattr(out_fd, TCSADRAIN, &impl->shell_modes);
     return nullptr;
   }
   raw();
@@ -337,13 +414,15 @@ Terminal::~Terminal() { Close(); }
 void Terminal::Paint(Console& console) {
   Impl& t = *impl_;
   if (t.closed || t.suspended || t.gone) return;
-  if (TakeResize()) {
+  if ((t.resizes_by_signal && TakeResize()) || t.resize_pending) {
+    t.resize_pending = false;
     t.ReadSize();
     t.shown_valid = false;
   }
-  if (t.shown_valid && console.Version() == t.shown_version && console.PendingBeeps() == 0) return;
-  Painted painted = platform::Paint(t.shown_valid ? &t.shown : nullptr, FrameOf(console, t.rows, t.cols), t.caps,
-                                    console.PendingBeeps());
+  if (t.shown_valid && !t.hint_changed && console.Version() == t.shown_version && console.PendingBeeps() == 0) return;
+  t.hint_changed = false;
+  Painted painted = platform::Paint(t.shown_valid ? &t.shown : nullptr, FrameOf(console, t.rows, t.cols, t.hint),
+                                    t.caps, console.PendingBeeps());
   console.TakeBeeps();
   t.Send(painted.bytes);
   t.shown = painted.shown;
@@ -352,6 +431,18 @@ void Terminal::Paint(Console& console) {
 }
 
 void Terminal::InvalidateAll() { impl_->shown_valid = false; }
+
+void Terminal::Resize(int rows, int cols) {
+  impl_->given_rows = rows;
+  impl_->given_cols = cols;
+  impl_->resize_pending = true;
+}
+
+void Terminal::SetHint(const std::string& hint) {
+  if (hint == impl_->hint) return;
+  impl_->hint = hint;
+  impl_->hint_changed = true;
+}
 
 void Terminal::Suspend() {
   Impl& t = *impl_;
@@ -384,6 +475,8 @@ void Terminal::Close() {
 }
 
 int Terminal::InputFd() const { return impl_->in_fd; }
+
+int Terminal::OutputFd() const { return impl_->out_fd; }
 
 std::vector<KeyString> Terminal::KeyStrings() const { return impl_->keys; }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <span>
 
+#include "platform/byte_table.h"
 #include "platform/cp437.h"
 
 namespace platform {
@@ -26,17 +27,10 @@ struct Utf8Decoder::Parser {
     kRestart,  // not the continuation the sequence needed: drop the sequence
                // and read this byte afresh
   };
-  struct Range {
-    uint8_t first;
-    uint8_t last;
-    Do action;
-    State next;
-  };
-  struct Transition {
-    Do action;
-    State next;
-  };
-  using Table = std::array<Transition, 256>;
+  using Tables = ByteTable<Do, State>;
+  using Range = Tables::Range;
+  using Transition = Tables::Transition;
+  using Table = Tables::Table;
   static constexpr int kStates = 8;
 
   static constexpr Range kGround[] = {
@@ -63,36 +57,20 @@ struct Utf8Decoder::Parser {
       {static_cast<uint8_t>(kLastByte + 1), 0xFF, Do::kRestart, State::kGround},
   };
 
-  static constexpr Table Expand(std::span<const Range> ranges) {
-    Table table{};
-    std::array<bool, 256> covered{};
-    for (const Range& range : ranges) {
-      for (int b = range.first; b <= range.last; ++b) {
-        if (covered[b]) throw "byte covered twice";
-        covered[b] = true;
-        table[b] = {range.action, range.next};
-      }
-    }
-    for (bool c : covered) {
-      if (!c) throw "byte not covered";
-    }
-    return table;
-  }
-
   static const std::array<Table, kStates> kTables;
 };
 
 // In the order of State; defined once the class, and so Expand, is complete.
 // clang-format off
 constexpr std::array<Utf8Decoder::Parser::Table, Utf8Decoder::Parser::kStates> Utf8Decoder::Parser::kTables = {
-      Expand(kGround),
-      Expand(kInside<0x80, 0xBF, Do::kLast, State::kGround>),       // kLastTail
-      Expand(kInside<0x80, 0xBF, Do::kTail, State::kLastTail>),     // kTwoTails
-      Expand(kInside<0x80, 0xBF, Do::kTail, State::kTwoTails>),     // kThreeTails
-      Expand(kInside<0xA0, 0xBF, Do::kTail, State::kLastTail>),     // kAfterE0: no overlong form
-      Expand(kInside<0x80, 0x9F, Do::kTail, State::kLastTail>),     // kAfterED: no surrogate
-      Expand(kInside<0x90, 0xBF, Do::kTail, State::kTwoTails>),     // kAfterF0: no overlong form
-      Expand(kInside<0x80, 0x8F, Do::kTail, State::kTwoTails>),     // kAfterF4: not past U+10FFFF
+      Tables::Expand(kGround),
+      Tables::Expand(kInside<0x80, 0xBF, Do::kLast, State::kGround>),       // kLastTail
+      Tables::Expand(kInside<0x80, 0xBF, Do::kTail, State::kLastTail>),     // kTwoTails
+      Tables::Expand(kInside<0x80, 0xBF, Do::kTail, State::kTwoTails>),     // kThreeTails
+      Tables::Expand(kInside<0xA0, 0xBF, Do::kTail, State::kLastTail>),     // kAfterE0: no overlong form
+      Tables::Expand(kInside<0x80, 0x9F, Do::kTail, State::kLastTail>),     // kAfterED: no surrogate
+      Tables::Expand(kInside<0x90, 0xBF, Do::kTail, State::kTwoTails>),     // kAfterF0: no overlong form
+      Tables::Expand(kInside<0x80, 0x8F, Do::kTail, State::kTwoTails>),     // kAfterF4: not past U+10FFFF
 };
 // clang-format on
 

@@ -59,11 +59,6 @@ def session(transport, body, node_maker=d.Node, **door_options):
 
 def full_session(transport):
     def body(node, door, renames):
-        if transport == "serial":
-            # The BBS left HUPCL on; the door's close must not drop DTR.
-            modes = termios.tcgetattr(door.keep[0])
-            modes[2] |= termios.HUPCL
-            termios.tcsetattr(door.keep[0], termios.TCSANOW, modes)
         door.to_menu()
         check(node.screens["82"] in door.received, "the opening screen, byte for byte")
         check(node.screens["MENU"] in door.received, "the menu, byte for byte")
@@ -78,7 +73,12 @@ def full_session(transport):
         check(d.FAREWELL not in door.received, "Q ends without the farewell")
         if transport == "serial":
             check(not termios.tcgetattr(door.keep[0])[2] & termios.HUPCL, "HUPCL left on")
-    session(transport, body)
+
+    def hupcl(modes):
+        # The BBS left HUPCL on; the door's close must not drop DTR.
+        modes[2] |= termios.HUPCL
+
+    session(transport, body, serial_modes=hupcl if transport == "serial" else None)
 
 
 def probe_unanswered_doorsys(transport):

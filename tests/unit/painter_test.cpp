@@ -521,3 +521,51 @@ TEST(Painter, BlankedConsoleShowsABlankScreen) {
   console.SetBlanked(false);
   EXPECT_EQ(FrameOf(console, 25, 80).cells, console.Cells()) << "the cells were kept all along";
 }
+
+std::string FrameRow(const Frame& frame, int row) {
+  std::string text;
+  for (int col = 1; col <= kScreenCols; ++col) text += static_cast<char>(CellChar(frame.cells[(row - 1) * 80 + col - 1]));
+  return text;
+}
+
+TEST(Painter, AHintTakesAFreeStretchOfTheStatusLinesAndNeverTheirText) {
+  const std::string hint = "Ctrl-]=Detach";
+  struct Case {
+    const char* what;
+    std::string row24, row25;
+    bool kept, blanked;
+    int want_row;  // 0: nowhere
+    int want_col;
+  } cases[] = {
+      {"before HOME=Help on row 25", "7 (38400) JOHN DOE", std::string(40, 'x') + std::string(19, ' ') + "HOME=Help",
+       true, false, 25, 59 - 13},
+      {"row 25 full: row 24", std::string(20, 'n'), std::string(80, 'f'), true, false, 24, 80 - 13},
+      {"just room, a blank either side", std::string(65, 'a') + std::string(15, ' '), std::string(80, 'f'), true,
+       false, 24, 80 - 13},
+      {"a blank short", std::string(66, 'a') + std::string(14, ' '), std::string(80, 'f'), true, false, 0, 0},
+      {"status lines not kept", "", "", false, false, 0, 0},
+      {"display off", "", "", true, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Console console;
+    console.KeepStatusRows(c.kept);
+    console.WriteAt(24, 1, std::string(80, ' '), 0, 7);
+    console.WriteAt(25, 1, std::string(80, ' '), 0, 7);
+    console.WriteAt(24, 1, c.row24, 0, 7);
+    console.WriteAt(25, 1, c.row25, 0, 7);
+    console.SetBlanked(c.blanked);
+    const Frame frame = FrameOf(console, 25, 80, hint);
+    for (int row : {24, 25}) {
+      const size_t at = FrameRow(frame, row).find(hint);
+      if (row == c.want_row) {
+        EXPECT_EQ(at, static_cast<size_t>(c.want_col - 1)) << c.what << "\n" << FrameRow(frame, row);
+        EXPECT_EQ(CellAttr(frame.cells[(row - 1) * 80 + static_cast<int>(at)]), 0x70) << "in the bar's colours";
+      } else {
+        EXPECT_EQ(at, std::string::npos) << c.what << " row " << row;
+      }
+    }
+    Frame without = FrameOf(console, 25, 80);
+    for (int i = 0; i < 23 * 80; ++i) ASSERT_EQ(frame.cells[i], without.cells[i]) << c.what;
+    EXPECT_EQ(FrameRow(FrameOf(console, 25, 80), 25), FrameRow(without, 25)) << "the console itself is untouched";
+  }
+}

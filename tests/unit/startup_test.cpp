@@ -129,7 +129,7 @@ TEST_F(Startup, ComNWithoutADeviceNamedEndsBeforeTheLineOrTheTerminal) {
   dir.Write("DOOR.SYS", fixtures::DoorSys({}));  // COM1:
   Configure(dir.path() + "/DOOR.SYS");
   bool terminal_taken = false;
-  platform::SetSysopTerminalChooser([&] { terminal_taken = true; });
+  platform::SetSysopTerminalChooser([&](int) { terminal_taken = true; });
   EXPECT_EQ(EndStatus("door.cfg"), exit_status::kLine);
   platform::SetSysopTerminalChooser(nullptr);
   EXPECT_FALSE(terminal_taken);
@@ -274,6 +274,35 @@ TEST_F(Startup, DetectAnsi) {
   EXPECT_EQ(door.ansi_mode, 0);
   EXPECT_GE(world.Now() - start, 3900);
   EXPECT_EQ(world.line.sent, "\x1b[6n\x1b[6n");  // two probes
+}
+
+}  // namespace
+
+namespace {
+
+// Once the line is open the sysop's terminal is chosen for the node the
+// session runs on (the one --node says over the drop file's), and an attach
+// command that asks is told the session as the door state has it.
+TEST_F(Startup, TheConsoleIsChosenForTheSessionsNodeAndDescribesIt) {
+  dir.Write("DOOR.SYS", fixtures::DoorSys({}));
+  Configure(dir.path() + "/DOOR.SYS");
+  int chosen_for = -1;
+  platform::SetSysopTerminalChooser([&](int node) {
+    chosen_for = node;
+    EXPECT_TRUE(world.line.IsOpen()) << "chosen after the line";
+  });
+  const platform::DoorError failure = Start("door.cfg /FD --node 9");
+  platform::SetSysopTerminalChooser(nullptr);
+  EXPECT_EQ(failure.code, 0);
+  EXPECT_EQ(chosen_for, 9);
+  const platform::attach::SessionSummary s = platform::DescribeSession();
+  EXPECT_EQ(s.node, 9);
+  EXPECT_EQ(s.caller, door.user_name);
+  EXPECT_FALSE(s.caller.empty());
+  EXPECT_EQ(s.minutes_left, door.minutes_left);
+  EXPECT_EQ(s.line.substr(0, 3), "/FD");
+  EXPECT_EQ(s.drop_file, dir.path() + "/DOOR.SYS") << "the file as it is on disk";
+  platform::SetSessionDescriber(nullptr);
 }
 
 }  // namespace

@@ -194,7 +194,8 @@ class Renames:
 class Door:
     """The door started on a node with a caller on `transport`."""
 
-    def __init__(self, node, transport, args=None, env=None, preexec=None, start=True, door_fd=None, binary=None):
+    def __init__(self, node, transport, args=None, env=None, preexec=None, start=True, door_fd=None, binary=None,
+                 serial_modes=None):
         assert transport in TRANSPORTS + HANDLE_TRANSPORTS
         self.node = node
         self.transport = transport
@@ -212,6 +213,7 @@ class Door:
         self.preexec = preexec
         self.door_fd = door_fd
         self.binary = binary or door_binary()
+        self.serial_modes = serial_modes  # changes the BBS made to the serial line's modes
         if start:
             self.start()
 
@@ -255,6 +257,11 @@ class Door:
             self.caller, slave = pty.openpty()
             env.setdefault("HINGEWORK_COM1", os.ttyname(slave))
             self.keep.append(slave)
+            if self.serial_modes:
+                # Before the door starts: it saves these and then puts the line raw.
+                modes = termios.tcgetattr(slave)
+                self.serial_modes(modes)
+                termios.tcsetattr(slave, termios.TCSANOW, modes)
             door_side = os.open(os.devnull, os.O_RDWR)
         stderr = open(self.node.stderr_path, "ab")
         self.started_at = time.monotonic()
