@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "framework/door_state.h"
-#include "framework/line_input.h"
+#include "framework/input/line_input.h"
+#include "framework/session/door_state.h"
 #include "tests/support/fake_platform.h"
 
 namespace {

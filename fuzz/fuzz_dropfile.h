@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/door_state.h"
+#include "framework/session/door_state.h"
 #include "platform/failure.h"
 #include "tests/support/dropfile_testing.h"
 #include "tests/support/fake_platform.h"

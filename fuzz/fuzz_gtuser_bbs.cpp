@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "framework/door_state.h"
-#include "framework/drop_files.h"
-#include "framework/session_end.h"
+#include "framework/dropfiles/drop_files.h"
+#include "framework/session/door_state.h"
+#include "framework/session/session_end.h"
 #include "fuzz/fuzz_dropfile.h"
 
 using namespace fuzz_dropfile;

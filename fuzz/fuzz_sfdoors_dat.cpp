@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "framework/drop_files.h"
+#include "framework/dropfiles/drop_files.h"
 #include "fuzz/fuzz_dropfile.h"
 
 namespace {

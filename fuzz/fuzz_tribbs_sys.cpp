@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "framework/drop_files.h"
+#include "framework/dropfiles/drop_files.h"
 #include "fuzz/fuzz_dropfile.h"
 
 namespace {

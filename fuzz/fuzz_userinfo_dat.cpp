@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "framework/door_state.h"
-#include "framework/drop_files.h"
+#include "framework/dropfiles/drop_files.h"
+#include "framework/session/door_state.h"
 #include "fuzz/fuzz_dropfile.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "framework/door_clock.h"
-#include "framework/door_state.h"
-#include "framework/drop_file_common.h"
-#include "framework/options.h"
-#include "framework/session_end.h"
+#include "framework/dropfiles/drop_file_common.h"
+#include "framework/session/door_clock.h"
+#include "framework/session/door_state.h"
+#include "framework/session/options.h"
+#include "framework/session/session_end.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "platform/signals.h"

@@ -8,7 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/failure.h"
-#include "platform/keyboard_tty.h"
+#include "platform/linux/keyboard_tty.h"
 #include "platform/platform.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"

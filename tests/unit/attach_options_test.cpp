@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/options.h"
+#include "framework/session/options.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/attach_protocol.h"
-#include "platform/console_socket.h"
+#include "platform/linux/console_socket.h"
 
 namespace {
 

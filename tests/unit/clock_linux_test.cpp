@@ -16,9 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/clock_linux.h"
 #include "platform/keyboard.h"
-#include "platform/line_fd.h"
+#include "platform/linux/clock_linux.h"
+#include "platform/linux/line_fd.h"
 #include "platform/platform.h"
 #include "platform/signals.h"
 

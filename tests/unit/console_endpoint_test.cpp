@@ -22,8 +22,8 @@
 
 #include "platform/attach_protocol.h"
 #include "platform/console.h"
-#include "platform/console_endpoint.h"
-#include "platform/console_socket.h"
+#include "platform/linux/console_endpoint.h"
+#include "platform/linux/console_socket.h"
 #include "platform/platform.h"
 #include "platform/terminal.h"
 

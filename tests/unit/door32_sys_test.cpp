@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "framework/door_state.h"
-#include "framework/drop_files.h"
-#include "framework/error_trap.h"
-#include "framework/session_end.h"
-#include "framework/startup.h"
+#include "framework/dropfiles/drop_files.h"
+#include "framework/session/door_state.h"
+#include "framework/session/error_trap.h"
+#include "framework/session/session_end.h"
+#include "framework/session/startup.h"
 #include "platform/failure.h"
 #include "platform/process.h"
 #include "tests/support/fake_platform.h"

@@ -3,9 +3,9 @@
 // remote is present only when local_mode is exactly 0.
 #include <gtest/gtest.h>
 
-#include "framework/door_flags.h"
-#include "framework/door_state.h"
-#include "framework/text_writer.h"
+#include "framework/output/text_writer.h"
+#include "framework/session/door_flags.h"
+#include "framework/session/door_state.h"
 #include "tests/support/fake_platform.h"
 
 using namespace hingework;

@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
-#include "framework/door_state.h"
-#include "framework/error_trap.h"
+#include "framework/session/door_state.h"
+#include "framework/session/error_trap.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/files.h"

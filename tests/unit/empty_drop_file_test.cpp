@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "framework/door_state.h"
-#include "framework/drop_files.h"
-#include "framework/error_sites.h"
-#include "framework/error_trap.h"
+#include "framework/dropfiles/drop_files.h"
+#include "framework/session/door_state.h"
+#include "framework/session/error_sites.h"
+#include "framework/session/error_trap.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/platform.h"

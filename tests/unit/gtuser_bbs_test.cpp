@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "framework/door_state.h"
-#include "framework/drop_files.h"
-#include "framework/error_sites.h"
-#include "framework/session_end.h"
+#include "framework/dropfiles/drop_files.h"
+#include "framework/session/door_state.h"
+#include "framework/session/error_sites.h"
+#include "framework/session/session_end.h"
 #include "platform/failure.h"
 #include "tests/support/fake_platform.h"
 #include "tests/unit/dropfile_test_helpers.h"

@@ -10,7 +10,7 @@
 
 #include "platform/key_decoder.h"
 #include "platform/keyboard.h"
-#include "platform/keyboard_tty.h"
+#include "platform/linux/keyboard_tty.h"
 
 using namespace platform;
 

@@ -26,8 +26,8 @@
 
 #include "platform/cp437.h"
 #include "platform/line.h"
-#include "platform/line_fd.h"
-#include "platform/line_system.h"
+#include "platform/linux/line_fd.h"
+#include "platform/linux/line_system.h"
 #include "platform/signals.h"
 #include "platform/utf8_decoder.h"
 #include "tests/support/fake_platform.h"

@@ -2,9 +2,9 @@
 // time limit, the status refresh and the merged caller and sysop input.
 #include <gtest/gtest.h>
 
-#include "framework/door_clock.h"
-#include "framework/door_state.h"
-#include "framework/line_input.h"
+#include "framework/input/line_input.h"
+#include "framework/session/door_clock.h"
+#include "framework/session/door_state.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/failure.h"

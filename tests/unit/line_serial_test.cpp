@@ -21,11 +21,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/clock_linux.h"
 #include "platform/keyboard.h"
-#include "platform/line_fd.h"
-#include "platform/line_serial.h"
-#include "platform/line_system.h"
+#include "platform/linux/clock_linux.h"
+#include "platform/linux/line_fd.h"
+#include "platform/linux/line_serial.h"
+#include "platform/linux/line_system.h"
 #include "platform/platform.h"
 #include "platform/signals.h"
 

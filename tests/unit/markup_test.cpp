@@ -1,8 +1,8 @@
 // Colour-code markup: the expansion and the plain copy, byte for byte.
 #include <gtest/gtest.h>
 
-#include "framework/door_state.h"
-#include "framework/markup.h"
+#include "framework/output/markup.h"
+#include "framework/session/door_state.h"
 #include "tests/support/fake_platform.h"
 
 using namespace hingework;

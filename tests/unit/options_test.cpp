@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/options.h"
+#include "framework/session/options.h"
 
 using namespace hingework;
 

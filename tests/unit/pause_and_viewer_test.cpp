@@ -1,13 +1,13 @@
 // The press-Enter pause and the screen-file viewer.
 #include <gtest/gtest.h>
 
-#include "framework/door_clock.h"
-#include "framework/door_state.h"
-#include "framework/options.h"
-#include "framework/file_viewer.h"
-#include "framework/pause.h"
-#include "framework/status_line.h"
-#include "framework/text_writer.h"
+#include "framework/input/pause.h"
+#include "framework/output/file_viewer.h"
+#include "framework/output/status_line.h"
+#include "framework/output/text_writer.h"
+#include "framework/session/door_clock.h"
+#include "framework/session/door_state.h"
+#include "framework/session/options.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/platform.h"

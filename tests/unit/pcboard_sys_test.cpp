@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "framework/door_state.h"
-#include "framework/drop_files.h"
+#include "framework/dropfiles/drop_files.h"
+#include "framework/session/door_state.h"
 #include "platform/failure.h"
 #include "tests/support/fake_platform.h"
 #include "tests/unit/dropfile_test_helpers.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/process_linux.h"
+#include "platform/linux/process_linux.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // the banner, the local backspace and the waits.
 #include <gtest/gtest.h>
 
-#include "framework/clear_to_eol.h"
-#include "framework/door_state.h"
-#include "framework/screen_control.h"
-#include "framework/screen_save.h"
-#include "framework/text_writer.h"
+#include "framework/output/clear_to_eol.h"
+#include "framework/output/screen_control.h"
+#include "framework/output/screen_save.h"
+#include "framework/output/text_writer.h"
+#include "framework/session/door_state.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/platform.h"

@@ -1,16 +1,16 @@
 // Session end, carrier loss, and the error trap with its log.
 #include <gtest/gtest.h>
 
-#include "framework/door_clock.h"
-#include "framework/door_state.h"
-#include "framework/drop_files.h"
-#include "framework/error_trap.h"
-#include "framework/options.h"
-#include "framework/session_end.h"
+#include "framework/dropfiles/drop_files.h"
+#include "framework/session/door_clock.h"
+#include "framework/session/door_state.h"
+#include "framework/session/error_trap.h"
+#include "framework/session/options.h"
+#include "framework/session/session_end.h"
 #include "platform/console.h"
 #include "platform/failure.h"
-#include "platform/platform.h"
 #include "platform/files.h"
+#include "platform/platform.h"
 #include "platform/signals.h"
 #include "tests/support/dropfile_fixtures.h"
 #include "tests/support/fake_platform.h"

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "framework/door_state.h"
-#include "framework/drop_files.h"
-#include "framework/error_sites.h"
+#include "framework/dropfiles/drop_files.h"
+#include "framework/session/door_state.h"
+#include "framework/session/error_sites.h"
 #include "tests/support/fake_platform.h"
 #include "tests/unit/dropfile_test_helpers.h"
 

@@ -4,9 +4,9 @@
 
 #include <sys/stat.h>
 
-#include "framework/door_state.h"
-#include "framework/error_trap.h"
-#include "framework/startup.h"
+#include "framework/session/door_state.h"
+#include "framework/session/error_trap.h"
+#include "framework/session/startup.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/platform.h"

@@ -2,9 +2,9 @@
 // figures every call recomputes.
 #include <gtest/gtest.h>
 
-#include "framework/door_clock.h"
-#include "framework/door_state.h"
-#include "framework/status_line.h"
+#include "framework/output/status_line.h"
+#include "framework/session/door_clock.h"
+#include "framework/session/door_state.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"

@@ -2,8 +2,8 @@
 // and where the tracked cursor ends.
 #include <gtest/gtest.h>
 
-#include "framework/door_state.h"
-#include "framework/text_writer.h"
+#include "framework/output/text_writer.h"
+#include "framework/session/door_state.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"

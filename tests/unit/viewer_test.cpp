@@ -1,8 +1,8 @@
 // The viewer's flow on the fake platform, with a scripted caller.
 #include <gtest/gtest.h>
 
-#include "app/viewer.h"
-#include "framework/door_state.h"
+#include "app/zentharo/viewer.h"
+#include "framework/session/door_state.h"
 #include "platform/failure.h"
 #include "platform/platform.h"
 #include "tests/support/dropfile_fixtures.h"

@@ -1,0 +1,154 @@
+// CALLINFO.BBS: the 36-line text drop file that gives the connection rate as
+// a one-digit code. This file owns its line layout, its reader and its
+// writer; the lines the door does not use go back as they were read.
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "framework/dropfiles/drop_file_common.h"
+#include "framework/dropfiles/drop_files.h"
+#include "framework/dropfiles/text_drop_file.h"
+#include "framework/session/door_state.h"
+#include "framework/session/error_sites.h"
+#include "platform/failure.h"
+
+namespace hingework {
+
+namespace {
+
+constexpr int kLineCount = 36;
+
+// Line 2 in both directions.
+struct RateCode {
+  const char* code;
+  const char* rate;
+};
+constexpr RateCode kRateCodes[] = {
+    {"0", "2400"}, {"1", "300"}, {"2", "1200"}, {"3", "9600"}, {"4", "19200"}, {"5", "LOCAL"},
+};
+
+void TakeRate(LineText line) {
+  door.baud_rate = line;
+  for (const RateCode& entry : kRateCodes) {
+    if (line == entry.code) door.baud_rate = entry.rate;
+  }
+  if (door.baud_rate == "LOCAL") door.local_mode = 1;
+}
+
+// A rate without a code goes back as it stands, so an unknown code survives.
+std::string GiveRate(LineText) {
+  for (const RateCode& entry : kRateCodes) {
+    if (door.baud_rate == entry.rate) return entry.code;
+  }
+  return door.baud_rate;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+  });
+}
+
+using S = DoorState;
+
+// Line 11: the logon time, perhaps with more after it.
+void TakeLogon(LineText line) {
+  door.logon_time = Trim(std::string_view(line).substr(0, 5));
+  TakeLogonMinute();
+}
+
+// Line 18: mm/dd/yy, perhaps with a time after it.
+void TakeLastCall(LineText line) {
+  door.last_call_date = line.substr(0, 8);
+  std::replace(door.last_call_date.begin(), door.last_call_date.end(), '/', '-');
+}
+
+void TakeLocalWord(LineText line) {
+  if (EqualsIgnoringCase(line, "LOCAL")) {
+    door.baud_rate = "LOCAL";
+    door.local_mode = 1;
+  }
+}
+
+void TakePort(LineText line) {
+  door.com_port_name = line;
+  TakePortFromName();
+}
+
+// The node is set to 1 before the table is read, so a file without the line
+// gives node 1.
+void TakeNode(LineText line) {
+  if (!line.empty()) door.node_number = std::max<int16_t>(Int16FromText(line), 1);
+}
+
+// Line 1 first. Lines 31 to 36 may be missing from older files and are taken
+// only when present.
+// clang-format off
+constexpr TextLine kLines[] = {
+    TextField<&S::user_name>(),                                             //  1
+    {TakeRate, GiveRate},                                                   //  2 a one-digit code
+    TextField<&S::city>(),                                                  //  3
+    Int32Field<&S::security_level>(),                                       //  4
+    Int16Field<&S::minutes_left_at_start, &S::minutes_left>(),              //  5
+    {[](LineText s) {                                                       //  6 COLOR or MONO
+       door.graphics_mode = s;
+       door.colour_mode = s == "COLOR" ? -1 : 0;
+     },
+     [](LineText) { return door.graphics_mode; }},
+    TextField<&S::user_password>(),                                         //  7
+    Int16Field<&S::user_record>(),                                          //  8
+    {nullptr, [](LineText) { return NumberText(door.minutes_used); }},      //  9 minutes used
+    Unused(),                                                               // 10
+    {TakeLogon, nullptr},                                                   // 11
+    TextField<&S::conferences>(),                                           // 12
+    Int32Field<&S::today_download_files>(),                                 // 13
+    Int32Field<&S::daily_kbyte_limit>(),                                    // 14
+    Int32Field<&S::today_download_kbytes>(),                                // 15
+    KeptInt32(),                                                            // 16
+    TextField<&S::home_phone>(),                                            // 17
+    {TakeLastCall, nullptr},                                                // 18
+    TextField<&S::expert_mode>(),                                           // 19
+    TextField<&S::protocol>(),                                              // 20
+    TextField<&S::last_scan_date>(),                                        // 21
+    Int16Field<&S::times_on>(),                                             // 22
+    Int16Field<&S::page_length>(),                                          // 23
+    Unused(),                                                               // 24
+    Int32Field<&S::uploads>(),                                              // 25
+    Int32Field<&S::downloads>(),                                            // 26
+    Unused(),                                                               // 27
+    {TakeLocalWord, nullptr},                                               // 28 LOCAL for a local session
+    {TakePort, [](LineText) { return door.com_port_name; }},                // 29 COM1, or the port alone
+    TextField<&S::birth_date>(),                                            // 30
+    {[](LineText s) {                                                       // 31 the locked rate
+       if (!s.empty()) door.port_rate = s;
+     },
+     [](LineText) { return door.port_rate; }},
+    Unused(),                                                               // 32
+    {[](LineText s) {                                                       // 33 MNP: error-correcting
+       if (s.find("MNP") != std::string::npos) door.error_correcting = -1;
+     },
+     nullptr},
+    Unused(),                                                               // 34
+    {TakeNode, [](LineText) { return NumberText(door.node_number); }},      // 35
+    Unused(),                                                               // 36
+};
+// clang-format on
+
+static_assert(std::size(kLines) == kLineCount);
+
+constexpr TextLayout kLayout{kind::kCallinfoBbs, site::kReadCallinfo, site::kWriteCallinfo, kLines};
+
+}  // namespace
+
+void ReadCallinfoBbs() {
+  platform::ErrorSite site(site::kReadCallinfo);
+  door.node_number = 1;
+  ReadTextDropFile(kLayout);
+  door.local_display = -1;
+}
+
+void WriteCallinfoBbs() { WriteTextDropFile(kLayout); }
+
+}  // namespace hingework

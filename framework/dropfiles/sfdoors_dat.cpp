@@ -1,0 +1,102 @@
+// SFDOORS.DAT: the 33-line text drop file that gives the logon time in
+// seconds after midnight and says "TRUE"/"FALSE". This file owns its line
+// layout, its reader and its writer; the lines the door does not use go back
+// as they were read.
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "framework/dropfiles/drop_file_common.h"
+#include "framework/dropfiles/drop_files.h"
+#include "framework/dropfiles/text_drop_file.h"
+#include "framework/session/door_state.h"
+#include "framework/session/error_sites.h"
+#include "platform/failure.h"
+
+namespace hingework {
+
+namespace {
+
+constexpr int kLineCount = 33;
+
+using S = DoorState;
+
+bool IsTrue(std::string_view text) {
+  constexpr std::string_view kTrue = "TRUE";
+  return std::equal(text.begin(), text.end(), kTrue.begin(), kTrue.end(),
+                    [](char x, char y) { return std::toupper(static_cast<unsigned char>(x)) == y; });
+}
+
+// 36300 seconds is "10:5": whole hours and minutes, no leading zeros.
+std::string HoursMinutes(int32_t seconds) {
+  return NumberText(seconds / 3600) + ":" + NumberText(seconds % 3600 / 60);
+}
+
+// Line 1 first.
+// clang-format off
+constexpr TextLine kLines[] = {
+    Int16Field<&S::user_record>(),                                                   //  1
+    TextField<&S::user_name>(),                                                      //  2
+    TextField<&S::user_password>(),                                                  //  3
+    TextField<&S::first_name>(),                                                     //  4
+    {[](LineText s) { door.baud_rate = NumberFromText(s) == 0 ? std::string("LOCAL") : s; },  //  5 0: local
+     [](LineText) { return door.baud_rate == "LOCAL" ? std::string("0") : door.baud_rate; }},
+    Int16Field<&S::com_port>(),                                                      //  6
+    Int16Field<&S::minutes_left_at_start, &S::minutes_left>(),                       //  7
+    KeptInt32(),                                                                     //  8
+    Unused(),                                                                        //  9
+    {[](LineText s) {                                                                // 10 graphics
+       if (IsTrue(s)) door.ansi_mode = door.colour_mode = -1;
+     },
+     nullptr},
+    Int32Field<&S::security_level>(),                                                // 11
+    Int32Field<&S::uploads>(),                                                       // 12
+    Int32Field<&S::downloads>(),                                                     // 13
+    Int16Field<&S::time_allowed>(),                                                  // 14
+    {[](LineText s) { door.logon_time = HoursMinutes(Int32FromText(s)); },           // 15 logon, seconds after
+     [](LineText kept) { return NumberText(Int32FromText(kept)); }},                 //    midnight
+    KeptInt32(),                                                                     // 16
+    Unused(),                                                                        // 17
+    Unused(),                                                                        // 18
+    Unused(),                                                                        // 19
+    Unused(),                                                                        // 20
+    {[](LineText s) { door.error_correcting = IsTrue(s) ? -1 : 0; },                 // 21
+     [](LineText) { return std::string(door.error_correcting != 0 ? "TRUE" : "FALSE"); }},
+    Unused(),                                                                        // 22
+    Unused(),                                                                        // 23
+    Int16Field<&S::node_number>(),                                                   // 24
+    KeptInt32(),                                                                     // 25
+    Int32Field<&S::today_download_files>(),                                          // 26
+    Int32Field<&S::daily_kbyte_limit>(),                                             // 27
+    Int32Field<&S::today_download_kbytes>(),                                         // 28
+    Int32Field<&S::upload_kbytes>(),                                                 // 29
+    Int32Field<&S::download_kbytes>(),                                               // 30
+    TextField<&S::home_phone>(),                                                     // 31
+    TextField<&S::city>(),                                                           // 32
+    {nullptr, nullptr, true},                                                        // 33 only when there
+};
+// clang-format on
+
+static_assert(std::size(kLines) == kLineCount);
+
+constexpr TextLayout kLayout{kind::kSfdoorsDat, site::kReadSfdoors, site::kWriteSfdoors, kLines};
+
+}  // namespace
+
+void ReadSfdoorsDat() {
+  platform::ErrorSite site(site::kReadSfdoors);
+  // The file has no date of the last call and the clock stands in for the
+  // logon minute; line 15 only names the logon time.
+  door.local_display = -1;
+  door.last_call_date = TodayMmDdYy();
+  door.logon_time = CurrentHhMm();
+  TakeLogonMinute();
+  door.times_on = 1;
+  ReadTextDropFile(kLayout);
+}
+
+void WriteSfdoorsDat() { WriteTextDropFile(kLayout); }
+
+}  // namespace hingework

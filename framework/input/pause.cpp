@@ -1,0 +1,42 @@
+// PauseForEnter.
+#include "framework/input/pause.h"
+
+#include <string>
+
+#include "framework/input/line_input.h"
+#include "framework/output/clear_to_eol.h"
+#include "framework/output/text_writer.h"
+#include "framework/session/door_flags.h"
+#include "framework/session/door_state.h"
+#include "framework/session/error_sites.h"
+#include "framework/session/session_end.h"
+#include "platform/failure.h"
+
+namespace hingework {
+
+void PauseForEnter() {
+  platform::ErrorSite site(site::kPauseForEnter);
+  if (door.cursor_row == 23) NewLines(1);
+  ActOnNotices();
+  const bool ansi = AnsiOn();
+  const int16_t row = door.cursor_row;
+  const int16_t col = door.cursor_col;
+  if (ansi) {
+    ClearToEndOfLine(23, 1, 0);
+    WriteText(" Press (%}ENTER}) to Continue ", 12, 0, 0, 0, 23, 1, 0, 1, 0, 1);
+  } else {
+    if (door.cursor_row < 23) NewLines(1);
+    WriteText(std::string(27, ' ') + " Press (ENTER) to Continue ", 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  }
+  ActOnNotices();
+  door.suppress_input_newline = 1;
+  LineInput(80, 0, 0, 0, 0, "", 11, 0, 0, 0, 0);
+  if (ansi) {
+    ClearToEndOfLine(23, 1, 0);
+    door.cursor_row = row;
+    door.cursor_col = col;
+  }
+  ActOnNotices();
+}
+
+}  // namespace hingework

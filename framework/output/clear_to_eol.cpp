@@ -1,0 +1,32 @@
+// Clear to end of line.
+#include "framework/output/clear_to_eol.h"
+
+#include "framework/output/markup.h"
+#include "framework/output/text_writer.h"
+#include "framework/session/door_flags.h"
+#include "framework/session/door_state.h"
+#include "framework/session/error_sites.h"
+#include "platform/console.h"
+#include "platform/failure.h"
+#include "platform/line.h"
+#include "platform/platform.h"
+
+namespace hingework {
+
+void ClearToEndOfLine(int row, int col, int bg) {
+  platform::ErrorSite site(site::kClearToEndOfLine);
+  if (row < 1 || row > 23 || col < 1 || col > 80) return;
+  std::string clear = ColourPrefix(15, bg) + door.esc_text + "[0K";
+  // No line end after it: on row 23 that would scroll the sysop's copy away
+  // from what the caller sees.
+  platform::console().PutCursor(row, col);
+  platform::console().Write(clear);
+  if (RemotePresent()) {
+    WriteText("", 0, 0, 0, 0, row, col, 0, 0, 0, 0);
+    platform::line().Send(clear);
+  }
+  WriteText("", 0, 0, 0, 0, door.cursor_row, door.cursor_col, 0, 0, 0, 0);
+  platform::console().PutCursor(door.cursor_row, door.cursor_col);
+}
+
+}  // namespace hingework

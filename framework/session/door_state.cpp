@@ -1,0 +1,10 @@
+// The one door state.
+#include "framework/session/door_state.h"
+
+namespace hingework {
+
+DoorState door;
+
+void ResetDoorState() { door = DoorState{}; }
+
+}  // namespace hingework

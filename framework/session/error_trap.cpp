@@ -1,0 +1,127 @@
+// The trap in main, ReportError and its log line.
+#include "framework/session/error_trap.h"
+
+#include "framework/output/screen_control.h"
+#include "framework/output/screen_save.h"
+#include "framework/session/door_state.h"
+#include "framework/session/error_sites.h"
+#include "framework/session/failure_messages.h"
+#include "framework/session/options.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/failure.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "platform/process.h"
+
+namespace hingework {
+
+namespace {
+
+// A number as the log writes it: a blank (or the minus sign) before the
+// digits and a blank after them.
+std::string LogNumber(int n) { return (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -n : n) + " "; }
+
+bool IsDropFileSite(int16_t site) {
+  constexpr int16_t kSites[] = {site::kReadCallinfo, site::kReadDoorSys, site::kReadDoor32Sys, site::kReadDorinfo, site::kReadGtuser,
+                                site::kReadPcboardSys, site::kReadPcboardDat, site::kReadTribbs,     site::kReadUserinfo,
+                                site::kReadUsersSys,   site::kReadUsersSysLong, site::kReadSfdoors};
+  if (site >= site::kDispatchPcboardSys && site <= site::kDispatchGtuserTribbs) return true;
+  for (int16_t s : kSites) {
+    if (s == site) return true;
+  }
+  return false;
+}
+
+// What the standard-error line calls a failure of this kind.
+const char* KindOfFailure(int status) {
+  switch (status) {
+    case exit_status::kUsage: return "command line";
+    case exit_status::kConfiguration: return "configuration";
+    case exit_status::kDropFile: return "drop file";
+    case exit_status::kLine: return "line";
+    default: return "error";
+  }
+}
+
+}  // namespace
+
+std::string ErrorLogPath() { return Options().log.empty() ? std::string(kErrorLogName) : Options().log; }
+
+bool CheckingSetUp() { return Options().check; }
+
+int ExitStatusForSite(int16_t site) {
+  if (site == site::kConfigurationFile) return exit_status::kConfiguration;
+  if (IsDropFileSite(site)) return exit_status::kDropFile;
+  return exit_status::kRunTime;
+}
+
+std::string ErrorLogLine(int16_t code, int16_t site, const std::string& date, const std::string& time,
+                         const std::string& subject) {
+  std::string line =
+      "Hingework: ERROR # " + LogNumber(code) + " in Line" + LogNumber(site) + " ON " + date + " AT " + time;
+  if (!subject.empty()) line += " " + subject;
+  return line;
+}
+
+void EndForFailure(int status, int16_t code, int16_t site, const std::string& subject, const std::string& what) {
+  TellFailure(code, site, subject, what);
+  throw platform::ProgramEnd{status};
+}
+
+void TellFailure(int16_t code, int16_t site, const std::string& subject, const std::string& what) {
+  const std::string name = door.door_name.empty() ? "door" : door.door_name;
+  const bool named = subject.empty() || what.find(subject) != std::string::npos;
+  if (CheckingSetUp()) {
+    platform::process().Say("problem: " + what + (named ? "" : ": " + subject));
+    return;
+  }
+  platform::process().Diagnose(name + ": " + what + (named ? "" : ": " + subject));
+  platform::Clock& clock = platform::clock();
+  try {
+    platform::AppendLine(ErrorLogPath(), ErrorLogLine(code, site, platform::DateText(clock.Today()),
+                                                     platform::TimeText(clock.Now()), subject));
+  } catch (const platform::DoorError&) {
+    // A log that cannot be written is not reported again; the status and
+    // the line on standard error still tell.
+  }
+}
+
+void ReportError(int16_t code, int16_t site, const std::string& subject) {
+  const int status = ExitStatusForSite(site);
+  std::string what = std::string(KindOfFailure(status)) + ": " + FailureMessage(code);
+  if (status == exit_status::kRunTime) what += " (in Line " + std::to_string(site) + ")";
+  if (CheckingSetUp()) EndForFailure(status, code, site, subject, what);
+  platform::Console& console = platform::console();
+  console.SetColours(7, 0);
+  console.ClearAll();
+  console.Beep();
+  DrawBanner("ERROR!", "#", 8, 20, MakeAttribute(31, 4));
+  std::string message = FailureMessage(code);
+  console.WriteAt(20, 20, message, 28, 0);
+  console.WriteAt(20, 20 + static_cast<int>(message.size()), "  Aborting.......", 15, 0);
+  console.LineEnd();
+  DelaySecondsOrKey(2);
+  EndForFailure(status, code, site, subject, what);
+}
+
+int RunUnderErrorTrap(const std::function<void()>& door_main) {
+  try {
+    door_main();
+    return 0;
+  } catch (const platform::ProgramEnd& end) {
+    return end.exit_code;
+  } catch (const platform::DoorError& failure) {
+    try {
+      ReportError(failure.code, failure.site, failure.subject);
+    } catch (const platform::ProgramEnd& end) {
+      return end.exit_code;
+    } catch (const platform::DoorError&) {
+      // A failure while reporting is not reported again.
+      return ExitStatusForSite(failure.site);
+    }
+  }
+  return exit_status::kOrdinary;
+}
+
+}  // namespace hingework

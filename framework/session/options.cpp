@@ -1,0 +1,223 @@
+// The option table, its parser and the usage text.
+#include "framework/session/options.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+
+namespace hingework {
+
+namespace {
+
+CommandLine current;
+
+// One row per option. `value` names the value an option takes; nullptr for
+// a switch that takes none.
+struct Option {
+  const char* name;
+  const char* value;
+  const char* help;
+  // Takes the value; false when it is not one the option can take.
+  bool (*set)(CommandLine& line, const std::string& value);
+};
+
+bool NumberIn(const std::string& text, int low, int high, int& number) {
+  if (text.empty() || text.size() > 7) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  const int value = std::atoi(text.c_str());
+  if (value < low || value > high) return false;
+  number = value;
+  return true;
+}
+
+bool PositiveNumber(const std::string& text, int& number) { return NumberIn(text, 1, 32767, number); }
+
+// The largest process id Linux hands out.
+constexpr int kHighestPid = 4194304;
+
+constexpr Option kOptions[] = {
+    {"--drop-file", "PATH",
+     "the node's drop file, in place of line 1 of the configuration file (its case kept; "
+     "%PCBDRIVE%, %PCBDIR%, %PCBNODE% and %WCNODEID% replaced)",
+     [](CommandLine& line, const std::string& value) {
+       line.drop_file = value;
+       return !value.empty();
+     }},
+    {"--node", "N", "the node number, over what the drop file says (1 to 32767)",
+     [](CommandLine& line, const std::string& value) { return PositiveNumber(value, line.node); }},
+    {"--telnet", nullptr,
+     "the caller's line is a raw telnet connection: telnet commands are taken out of what the caller sends and "
+     "every 0xFF the door sends is doubled; the door sends no negotiation of its own",
+     [](CommandLine& line, const std::string&) { return line.telnet = true; }},
+    {"--charset", "cp437|utf8",
+     "the caller's character set: cp437 (the default) sends the door's bytes as they are; utf8 sends them as "
+     "UTF-8 (the controls a terminal acts on kept, so ANSI passes unchanged) and takes the caller's UTF-8 typing "
+     "back as CP437: with Mystic, a raw socket or an rlogin door server when callers use UTF-8 terminals, never "
+     "with a BBS's own translation on",
+     [](CommandLine& line, const std::string& value) {
+       if (value == "cp437") {
+         line.charset = platform::LineCharset::kCp437;
+       } else if (value == "utf8") {
+         line.charset = platform::LineCharset::kUtf8;
+       } else {
+         return false;
+       }
+       return true;
+     }},
+    {"--screens", "DIR", "where the screen files (82, MENU, 1 to 80) are; the working directory by default",
+     [](CommandLine& line, const std::string& value) {
+       line.screens = value;
+       return !value.empty();
+     }},
+    {"--log", "FILE", "the error log, in place of HINGWK.ERR in the working directory",
+     [](CommandLine& line, const std::string& value) {
+       line.log = value;
+       return !value.empty();
+     }},
+    {"--check", nullptr,
+     "read the configuration and the drop file as a session would and print what it would use and every "
+     "problem, without opening the line or changing anything; the exit status is the session's",
+     [](CommandLine& line, const std::string&) { return line.check = true; }},
+    {"--nodes", nullptr,
+     "list the running sessions of this user (and of root), a line each: node, instance, process id, caller, "
+     "minutes left, minutes in the door, the kind of line and the drop file",
+     [](CommandLine& line, const std::string&) { return line.nodes = true; }},
+    {"--attach", "N",
+     "attach this terminal to the session on node N (0 to 32767) as its sysop console; Ctrl-] detaches",
+     [](CommandLine& line, const std::string& value) { return NumberIn(value, 0, 32767, line.attach_node); }},
+    {"--pid", "P", "with --attach: the session of process P, where several run on the node",
+     [](CommandLine& line, const std::string& value) { return NumberIn(value, 1, kHighestPid, line.attach_pid); }},
+    {"--help", nullptr, "print this text and exit",
+     [](CommandLine& line, const std::string&) { return line.help = true; }},
+    {"--version", nullptr, "print the door's and the framework's names and versions and exit",
+     [](CommandLine& line, const std::string&) { return line.version = true; }},
+};
+
+const Option* Find(const std::string& name) {
+  for (const Option& option : kOptions) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
+}
+
+void Fail(CommandLine& line, const std::string& option, const std::string& what) {
+  if (!line.error.empty()) return;  // the first error is the one told
+  line.error = what;
+  line.error_option = option;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  CommandLine line;
+  bool options_end = false;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (options_end || argument.size() < 2 || argument.compare(0, 2, "--") != 0) {
+      if (!line.tail.empty()) line.tail += ' ';
+      line.tail += argument;
+      continue;
+    }
+    if (argument == "--") {
+      options_end = true;
+      continue;
+    }
+    const size_t equals = argument.find('=');
+    const std::string name = argument.substr(0, equals);
+    const Option* option = Find(name);
+    if (option == nullptr) {
+      Fail(line, name, "unknown option " + name + " (--help lists them)");
+      continue;
+    }
+    std::string value;
+    if (option->value == nullptr) {
+      if (equals != std::string::npos) {
+        Fail(line, name, name + " takes no value");
+        continue;
+      }
+    } else if (equals != std::string::npos) {
+      value = argument.substr(equals + 1);
+    } else if (i + 1 < arguments.size()) {
+      value = arguments[++i];
+    } else {
+      Fail(line, name, name + " needs a value: " + option->value);
+      continue;
+    }
+    if (!option->set(line, value)) Fail(line, name, name + " cannot take \"" + value + "\" as " + option->value);
+  }
+  if (line.attach_pid != 0 && line.attach_node < 0) Fail(line, "--pid", "--pid picks a session for --attach");
+  if (line.nodes && line.attach_node >= 0) Fail(line, "--nodes", "--nodes and --attach do not go together");
+  if (IsConsoleCommand(line) && !line.tail.empty()) {
+    Fail(line, line.nodes ? "--nodes" : "--attach",
+         std::string(line.nodes ? "--nodes" : "--attach") + " takes no configuration or switch: " + line.tail);
+  }
+  return line;
+}
+
+bool IsConsoleCommand(const CommandLine& line) {
+  return line.nodes || line.attach_node >= 0 || line.attach_pid != 0 || line.error_option == "--attach" ||
+         line.error_option == "--pid" || line.error_option == "--nodes";
+}
+
+std::string UsageText(const std::string& program) {
+  std::string text;
+  text += "Usage: " + program + " CONFIGURATION [/FD] [OPTIONS]   a caller handed over on standard input and output\n";
+  text += "       " + program + " CONFIGURATION [OPTIONS]         the caller on COM n, or as DOOR32.SYS says\n";
+  text += "       " + program + " LOCAL                           a local test session, no drop file\n";
+  text += "       " + program + " --nodes                         the running sessions\n";
+  text += "       " + program + " --attach N [--pid P]            this terminal as node N's sysop console\n";
+  text += "       " + program + " --help | --version\n";
+  text += "\nSwitches, after the configuration file's path (any case):\n";
+  text += "  /FD        the caller is on standard input and output (a pty, a socket or a pipe); the node runs\n";
+  text += "             headless, whatever the drop file says\n";
+  text += "  LOCAL      a local test session on this terminal: no configuration, drop file or line\n";
+  text += "  /n, %IRQ%  an interrupt line (accepted and ignored on Linux)\n";
+  text += "\nOptions:\n";
+  auto head = [](const Option& option) {
+    return std::string("  ") + option.name + (option.value ? std::string(" ") + option.value : "");
+  };
+  size_t column = 0;
+  for (const Option& option : kOptions) column = std::max(column, head(option).size() + 2);
+  for (const Option& option : kOptions) {
+    std::string line = head(option);
+    line.resize(column, ' ');
+    text += line + option.help + "\n";
+  }
+  text += "\nThe configuration file, one value a line:\n";
+  text += "  1  the drop file: DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, USERS.SYS, CALLINFO.BBS, DORINFOx.DEF, SFDOORS.DAT,\n";
+  text += "     USERINFO.DAT, GTUSER.BBS or TRIBBS.SYS, its path matched ignoring case; %PCBDRIVE%, %PCBDIR%,\n";
+  text += "     %PCBNODE% and %WCNODEID% are replaced (--drop-file takes its place)\n";
+  text += "  2  the BBS's name   3  the sysop's first name   4  the sysop's last name\n";
+  text += "  5  GTUSER.BBS only: the port   6  GTUSER.BBS only: the node\n";
+  text += "\nThe caller's time changes the sysop makes go back into the drop file; DOOR32.SYS and GTUSER.BBS are\n";
+  text += "never written back, so on those nodes they go nowhere.\n";
+  text += "\nEnvironment:\n";
+  text += "  HINGEWORK_COM<n>        the serial device of COM n (required for a session on COM n without /FD)\n";
+  text += "  HINGEWORK_DRIVE_<X>     the directory a DOS drive letter X: in a BBS file stands for (else /)\n";
+  text += "  HINGEWORK_CONSOLE_DUMP  a file the local console is written to at the end\n";
+  text += "  PCBDRIVE, PCBDIR, PCBNODE, WCNODEID   replaced in the drop file's path; PCBDAT names PCBOARD.DAT\n";
+  text += "\nFailures are logged, one line each, in HINGWK.ERR in the working directory (or the --log file), and\n";
+  text += "told on standard error. Screen files are looked for in the working directory (or --screens).\n";
+  text += "\nExit status:\n";
+  text += "  0  an ordinary end: Q, a hang-up, the inactivity or time limit, SIGTERM, the sysop's F8\n";
+  text += "  2  a usage error: an unknown option or a bad value\n";
+  text += "  3  the configuration: no file named, the file missing, unreadable or short, or a drop-file name\n";
+  text += "     of no known format\n";
+  text += "  4  the drop file: missing, unreadable, empty or unusable\n";
+  text += "  5  the caller's line: a DOOR32.SYS handle that is not a line, COM n without a device, a device or\n";
+  text += "     descriptor that cannot be used\n";
+  text += "  6  any other failure, a failed write-back included\n";
+  text += "\n--attach ends with 0 once the door lets the terminal go (Ctrl-], the session's end), 2 for a usage\n";
+  text += "error, 7 when no session of this user runs on the node (or several do and --pid picks none), 8 when the\n";
+  text += "door refuses, 9 when standard input is not a terminal (or TERM is not set), 10 when the door went away\n";
+  text += "while attached (the terminal is put back), 128+n when signal n ended it.\n";
+  return text;
+}
+
+const CommandLine& Options() { return current; }
+
+void SetOptions(const CommandLine& options) { current = options; }
+
+}  // namespace hingework

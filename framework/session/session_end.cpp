@@ -1,0 +1,139 @@
+// EndSession, CarrierLost and the step-boundary check of the notices.
+#include "framework/session/session_end.h"
+
+#include <cmath>
+
+#include "framework/dropfiles/drop_file_common.h"
+#include "framework/dropfiles/drop_files.h"
+#include "framework/output/screen_control.h"
+#include "framework/output/screen_save.h"
+#include "framework/output/text_writer.h"
+#include "framework/session/command_line.h"
+#include "framework/session/door_flags.h"
+#include "framework/session/door_state.h"
+#include "framework/session/error_sites.h"
+#include "platform/console.h"
+#include "platform/failure.h"
+#include "platform/line.h"
+#include "platform/platform.h"
+#include "platform/signals.h"
+
+namespace hingework {
+
+namespace {
+
+bool written_back = false;      // the drop file goes back once per run
+bool carrier_lost_running = false;
+bool session_ending = false;
+
+std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+// Blanks that centre the plain text on 80 columns: an exact half goes to
+// the even neighbour.
+std::string FarewellIndent(std::string plain) {
+  if (plain.size() > 78) plain.resize(78);
+  double indent = std::nearbyint((80.0 - static_cast<double>(plain.size())) / 2.0);
+  return std::string(static_cast<size_t>(indent), ' ');
+}
+
+void FarewellLine(const std::string& plain, const std::string& visible, int fg, int newline) {
+  if (AnsiOn()) {
+    WriteText(visible, fg, 0, 0, 0, 0, 0, newline, 1, 0, 1);
+  } else {
+    WriteText(FarewellIndent(plain) + visible, fg, 0, 0, 0, 0, 0, newline, 0, 0, 1);
+  }
+}
+
+void LocalLine(const std::string& text) {
+  platform::Console& console = platform::console();
+  console.WriteAt(console.CursorRow(), console.CursorCol(), text, 15, 0);
+  console.LineEnd();
+}
+
+}  // namespace
+
+void WriteBackDropFile() {
+  if (written_back) return;
+  written_back = true;
+  if (KindWritesNothing(door.drop_file_kind)) return;
+  if (DropFileWriter write = WriterForKind(door.drop_file_kind)) {
+    write();
+    return;
+  }
+  platform::Console& console = platform::console();
+  console.Beep();
+  console.SetColours(7, 0);
+  console.ClearAll();
+  DrawBanner("ERROR!", "#", 8, 20, MakeAttribute(31, 4));
+  console.WriteAt(20, 20, "Error writing System File!!", 15, 0);
+  DelaySeconds(4);
+}
+
+void EndSession(const std::string& farewell, int exit_status) {
+  platform::ErrorSite site(site::kEndSession);
+  session_ending = true;
+  if (LocalTestSession()) {
+    platform::console().LineEnd();
+    LocalLine("Returning you to DOS");
+  } else {
+    if (Upper(farewell) == "Y") {
+      NewLines(1);
+      ActOnNotices();
+      FarewellLine("Thank YOU FOR USING " + door.door_name, "Thank you for using ^" + door.door_name + "^", 14, 1);
+      ActOnNotices();
+      NewLines(1);
+      ActOnNotices();
+      const std::string bbs = Trim(door.bbs_name);
+      FarewellLine("PLEASE WAIT WHILE " + bbs + " RELOADS.", "Please wait while |" + bbs + "| reloads.", 11, 0);
+      ActOnNotices();
+      WriteText(" ", 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+      ActOnNotices();
+    }
+    WriteBackDropFile();
+  }
+  if (RemotePresent()) platform::line().Close();
+  platform::PaintTerminal();
+  throw platform::ProgramEnd{exit_status};
+}
+
+void CarrierLost() {
+  platform::ErrorSite site(site::kCarrierLost);
+  carrier_lost_running = true;
+  if (LocalDisplayOn()) {
+    ClearScreen(0);
+    platform::Console& console = platform::console();
+    console.WriteAt(10, 20, "Carrier lost ...", 12, 0);
+    console.WriteAt(10, console.CursorCol(), " Loading ", 11, 0);
+    console.WriteAt(10, console.CursorCol(), door.bbs_name, 11, 0);
+    console.LineEnd();
+  }
+  EndSession("N");
+}
+
+void ActOnNotices() {
+  if (carrier_lost_running) return;
+  platform::Line& line = platform::line();
+  if (platform::TakeHangup()) {
+    line.RaiseNotice();
+    // Without a line to watch, a hang-up is the sysop's terminal going away.
+    if (!line.NoticePending() && !session_ending) EndSession("N");
+  }
+  if (line.NoticePending()) {
+    line.ClearNotice();
+    CarrierLost();
+  }
+  if (platform::TerminateRequested() && !session_ending) EndSession("N");
+}
+
+void ResetSessionEnd() {
+  written_back = false;
+  carrier_lost_running = false;
+  session_ending = false;
+}
+
+}  // namespace hingework

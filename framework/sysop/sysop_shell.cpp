@@ -1,0 +1,42 @@
+// SysopShell. The time spent in the shell is not given back to the caller;
+// the line stays open and what the caller sends meanwhile waits in it.
+#include "framework/sysop/sysop_shell.h"
+
+#include "framework/input/pause.h"
+#include "framework/output/repaint.h"
+#include "framework/output/screen_control.h"
+#include "framework/output/text_writer.h"
+#include "framework/session/door_state.h"
+#include "framework/session/time_watch.h"
+#include "framework/sysop/sysop_keys.h"
+#include "platform/platform.h"
+#include "platform/process.h"
+
+namespace hingework {
+
+namespace {
+// For the sysop's terminal only: the help bar has no room left to say it.
+const std::string kShellNotice = "Sysop shell: type exit to go back to the caller.";
+}  // namespace
+
+void SysopShell() {
+  if (!platform::process().HasTerminal()) return;
+  const TakenScreen taken = TakeScreen();
+
+  NewLines(1);
+  WriteText("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  NewLines(1);
+
+  // The console keeps the caller's screen meanwhile: the shell has the
+  // terminal to itself, and the door's screen replaces it afterwards.
+  platform::process().RunShell(kShellNotice);
+  door.last_activity_seconds = IntervalSeconds();
+
+  ClearScreen(0);
+  NewLines(2);
+  WriteText("I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
+  PauseForEnter();
+  GiveScreenBack(taken);
+}
+
+}  // namespace hingework

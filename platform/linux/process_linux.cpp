@@ -1,0 +1,175 @@
+// The command tail, getenv, and the shell: fork and exec on the sysop's
+// terminal, the door waiting with ^C and ^\ ignored.
+#include "platform/linux/process_linux.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <map>
+
+#include "platform/failure.h"
+#include "platform/terminal.h"
+
+namespace platform {
+
+namespace {
+
+// Signals the door sets aside while the shell runs, then puts back.
+constexpr int kHeldSignals[] = {SIGINT, SIGQUIT};
+
+// Ignored dispositions survive exec; the shell starts with the defaults.
+constexpr int kChildDefaults[] = {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ};
+
+[[noreturn]] void ExecShell(int in_fd, int out_fd) {
+  for (int signal_number : kChildDefaults) signal(signal_number, SIG_DFL);
+  if (dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(out_fd, 2) < 0) _exit(127);
+  const char* shell = std::getenv("SHELL");
+  if (shell == nullptr || *shell == '\0') shell = "/bin/sh";
+  execl(shell, shell, static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+// The shell's terminal, taken from the door and handed back on every way out.
+class ShellSession {
+ public:
+  explicit ShellSession(Terminal& terminal) : terminal_(terminal) {
+    terminal_.Suspend();
+    for (size_t i = 0; i < std::size(kHeldSignals); ++i) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      sigemptyset(&ignore.sa_mask);
+      sigaction(kHeldSignals[i], &ignore, &held_[i]);
+    }
+  }
+  ~ShellSession() {
+    for (size_t i = 0; i < std::size(kHeldSignals); ++i) sigaction(kHeldSignals[i], &held_[i], nullptr);
+    terminal_.Resume();
+  }
+  ShellSession(const ShellSession&) = delete;
+  ShellSession& operator=(const ShellSession&) = delete;
+
+ private:
+  Terminal& terminal_;
+  struct sigaction held_[std::size(kHeldSignals)] {};
+};
+
+// What each descriptor open at the start was.
+struct StartingDescriptor {
+  DescriptorKind kind;
+  dev_t device;  // st_rdev of a device, else st_dev
+  ino_t inode;   // 0 for a device
+};
+std::map<int, StartingDescriptor> starting_descriptors;
+bool noted = false;
+
+DescriptorKind KindOf(int fd, const struct stat& st) {
+  if (S_ISSOCK(st.st_mode)) return DescriptorKind::kSocket;
+  if (S_ISFIFO(st.st_mode)) return DescriptorKind::kPipe;
+  if (S_ISREG(st.st_mode)) return DescriptorKind::kRegularFile;
+  if (S_ISCHR(st.st_mode)) return isatty(fd) ? DescriptorKind::kTerminal : DescriptorKind::kOtherDevice;
+  return DescriptorKind::kOther;
+}
+
+void Note(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return;
+  const bool device = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode);
+  starting_descriptors[fd] = {KindOf(fd, st), device ? st.st_rdev : st.st_dev, device ? 0 : st.st_ino};
+}
+
+}  // namespace
+
+void NoteStartingDescriptors() {
+  noted = true;
+  starting_descriptors.clear();
+  // The directory's own descriptor is the lowest one free: it was not open
+  // before, and is left out.
+  if (DIR* d = opendir("/proc/self/fd")) {
+    const int own = dirfd(d);
+    while (const dirent* entry = readdir(d)) {
+      if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+      const int fd = std::atoi(entry->d_name);
+      if (fd != own) Note(fd);
+    }
+    closedir(d);
+    return;
+  }
+  for (int fd = 0; fd < 1024; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) Note(fd);
+  }
+}
+
+DescriptorKind SystemProcess::StartingDescriptor(int fd) {
+  if (!noted) NoteStartingDescriptors();
+  auto it = starting_descriptors.find(fd);
+  return it == starting_descriptors.end() ? DescriptorKind::kClosed : it->second.kind;
+}
+
+bool SystemProcess::SameStartingDescriptor(int fd_a, int fd_b) {
+  if (!noted) NoteStartingDescriptors();
+  auto a = starting_descriptors.find(fd_a);
+  auto b = starting_descriptors.find(fd_b);
+  if (a == starting_descriptors.end() || b == starting_descriptors.end()) return false;
+  return a->second.kind == b->second.kind && a->second.device == b->second.device &&
+         a->second.inode == b->second.inode;
+}
+
+SystemProcess::SystemProcess(int argc, const char* const* argv, Terminal* terminal, int terminal_out_fd)
+    : terminal_(terminal), terminal_out_fd_(terminal_out_fd) {
+  for (int i = 1; i < argc; ++i) args_.emplace_back(argv[i]);
+}
+
+
+std::string SystemProcess::GetEnv(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+namespace {
+
+void WriteLine(int fd, const std::string& line) {
+  std::string text = line + "\n";
+  const char* next = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t put = write(fd, next, left);
+    if (put < 0 && errno == EINTR) continue;
+    // Nobody to tell: the log line stands on its own.
+    if (put <= 0) return;
+    next += put;
+    left -= static_cast<size_t>(put);
+  }
+}
+
+}  // namespace
+
+void SystemProcess::Diagnose(const std::string& line) {
+  if (is_caller_line_ && is_caller_line_(2)) return;
+  WriteLine(2, line);
+}
+
+void SystemProcess::Say(const std::string& line) { WriteLine(1, line); }
+
+bool SystemProcess::RunShell(const std::string& notice) {
+  if (terminal_ == nullptr) return false;
+  if (shell_elsewhere_) return shell_elsewhere_(notice);
+  ShellSession session(*terminal_);
+  const std::string line = notice + "\r\n";
+  [[maybe_unused]] ssize_t shown = write(terminal_out_fd_, line.data(), line.size());
+  pid_t child = fork();
+  if (child < 0) FailFromErrno(errno);
+  if (child == 0) ExecShell(terminal_->InputFd(), terminal_out_fd_);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) FailFromErrno(errno);
+  }
+  return true;
+}
+
+}  // namespace platform
