@@ -25,6 +25,7 @@ door_files() {
   echo "share/man/man1/zentharo.1 $src/man/zentharo.1"
   local path name
   for path in "$src"/docs/*.md; do
+    [ "$(basename "$path")" = writing-a-door.md ] && continue # the kit's
     echo "share/doc/zentharo/$(basename "$path") $path"
   done
   # The screens are the files the door looks for; nothing else beside them.
@@ -122,7 +123,9 @@ version="$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$bin/CPackConf
 arch="$(dpkg --print-architecture)"
 deb="$work/pkg/zentharo_${version}_${arch}.deb"
 [ -f "$deb" ] || fail "cpack made $(ls "$work/pkg"/*.deb 2>/dev/null), not $(basename "$deb")"
-[ "$(ls "$work/pkg"/*.deb | wc -l)" = 1 ] || fail "cpack made more than the door's package: $(ls "$work/pkg"/*.deb)"
+kit="$work/pkg/libhingework-dev_${version}_${arch}.deb"
+[ -f "$kit" ] || fail "cpack made no development package $(basename "$kit")"
+[ "$(ls "$work/pkg"/*.deb | wc -l)" = 2 ] || fail "cpack made more than the door's and the kit's: $(ls "$work/pkg"/*.deb)"
 [ "$(dpkg-deb -f "$deb" Package)" = zentharo ] || fail "package name $(dpkg-deb -f "$deb" Package)"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version)"
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "package architecture $(dpkg-deb -f "$deb" Architecture)"
@@ -138,6 +141,32 @@ awk '$1 ~ /^d/ { print $NF }' "$work/contents" | while read -r dir; do
   [ "$dir" = usr/ ] || grep -q "^${dir#usr/}" "$work/want" || fail "the package has the empty directory $dir"
 done
 echo "ok: $(basename "$deb") holds exactly the door's files, owned by root"
+
+# The kit's package: the library, its headers and how to find them, nothing
+# of the door's; the door's package holds nothing of the kit's.
+libdir="$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$bin/CMakeCache.txt")"
+{
+  echo "$libdir/libhingework.a"
+  for header in "$src"/include/hingework/*.h; do echo "include/hingework/$(basename "$header")"; done
+  for file in HingeworkConfig.cmake HingeworkConfigVersion.cmake HingeworkTargets.cmake; do
+    echo "$libdir/cmake/Hingework/$file"
+  done
+  echo "$libdir/pkgconfig/hingework.pc"
+  echo "share/doc/libhingework-dev/writing-a-door.md"
+  echo "share/doc/libhingework-dev/examples/oneliners/CMakeLists.txt"
+  echo "share/doc/libhingework-dev/examples/oneliners/oneliners.cpp"
+} | sort >"$work/kit_want"
+dpkg-deb -c "$kit" | awk '$1 !~ /^d/ { sub(/^\.\/usr\//, "", $NF); print $NF }' |
+  grep -v '/HingeworkTargets-[a-z]*\.cmake$' | sort >"$work/kit_packaged"
+diff "$work/kit_want" "$work/kit_packaged" || fail "the kit's package (dpkg-deb -c) is not the kit's files"
+[ "$(dpkg-deb -f "$kit" Section)" = libdevel ] || fail "the kit's section is $(dpkg-deb -f "$kit" Section)"
+dpkg-deb -f "$kit" Depends | grep -q libncurses-dev || fail "the kit does not depend on libncurses-dev"
+# Stripping must leave the archive a library a door links.
+dpkg-deb -x "$kit" "$work/kit_root"
+nm "$work/kit_root/usr/$libdir/libhingework.a" >"$work/kit_symbols" 2>/dev/null || true
+grep -q ' T .*RunDoor' "$work/kit_symbols" ||
+  fail "the packaged libhingework.a has no RunDoor"
+echo "ok: $(basename "$kit") holds exactly the kit's files"
 
 dpkg-deb -x "$deb" "$work/root"
 check_tree "$work/root/usr" no

@@ -12,7 +12,9 @@ import traceback
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
 import doornode as d  # noqa: E402
 
-BIN = os.path.join(os.path.abspath(os.environ["HINGEWORK_BIN"]), "examples", "oneliners", "oneliners")
+# ONELINERS_DOOR: the door built elsewhere, against the installed package.
+BIN = os.environ.get("ONELINERS_DOOR") or os.path.join(
+    os.path.abspath(os.environ["HINGEWORK_BIN"]), "examples", "oneliners", "oneliners")
 
 
 def check(condition, what):
