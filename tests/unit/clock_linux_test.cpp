@@ -48,7 +48,7 @@ class PipeKeyboard : public platform::Keyboard {
 double CpuMs() {
   timespec used{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
-  return used.tv_sec * 1e3 + used.tv_nsec / 1e6;
+  return static_cast<double>(used.tv_sec) * 1e3 + static_cast<double>(used.tv_nsec) / 1e6;
 }
 
 class SystemClockWait : public testing::Test {

@@ -45,7 +45,7 @@ TEST(Cp437, GlyphsTheDoorDraws) {
 
 TEST(Cp437, ControlsATerminalActsOnStayControls) {
   // NUL, BEL, BS, TAB, LF, VT, FF, CR, Ctrl-Z and ESC as themselves.
-  for (uint8_t ch : {0x00, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x1A, 0x1B}) {
+  for (uint8_t ch : std::initializer_list<uint8_t>{0x00, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x1A, 0x1B}) {
     EXPECT_EQ(Cp437ToUnicode(ch, ControlBytes::kTerminalControls), char32_t{ch}) << int(ch);
     EXPECT_EQ(Cp437Utf8(ch, ControlBytes::kTerminalControls), std::string(1, static_cast<char>(ch))) << int(ch);
   }

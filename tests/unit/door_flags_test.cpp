@@ -28,12 +28,12 @@ TEST(DoorFlags, AreOnOnlyForTheValueThePartsTest) {
       {"help_bar_shown", &DoorState::help_bar_shown, HelpBarShown, 1},
   };
   for (const Case& c : cases) {
-    for (int16_t value : {-1, 0, 1, 2, -2}) {
+    for (int16_t value : std::initializer_list<int16_t>{-1, 0, 1, 2, -2}) {
       door.*c.field = value;
       EXPECT_EQ(c.on(), value == c.on_value) << c.flag << " holding " << value;
     }
   }
-  for (int16_t value : {-1, 0, 1}) {
+  for (int16_t value : std::initializer_list<int16_t>{-1, 0, 1}) {
     door.local_mode = value;
     EXPECT_EQ(RemotePresent(), value == 0) << "local_mode holding " << value;
   }

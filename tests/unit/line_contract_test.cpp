@@ -589,7 +589,7 @@ const Transport kTransports[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Transports, LineContract, testing::ValuesIn(kTransports),
-                         [](const testing::TestParamInfo<Transport>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<Transport>& param) { return param.param.name; });
 
 // The termios a BBS handed over come back exactly, not just "cooked again",
 // with fd 0 and 1 two descriptors of one pty sharing one open file

@@ -71,7 +71,7 @@ class ModelTerminal {
     }
   }
 
-  const Cell& At(int row, int col) const { return cells_[(row - 1) * cols_ + (col - 1)]; }
+  const Cell& At(int at_row, int at_col) const { return cells_[(at_row - 1) * cols_ + (at_col - 1)]; }
   int row = 1, col = 1;
   bool cursor_shown = true;
   int bells = 0;
@@ -187,7 +187,8 @@ TEST(Painter, SuccessivePaintsLeaveExactlyTheFrame) {
   for (int colours : {8, 16, 256}) {
     SCOPED_TRACE(colours);
     TerminalCaps caps = Caps(colours);
-    std::mt19937 random(colours);
+    std::mt19937 engine(colours);
+    auto random = [&engine] { return static_cast<int>(engine() >> 1); };
     ModelTerminal terminal(25, 80);
     Frame frame = Blank();
     Painted painted = Paint(nullptr, frame, caps);
@@ -487,7 +488,7 @@ TEST(Painter, TerminalThatIsNotUtf8GetsAsciiOrItsLineDrawing) {
   // Without a line-drawing set, and for what it lacks: plain ASCII.
   const GlyphForms ascii = GlyphFormsFor(Charset::kOther, "", false);
   std::string shown;
-  for (uint8_t ch : {0xC9, 0xCD, 0xBA, 0xDB, 0xB1, 0x82, 0x9C, 0x18, 0x1B, 0x00}) shown += ascii[ch].bytes;
+  for (uint8_t ch : std::initializer_list<uint8_t>{0xC9, 0xCD, 0xBA, 0xDB, 0xB1, 0x82, 0x9C, 0x18, 0x1B, 0x00}) shown += ascii[ch].bytes;
   EXPECT_EQ(shown, "+=|#:eL^< ");
   EXPECT_EQ(caps.glyphs[0x9C].bytes, "L") << "the pound sign's C1 entry is not taken";
 }

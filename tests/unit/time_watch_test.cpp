@@ -126,11 +126,11 @@ TEST_F(TimeWatch, KnowsWhenItIsNextDue) {
   // pass is due at once; the next one half a second into its second; past
   // the windows, the limit is due as idle time 301 begins.
   const int64_t now = world.Now();
-  constexpr int64_t kNow = -1;
+  constexpr int32_t kNow = -1;
   struct Case {
     const char* name;
     int idle;
-    int64_t idle_second;  // kNow: due at once
+    int32_t idle_second;  // kNow: due at once
     int64_t plus_ms;
     bool local = false;
     int16_t keyboard_timeout = 0;
