@@ -4,7 +4,8 @@
 #include "platform/telnet_filter.h"
 
 #include <array>
-#include <span>
+
+#include "platform/byte_table.h"
 
 namespace platform {
 
@@ -16,17 +17,10 @@ struct TelnetFilter::Parser {
     kDrop,  // part of a command, or the LF or NUL after a CR
     kByte,  // IAC IAC: one 0xFF
   };
-  struct Range {
-    uint8_t first;
-    uint8_t last;
-    Do action;
-    State next;
-  };
-  struct Transition {
-    Do action;
-    State next;
-  };
-  using Table = std::array<Transition, 256>;
+  using Tables = ByteTable<Do, State>;
+  using Range = Tables::Range;
+  using Transition = Tables::Transition;
+  using Table = Tables::Table;
 
   static constexpr uint8_t kIac = 0xFF;
   static constexpr int kStates = 6;
@@ -78,29 +72,16 @@ struct TelnetFilter::Parser {
   };
   // clang-format on
 
-  static constexpr Table Expand(std::span<const Range> ranges) {
-    Table table{};
-    std::array<bool, 256> covered{};
-    for (const Range& range : ranges) {
-      for (int b = range.first; b <= range.last; ++b) {
-        if (covered[b]) throw "byte covered twice";
-        covered[b] = true;
-        table[b] = {range.action, range.next};
-      }
-    }
-    for (bool c : covered) {
-      if (!c) throw "byte not covered";
-    }
-    return table;
-  }
-
   static const std::array<Table, kStates> kTables;
 };
 
 // In the order of State.
+// clang-format off
 constexpr std::array<TelnetFilter::Parser::Table, TelnetFilter::Parser::kStates> TelnetFilter::Parser::kTables = {
-    Expand(kData), Expand(kCarriageReturn), Expand(kCommand), Expand(kOption), Expand(kSub), Expand(kSubCommand),
+    Tables::Expand(kData),   Tables::Expand(kCarriageReturn), Tables::Expand(kCommand),
+    Tables::Expand(kOption), Tables::Expand(kSub),            Tables::Expand(kSubCommand),
 };
+// clang-format on
 
 void TelnetFilter::FromCaller(std::string_view bytes, std::string& out) {
   for (char c : bytes) {

@@ -206,7 +206,7 @@ void ReadPcboardDat() {
   platform::ErrorSite site(site::kReadPcboardDat);
   door.pcboard_dat_path = platform::process().GetEnv("PCBDAT");
   if (door.pcboard_dat_path.empty()) {
-    if (door.drop_file_kind == 1) {
+    if (door.drop_file_kind == kind::kPcboardSys) {
       std::string path = Trim(door.drop_file_path);
       door.pcboard_dat_path = path.substr(0, path.size() - std::min<size_t>(3, path.size())) + "DAT";
     } else {

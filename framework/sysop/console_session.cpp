@@ -6,6 +6,7 @@
 #include "framework/dropfiles/drop_file_common.h"
 #include "framework/dropfiles/drop_files.h"
 #include "framework/output/status_line.h"
+#include "framework/session/door_flags.h"
 #include "framework/session/door_state.h"
 #include "framework/session/options.h"
 #include "platform/files.h"
@@ -28,10 +29,10 @@ std::string KindOf(int fd) {
 
 // The kind of line, as start-up took it.
 std::string LineText() {
-  if (door.local_mode == 1) return "local";
+  if (NoLine()) return "local";
   const bool door32 = door.drop_file_kind == kind::kDoor32Sys;
   std::string text;
-  if (door.use_fossil == 1 || (door32 && door.line_handle < 0)) {
+  if (UsesFossil() || (door32 && door.line_handle < 0)) {
     text = "/FD " + KindOf(0);
   } else if (door32) {
     text = "handle " + std::to_string(door.line_handle) + " " + KindOf(door.line_handle);

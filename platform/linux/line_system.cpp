@@ -97,26 +97,19 @@ std::string SystemLine::ToCaller(std::string_view bytes) {
   return piece;
 }
 
-void SystemLine::Send(std::string_view bytes) {
-  if (device_unreachable_) RaiseNotice();
-  if (!IsOpen()) return;
-  if (filters_.empty()) {
-    transport_->Send(bytes);
-  } else {
-    transport_->Send(ToCaller(bytes));
-  }
-  ForwardNotice();
-}
+void SystemLine::Send(std::string_view bytes) { PassToCaller(&Line::Send, bytes); }
 
 int SystemLine::PollFd() const { return IsOpen() ? transport_->PollFd() : -1; }
 
-void SystemLine::SendAhead(std::string_view bytes) {
+void SystemLine::SendAhead(std::string_view bytes) { PassToCaller(&Line::SendAhead, bytes); }
+
+void SystemLine::PassToCaller(void (Line::*send)(std::string_view), std::string_view bytes) {
   if (device_unreachable_) RaiseNotice();
   if (!IsOpen()) return;
   if (filters_.empty()) {
-    transport_->SendAhead(bytes);
+    (transport_.get()->*send)(bytes);
   } else {
-    transport_->SendAhead(ToCaller(bytes));
+    (transport_.get()->*send)(ToCaller(bytes));
   }
   ForwardNotice();
 }

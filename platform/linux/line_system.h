@@ -58,6 +58,8 @@ class SystemLine : public Line {
   void ForwardNotice();
   // What the door sends, through the filters.
   std::string ToCaller(std::string_view bytes);
+  // Send or SendAhead of the transport, through the filters.
+  void PassToCaller(void (Line::*send)(std::string_view), std::string_view bytes);
 
   int inherited_in_fd_;
   int inherited_out_fd_;
