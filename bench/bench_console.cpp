@@ -28,8 +28,8 @@ struct Random {
 // Rows of 79 cells: shade and box characters and words, an SGR every 3 to 8
 // cells, now and then a cursor-forward over blanks, CR LF at the end.
 std::string TypicalArt(size_t bytes) {
-  static const char* const kColours[] = {"\x1b[0;1;33m", "\x1b[0;36m", "\x1b[1;44m", "\x1b[0;31;40m", "\x1b[35m",
-                                         "\x1b[0;1;37;41m", "\x1b[32m", "\x1b[0m"};
+  static const char* const kColours[] = {"\x1b[0;1;33m", "\x1b[0;36m",      "\x1b[1;44m", "\x1b[0;31;40m",
+                                         "\x1b[35m",     "\x1b[0;1;37;41m", "\x1b[32m",   "\x1b[0m"};
   static const uint8_t kGlyphs[] = {0xB0, 0xB1, 0xB2, 0xDB, 0xDC, 0xDF, 0xC4, 0xCD, 0xBA, 0xB3, 'Z', 'e', 'n', ' '};
   Random random;
   std::string art;

@@ -42,8 +42,8 @@ void NewLine(int count) { NewLines(count); }
 void Clear(int bg) { ClearScreen(bg); }
 
 std::string Ask(const AskOptions& o) {
-  LineInput(o.max_length, o.time_limit, o.echo_fg, o.echo_bg, o.auto_enter ? 1 : 0, o.prompt,
-            o.prompt_fg, o.prompt_bg, o.prompt_row, o.prompt_col, o.echo ? 1 : 0);
+  LineInput(o.max_length, o.time_limit, o.echo_fg, o.echo_bg, o.auto_enter ? 1 : 0, o.prompt, o.prompt_fg, o.prompt_bg,
+            o.prompt_row, o.prompt_col, o.echo ? 1 : 0);
   return door.last_input;
 }
 
@@ -79,8 +79,8 @@ int RunDoor(int argc, char** argv, const DoorIdentity& identity, const std::func
   if (program.empty()) {
     for (char c : identity.name) program += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
-  const std::string version = identity.version.empty() || identity.version[0] == ' ' ? identity.version
-                                                                                      : " " + identity.version;
+  const std::string version =
+      identity.version.empty() || identity.version[0] == ' ' ? identity.version : " " + identity.version;
   return RunProgram(argc, argv, {program, identity.name, version}, [&identity, &version, &flow] {
     door.door_name = identity.name;
     door.door_version = version;

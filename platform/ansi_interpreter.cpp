@@ -489,13 +489,14 @@ struct AnsiInterpreter::Parser {
   static const std::array<Action, kActionCount> kActions;
 };
 
-constexpr std::array<AnsiInterpreter::Parser::Table, AnsiInterpreter::Parser::kStates> AnsiInterpreter::Parser::kTables = {
-    Tables::Expand(kGround),
-    Tables::Expand(kEscape, kInSequence),
-    Tables::Expand(kCsiEntry, kInSequence),
-    Tables::Expand(kCsiParam, kInSequence),
-    Tables::Expand(kCsiIntermediate, kInSequence),
-    Tables::Expand(kCsiIgnore, kInSequence),
+constexpr std::array<AnsiInterpreter::Parser::Table, AnsiInterpreter::Parser::kStates>
+    AnsiInterpreter::Parser::kTables = {
+        Tables::Expand(kGround),
+        Tables::Expand(kEscape, kInSequence),
+        Tables::Expand(kCsiEntry, kInSequence),
+        Tables::Expand(kCsiParam, kInSequence),
+        Tables::Expand(kCsiIntermediate, kInSequence),
+        Tables::Expand(kCsiIgnore, kInSequence),
 };
 
 constexpr std::array<bool, 256> AnsiInterpreter::Parser::kPrintable = Printable(kTables[0]);

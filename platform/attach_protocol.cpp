@@ -107,11 +107,8 @@ bool Decoder::Feed(std::string_view bytes, std::vector<Message>& out) {
         if (Parser::Find(from_, type_) == nullptr) next = State::kBroken;
         break;
       case Do::kReject:
-      case Do::kIgnore:
-        break;
-      case Do::kHigh:
-        length_ = static_cast<size_t>(byte) << 8;
-        break;
+      case Do::kIgnore: break;
+      case Do::kHigh: length_ = static_cast<size_t>(byte) << 8; break;
       case Do::kLow: {
         length_ |= byte;
         const Parser::Bounds* bounds = Parser::Find(from_, type_);
@@ -184,9 +181,9 @@ bool Number(std::string_view text, int& n) {
 
 std::string EncodeSummary(const SessionSummary& s) {
   const std::string fields[kSummaryFields] = {
-      std::to_string(s.node),         std::to_string(s.instance),       std::to_string(s.pid),
-      Field(s.caller, kCallerBound),  std::to_string(s.minutes_left),   std::to_string(s.minutes_in_door),
-      Field(s.line, kLineBound),      Field(s.drop_file, kDropFileBound), s.attached ? "1" : "0",
+      std::to_string(s.node),        std::to_string(s.instance),         std::to_string(s.pid),
+      Field(s.caller, kCallerBound), std::to_string(s.minutes_left),     std::to_string(s.minutes_in_door),
+      Field(s.line, kLineBound),     Field(s.drop_file, kDropFileBound), s.attached ? "1" : "0",
   };
   std::string body;
   for (size_t i = 0; i < kSummaryFields; ++i) {

@@ -33,11 +33,11 @@ constexpr char kWindowSize = 'W';    // rows and columns, two bytes each
 constexpr char kAttach = 'A';        // empty; carries the terminal's descriptor
 constexpr char kShellDone = 'S';     // empty: the F5 shell has ended
 // Sent by the door.
-constexpr char kSession = 'N';    // the session's summary
-constexpr char kRefused = 'R';    // one line saying why; the door closes then
-constexpr char kAttached = 'K';   // empty: the terminal is the console now
-constexpr char kRunShell = 'P';   // run the F5 shell in this directory
-constexpr char kDetached = 'X';   // why; the terminal has been put back
+constexpr char kSession = 'N';   // the session's summary
+constexpr char kRefused = 'R';   // one line saying why; the door closes then
+constexpr char kAttached = 'K';  // empty: the terminal is the console now
+constexpr char kRunShell = 'P';  // run the F5 shell in this directory
+constexpr char kDetached = 'X';  // why; the terminal has been put back
 
 constexpr std::string_view kVersion = "1";
 // The longest body of any message.

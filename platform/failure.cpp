@@ -21,37 +21,26 @@ void FailFromErrno(int err, const std::string& subject) { Fail(CodeFromErrno(err
 
 int16_t CodeFromErrno(int err) {
   switch (err) {
-    case ENOENT:
-      return code::kFileNotFound;
+    case ENOENT: return code::kFileNotFound;
     case ENOTDIR:
-    case ELOOP:
-      return code::kPathNotFound;
+    case ELOOP: return code::kPathNotFound;
     case ENAMETOOLONG:
-    case EINVAL:
-      return code::kBadFileName;
+    case EINVAL: return code::kBadFileName;
     case EACCES:
     case EPERM:
-    case EROFS:
-      return code::kPermissionDenied;
+    case EROFS: return code::kPermissionDenied;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-      return code::kDiskFull;
-    case EEXIST:
-      return code::kFileAlreadyExists;
+    case EFBIG: return code::kDiskFull;
+    case EEXIST: return code::kFileAlreadyExists;
     case EISDIR:
     case EBUSY:
-    case ETXTBSY:
-      return code::kPathFileAccessError;
-    case EBADF:
-      return code::kBadFileNumber;
-    case ENOMEM:
-      return code::kOutOfMemory;
+    case ETXTBSY: return code::kPathFileAccessError;
+    case EBADF: return code::kBadFileNumber;
+    case ENOMEM: return code::kOutOfMemory;
     case ENODEV:
-    case ENXIO:
-      return code::kDeviceUnavailable;
-    default:
-      return code::kDeviceIoError;
+    case ENXIO: return code::kDeviceUnavailable;
+    default: return code::kDeviceIoError;
   }
 }
 

@@ -148,7 +148,8 @@ KeyDecoder::KeyDecoder(const std::vector<KeyString>& terminfo_keys, int erase_ch
     if (bytes.empty() || (bytes.size() == 1 && bytes[0] >= 0x20 && bytes[0] != 0x7F)) continue;
     Add(bytes, key);
   }
-  if (erase_char > 0 && (erase_char < 0x20 || erase_char == 0x7F)) Add(std::string(1, static_cast<char>(erase_char)), "\b");
+  if (erase_char > 0 && (erase_char < 0x20 || erase_char == 0x7F))
+    Add(std::string(1, static_cast<char>(erase_char)), "\b");
   Add("\x7f", "\b");
   for (const KnownSequence& known : kBuiltIn) Add(std::string(known.bytes), ExtendedKey(known.scan));
   for (const AltLetter& alt : kAltLetters) {

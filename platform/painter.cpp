@@ -42,8 +42,7 @@ Pen PenOf(int attr, const TerminalCaps& caps) {
 // Writes cells one by one, tracking where the terminal's cursor and pen are.
 class Brush {
  public:
-  Brush(const TerminalCaps& caps, const Frame& current, std::string& out)
-      : caps_(caps), frame_(current), out_(out) {}
+  Brush(const TerminalCaps& caps, const Frame& current, std::string& out) : caps_(caps), frame_(current), out_(out) {}
 
   void Home() { row_ = col_ = 1; }
   void StartAt(int row, int col) { row_ = row, col_ = col; }
@@ -210,7 +209,8 @@ Frame FrameOf(const Console& console, int rows, int cols, std::string_view hint)
   }
   if (!hint.empty() && !console.Blanked() && console.StatusRowsKept()) LayHint(frame, hint);
   const std::string notice = SizeNotice(rows, cols);
-  if (!notice.empty() && rows >= 1 && cols >= 1) LayRow(frame, std::min(rows, kScreenRows), std::min(cols, kScreenCols), notice);
+  if (!notice.empty() && rows >= 1 && cols >= 1)
+    LayRow(frame, std::min(rows, kScreenRows), std::min(cols, kScreenCols), notice);
   return frame;
 }
 

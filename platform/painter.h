@@ -27,11 +27,11 @@ struct TerminalCaps {
   std::string sgr0;            // attributes and colours off
   std::string bold;
   std::string blink;
-  std::string civis;  // cursor hidden
-  std::string cnorm;  // cursor shown
-  std::string smacs;  // into the line-drawing set, for glyphs marked alternate
-  std::string rmacs;  // and out of it
-  int colours = 0;               // 8: bright foregrounds through bold
+  std::string civis;                       // cursor hidden
+  std::string cnorm;                       // cursor shown
+  std::string smacs;                       // into the line-drawing set, for glyphs marked alternate
+  std::string rmacs;                       // and out of it
+  int colours = 0;                         // 8: bright foregrounds through bold
   std::array<std::string, 16> foreground;  // setaf n (or setf of the same colour)
   std::array<std::string, 8> background;   // setab n (or setb)
   // Auto margins without the newline glitch: writing the bottom-right cell

@@ -43,9 +43,7 @@ void TakeSysopTerminal(int node) {
   if (terminal_chooser) terminal_chooser(node);
 }
 
-void SetSessionDescriber(std::function<attach::SessionSummary()> describe) {
-  session_describer = std::move(describe);
-}
+void SetSessionDescriber(std::function<attach::SessionSummary()> describe) { session_describer = std::move(describe); }
 
 attach::SessionSummary DescribeSession() { return session_describer ? session_describer() : attach::SessionSummary{}; }
 

@@ -161,7 +161,8 @@ std::string ExpandParameters(std::string_view cap, int p1, int p2) {
       case 'O': b = pop(), a = pop(), push(a || b); break;
       case '!': push(!pop()); break;
       case '~': push(~pop()); break;
-      case '?': case ';': break;
+      case '?':
+      case ';': break;
       case 't':
         if (!pop()) i = skip(i, true);
         break;

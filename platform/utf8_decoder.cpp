@@ -90,9 +90,7 @@ void Utf8Decoder::Run(std::string_view bytes, Emit emit) {
       case Do::kLead4: partial = byte & 0x07; break;
       case Do::kTail: partial = (partial << 6) | (byte & 0x3F); break;
       case Do::kLast: emit((partial << 6) | (byte & 0x3F)); break;
-      case Do::kRestart:
-        state = State::kGround;
-        continue;  // the same byte, in the ground state
+      case Do::kRestart: state = State::kGround; continue;  // the same byte, in the ground state
     }
     state = t.next;
     ++i;

@@ -87,8 +87,7 @@ void Wall() {
   const std::string answer =
       hingework::Ask({.max_length = 1, .auto_enter = true, .prompt = "Write on the wall? {Y{/{N{ ", .prompt_fg = 7});
   if (answer == "y" || answer == "Y") {
-    const std::string line =
-        Cleaned(hingework::Ask({.max_length = kLongest, .auto_enter = false, .prompt = "> "}));
+    const std::string line = Cleaned(hingework::Ask({.max_length = kLongest, .auto_enter = false, .prompt = "> "}));
     if (!line.empty()) Add(hingework::Caller().name + ": " + line);
     ShowWall();
   }

@@ -2,8 +2,8 @@
 #include "framework/dropfiles/drop_file_common.h"
 
 #include <cmath>
-#include <map>
 #include <limits>
+#include <map>
 
 #include "framework/output/screen_control.h"
 #include "framework/session/door_state.h"
@@ -70,7 +70,9 @@ void TakePortFromName() {
   // A port given as digits alone (CALLINFO.BBS as WWIV writes it) is that
   // port; COM1 and COM1: have the number after the letters.
   const bool digits_only = !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
-  std::string_view after = digits_only ? std::string_view(name) : name.size() > 3 ? std::string_view(name).substr(3) : "";
+  std::string_view after = digits_only       ? std::string_view(name)
+                           : name.size() > 3 ? std::string_view(name).substr(3)
+                                             : "";
   int64_t port = NumberFromText(after);
   if (port <= 0 || port > 15) {
     door.com_port = 0;

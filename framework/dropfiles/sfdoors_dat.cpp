@@ -30,9 +30,7 @@ bool IsTrue(std::string_view text) {
 }
 
 // 36300 seconds is "10:5": whole hours and minutes, no leading zeros.
-std::string HoursMinutes(int32_t seconds) {
-  return NumberText(seconds / 3600) + ":" + NumberText(seconds % 3600 / 60);
-}
+std::string HoursMinutes(int32_t seconds) { return NumberText(seconds / 3600) + ":" + NumberText(seconds % 3600 / 60); }
 
 // Line 1 first.
 // clang-format off

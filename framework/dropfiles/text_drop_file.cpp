@@ -19,7 +19,7 @@ std::vector<std::string> kept_lines;
 const std::string& KeptLine(int number) {
   static const std::string none;
   return number >= 0 && static_cast<size_t>(number) < kept_lines.size() ? kept_lines[static_cast<size_t>(number)]
-                                                                         : none;
+                                                                        : none;
 }
 
 void ReadTextDropFile(const TextLayout& layout) {

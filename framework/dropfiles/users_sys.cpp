@@ -104,8 +104,8 @@ std::string PcboardSysBeside() {
   console.ClearAll();
   console.WriteAt(19, 20, "Error reading PCBOARD.SYS", 12, 0);
   DelaySecondsOrKey(4);
-  EndForFailure(exit_status::kDropFile, platform::code::kFileNotFound, platform::CurrentErrorSite(),
-                PcboardSysBeside(), "drop file: Error reading PCBOARD.SYS");
+  EndForFailure(exit_status::kDropFile, platform::code::kFileNotFound, platform::CurrentErrorSite(), PcboardSysBeside(),
+                "drop file: Error reading PCBOARD.SYS");
 }
 
 void TakeUsersSysRecord() {

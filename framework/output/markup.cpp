@@ -136,8 +136,8 @@ void ExpandMarkup(std::string& coloured, std::string& plain, int fg, int bg, int
       span_blinks = true;
     }
 
-    std::string span = (span_blinks ? BlinkPrefix(colour, bg) : ColourPrefix(colour, bg)) +
-                       coloured.substr(k, q - k - 1);
+    std::string span =
+        (span_blinks ? BlinkPrefix(colour, bg) : ColourPrefix(colour, bg)) + coloured.substr(k, q - k - 1);
     std::string rest = (blink != 0 ? BlinkPrefix(fg, bg) : ColourPrefix(fg, bg)) + coloured.substr(q);
     coloured = coloured.substr(0, head_length) + ResetSequence() + span + ResetSequence() + rest;
   }

@@ -97,8 +97,8 @@ void UpdateTimeFigures() {
 void DrawCallerRow() {
   platform::Console& console = platform::console();
   int col = WriteNode();
-  std::string who = "(" + door.baud_rate + (RemotePresent() && door.error_correcting != 0 ? "E" : "") +
-                    ") " + door.user_name;
+  std::string who =
+      "(" + door.baud_rate + (RemotePresent() && door.error_correcting != 0 ? "E" : "") + ") " + door.user_name;
   console.WriteAt(kInfoRow, col, who, kBarFg, kBarBg);
   col += static_cast<int>(who.size());
 
@@ -140,12 +140,10 @@ void DrawHelpBar() {
   platform::Console& console = platform::console();
   BeginBar();
   int col = WriteNode();
-  std::string keys =
-      SysopFlagKind()
-          ? "ALT-N = NEXT   ALT-X = DOS    " + kUpArrow + " = Time+   " + kDownArrow + " = Time-   " + kRightArrow +
-                " = Level+   " + kLeftArrow + " = Level-"
-          : " " + kUpArrow + " = Add Time     " + kDownArrow + " = Subtract Time     " + kRightArrow +
-                " = Add Level     " + kLeftArrow + " = Subtract Level ";
+  std::string keys = SysopFlagKind() ? "ALT-N = NEXT   ALT-X = DOS    " + kUpArrow + " = Time+   " + kDownArrow +
+                                           " = Time-   " + kRightArrow + " = Level+   " + kLeftArrow + " = Level-"
+                                     : " " + kUpArrow + " = Add Time     " + kDownArrow + " = Subtract Time     " +
+                                           kRightArrow + " = Add Level     " + kLeftArrow + " = Subtract Level ";
   console.WriteAt(kInfoRow, col, keys, kBarFg, kBarBg);
   console.WriteAt(kKeysRow, 1, "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat",
                   kBarFg, kBarBg);

@@ -29,11 +29,10 @@ std::string ApplyCase(std::string text, int letter_case) {
   return text;
 }
 
-
 }  // namespace
 
-void WriteText(const std::string& text, int fg, int bg, int blink, int bell, int row, int col, int newline,
-               int centre, int letter_case, int markup) {
+void WriteText(const std::string& text, int fg, int bg, int blink, int bell, int row, int col, int newline, int centre,
+               int letter_case, int markup) {
   platform::ErrorSite site(site::kWriteText);
   if (row != 0) door.cursor_row = static_cast<int16_t>(row);
   if (col != 0) door.cursor_col = static_cast<int16_t>(col);

@@ -14,8 +14,8 @@ namespace hingework {
 // caller), row and col (0 keeps the tracked one), newline (non-0: a line end
 // after), centre (1: centred on the 80 columns), case (1 upper, -1 lower),
 // markup (non-0: interpret colour codes).
-void WriteText(const std::string& text, int fg, int bg, int blink, int bell, int row, int col, int newline,
-               int centre, int letter_case, int markup);
+void WriteText(const std::string& text, int fg, int bg, int blink, int bell, int row, int col, int newline, int centre,
+               int letter_case, int markup);
 
 // n line ends on both sides.
 void NewLines(int n);

@@ -38,8 +38,7 @@ std::string CommandSwitches(const std::string& command_line) {
 }
 
 bool AsksForLocalSession(const std::string& command_line) {
-  return ConfigurationPath(command_line) == "LOCAL" ||
-         CommandSwitches(command_line).find("LOCAL") != std::string::npos;
+  return ConfigurationPath(command_line) == "LOCAL" || CommandSwitches(command_line).find("LOCAL") != std::string::npos;
 }
 
 bool AsksForInheritedLine(const std::string& command_line) {

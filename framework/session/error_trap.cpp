@@ -23,8 +23,9 @@ namespace {
 std::string LogNumber(int n) { return (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -n : n) + " "; }
 
 bool IsDropFileSite(int16_t site) {
-  constexpr int16_t kSites[] = {site::kReadCallinfo, site::kReadDoorSys, site::kReadDoor32Sys, site::kReadDorinfo, site::kReadGtuser,
-                                site::kReadPcboardSys, site::kReadPcboardDat, site::kReadTribbs,     site::kReadUserinfo,
+  constexpr int16_t kSites[] = {site::kReadCallinfo,   site::kReadDoorSys,      site::kReadDoor32Sys,
+                                site::kReadDorinfo,    site::kReadGtuser,       site::kReadPcboardSys,
+                                site::kReadPcboardDat, site::kReadTribbs,       site::kReadUserinfo,
                                 site::kReadUsersSys,   site::kReadUsersSysLong, site::kReadSfdoors};
   if (site >= site::kDispatchPcboardSys && site <= site::kDispatchGtuserTribbs) return true;
   for (int16_t s : kSites) {
@@ -80,7 +81,7 @@ void TellFailure(int16_t code, int16_t site, const std::string& subject, const s
   platform::Clock& clock = platform::clock();
   try {
     platform::AppendLine(ErrorLogPath(), ErrorLogLine(code, site, platform::DateText(clock.Today()),
-                                                     platform::TimeText(clock.Now()), subject));
+                                                      platform::TimeText(clock.Now()), subject));
   } catch (const platform::DoorError&) {
     // A log that cannot be written is not reported again; the status and
     // the line on standard error still tell.

@@ -186,7 +186,8 @@ std::string UsageText(const std::string& program) {
     text += line + option.help + "\n";
   }
   text += "\nThe configuration file, one value a line:\n";
-  text += "  1  the drop file: DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, USERS.SYS, CALLINFO.BBS, DORINFOx.DEF, SFDOORS.DAT,\n";
+  text +=
+      "  1  the drop file: DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, USERS.SYS, CALLINFO.BBS, DORINFOx.DEF, SFDOORS.DAT,\n";
   text += "     USERINFO.DAT, GTUSER.BBS or TRIBBS.SYS, its path matched ignoring case; %PCBDRIVE%, %PCBDIR%,\n";
   text += "     %PCBNODE% and %WCNODEID% are replaced (--drop-file takes its place)\n";
   text += "  2  the BBS's name   3  the sysop's first name   4  the sysop's last name\n";

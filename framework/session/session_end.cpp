@@ -22,7 +22,7 @@ namespace hingework {
 
 namespace {
 
-bool written_back = false;      // the drop file goes back once per run
+bool written_back = false;  // the drop file goes back once per run
 bool carrier_lost_running = false;
 bool session_ending = false;
 

@@ -51,9 +51,11 @@ void TellScreens() {
     }
   }
   std::vector<int> found, missing;
-  for (int n = 1; n <= 80; ++n) (platform::FileExists(ScreenFilePath(std::to_string(n))) ? found : missing).push_back(n);
+  for (int n = 1; n <= 80; ++n)
+    (platform::FileExists(ScreenFilePath(std::to_string(n))) ? found : missing).push_back(n);
   Say("screens found: " + std::string(platform::FileExists(ScreenFilePath("82")) ? "82 " : "") +
-      (platform::FileExists(ScreenFilePath("MENU")) ? "MENU " : "") + (found.empty() ? "no numbered screen" : Ranges(found)));
+      (platform::FileExists(ScreenFilePath("MENU")) ? "MENU " : "") +
+      (found.empty() ? "no numbered screen" : Ranges(found)));
   if (!missing.empty()) Say("problem: numbered screens missing: " + Ranges(missing));
 }
 

@@ -177,7 +177,8 @@ void ReadConfiguration(const std::string& path) {
   for (std::string& line : configuration_lines) line = Trim(line);
 
   const std::string& named = Options().drop_file;
-  door.drop_file_path = named.empty() ? ReplaceTokens(NormaliseCommandLine(configuration_lines[0])) : ReplaceTokens(named);
+  door.drop_file_path =
+      named.empty() ? ReplaceTokens(NormaliseCommandLine(configuration_lines[0])) : ReplaceTokens(named);
   door.bbs_name = configuration_lines[1];
   door.sysop_first_name = configuration_lines[2];
   door.sysop_last_name = configuration_lines[3];
@@ -228,7 +229,8 @@ void PlanDoor32Line(LinePlan& plan) {
   platform::Process& process = platform::process();
   platform::LineSettings& settings = plan.settings;
   const int handle = door.line_handle;
-  const platform::DescriptorKind kind = handle >= 0 ? process.StartingDescriptor(handle) : platform::DescriptorKind::kClosed;
+  const platform::DescriptorKind kind =
+      handle >= 0 ? process.StartingDescriptor(handle) : platform::DescriptorKind::kClosed;
   const bool inherited_pair =
       platform::IsLineKind(process.StartingDescriptor(0)) && platform::IsLineKind(process.StartingDescriptor(1));
   switch (door.line_type) {
@@ -236,7 +238,8 @@ void PlanDoor32Line(LinePlan& plan) {
       if (handle < 0) {
         plan.what = "standard input and output (DOOR32.SYS " + std::to_string(door.line_type) + "/" +
                     std::to_string(handle) + ")";
-        if (!inherited_pair) NotALine(plan, handle, "leaves the caller on standard input and output, which are no line");
+        if (!inherited_pair)
+          NotALine(plan, handle, "leaves the caller on standard input and output, which are no line");
         settings.fossil = true;
         return;
       }
@@ -254,8 +257,8 @@ void PlanDoor32Line(LinePlan& plan) {
       settings.serial_descriptor = true;
       break;
     default:
-      plan.problem = "DOOR32.SYS names line type " + std::to_string(door.line_type) +
-                     " (0 local, 1 serial, 2 telnet or socket)";
+      plan.problem =
+          "DOOR32.SYS names line type " + std::to_string(door.line_type) + " (0 local, 1 serial, 2 telnet or socket)";
       plan.subject = "line type " + std::to_string(door.line_type);
       return;
   }
@@ -266,9 +269,10 @@ void PlanDoor32Line(LinePlan& plan) {
 }
 
 [[noreturn]] void LineFails(const LinePlan& plan) {
-  EndForFailure(exit_status::kLine, plan.subject.rfind("HINGEWORK_COM", 0) == 0 ? platform::code::kDeviceUnavailable
-                                                                               : platform::code::kBadFileNumber,
-                site::kStartupTail, plan.subject, "line: " + plan.problem);
+  EndForFailure(
+      exit_status::kLine,
+      plan.subject.rfind("HINGEWORK_COM", 0) == 0 ? platform::code::kDeviceUnavailable : platform::code::kBadFileNumber,
+      site::kStartupTail, plan.subject, "line: " + plan.problem);
 }
 
 void OpenLine() {
@@ -313,14 +317,16 @@ LinePlan PlanLine() {
   } else {
     const std::string variable = SerialDeviceVariable();
     settings.device = platform::process().GetEnv(variable);
-    plan.what = "COM" + std::to_string(door.com_port) + " on " + (settings.device.empty() ? "no device" : settings.device);
+    plan.what =
+        "COM" + std::to_string(door.com_port) + " on " + (settings.device.empty() ? "no device" : settings.device);
     // The door does not guess a device: a BBS that hands the caller over on
     // standard input and output but forgot /FD would otherwise give the
     // caller's terminal the sysop's console.
     if (settings.device.empty()) {
       plan.problem = "no device for COM" + std::to_string(door.com_port) +
                      ": start the door with /FD when the BBS hands the caller over on standard input and output, "
-                     "or set " + variable + " to the serial device";
+                     "or set " +
+                     variable + " to the serial device";
       plan.subject = variable;
     }
   }

@@ -155,7 +155,7 @@ class AttachedSignals {
       {SIGWINCH, true}, {SIGTERM, true},  {SIGHUP, true},   {SIGINT, false},
       {SIGQUIT, false}, {SIGTSTP, false}, {SIGTTOU, false}, {SIGPIPE, false},
   };
-  struct sigaction saved_[std::size(kRows)] {};
+  struct sigaction saved_[std::size(kRows)]{};
 };
 
 // The signals the shell starts with at their defaults.
@@ -175,7 +175,8 @@ void RunShellHere(int tty, const std::string& directory) {
     tcsetpgrp(tty, getpid());
     for (int number : kShellDefaults) signal(number, SIG_DFL);
     if (chdir(directory.c_str()) != 0) {
-      const std::string note = "(the node's directory " + directory + " cannot be entered: " + std::strerror(errno) + ")\r\n";
+      const std::string note =
+          "(the node's directory " + directory + " cannot be entered: " + std::strerror(errno) + ")\r\n";
       [[maybe_unused]] ssize_t shown = write(tty, note.data(), note.size());
     }
     if (dup2(tty, 0) < 0 || dup2(tty, 1) < 0 || dup2(tty, 2) < 0) _exit(127);
@@ -307,16 +308,12 @@ AttachOutcome AttachTerminal(const FoundSession& session) {
     while (std::optional<attach::Message> message = door->Next()) {
       switch (message->type) {
         case attach::kAttached: attached = true; break;
-        case attach::kRefused:
-          put_back(false);
-          return {AttachEnd::kRefused, message->body};
+        case attach::kRefused: put_back(false); return {AttachEnd::kRefused, message->body};
         case attach::kRunShell:
           RunShellHere(tty, message->body);
           door->Send(WindowSize(tty) + attach::Encode(attach::kShellDone));
           break;
-        case attach::kDetached:
-          put_back(false);
-          return {AttachEnd::kDetached, message->body};
+        case attach::kDetached: put_back(false); return {AttachEnd::kDetached, message->body};
         default: break;
       }
     }

@@ -270,7 +270,8 @@ std::vector<std::string> ListeningNamesIn(std::string_view table, std::string_vi
     const std::string_view flags = fields[3];
     const std::string_view path = NextField(line);
     unsigned long flag_bits = 0;
-    if (fields[6].empty() || std::from_chars(flags.data(), flags.data() + flags.size(), flag_bits, 16).ec != std::errc() ||
+    if (fields[6].empty() ||
+        std::from_chars(flags.data(), flags.data() + flags.size(), flag_bits, 16).ec != std::errc() ||
         (flag_bits & kListening) == 0 || fields[4] != "0001") {
       continue;
     }

@@ -270,8 +270,8 @@ std::string LocalPathFromDos(const std::string& dos_path) {
   for (char& c : path) {
     if (c == '\\') c = '/';
   }
-  const bool has_drive = path.size() >= 2 && path[1] == ':' &&
-                         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  const bool has_drive =
+      path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
   if (!has_drive) return path;
   char letter = path[0];
   if (letter >= 'a') letter = static_cast<char>(letter - 'a' + 'A');

@@ -220,8 +220,10 @@ bool FdLine::RunsOn(int fd) const {
     if (fstat(own, &mine) != 0) continue;
     // A device is the same device whichever node names it; anything else
     // (a socket, a pipe) is the same open object.
-    const bool devices = (S_ISCHR(mine.st_mode) || S_ISBLK(mine.st_mode)) && (mine.st_mode & S_IFMT) == (other.st_mode & S_IFMT);
-    if (devices ? mine.st_rdev == other.st_rdev : mine.st_dev == other.st_dev && mine.st_ino == other.st_ino) return true;
+    const bool devices =
+        (S_ISCHR(mine.st_mode) || S_ISBLK(mine.st_mode)) && (mine.st_mode & S_IFMT) == (other.st_mode & S_IFMT);
+    if (devices ? mine.st_rdev == other.st_rdev : mine.st_dev == other.st_dev && mine.st_ino == other.st_ino)
+      return true;
   }
   return false;
 }

@@ -132,7 +132,8 @@ bool SystemLine::DoByteWaiting() {
   // the door or the transport has nothing more.
   while (filtered_.empty() && transport_->ByteWaiting()) {
     std::string piece;
-    while (piece.size() < kFilterPiece && transport_->ByteWaiting()) piece += static_cast<char>(transport_->ReceiveByte());
+    while (piece.size() < kFilterPiece && transport_->ByteWaiting())
+      piece += static_cast<char>(transport_->ReceiveByte());
     for (const auto& filter : filters_) {
       std::string out;
       filter->FromCaller(piece, out);

@@ -56,7 +56,7 @@ class ShellSession {
 
  private:
   Terminal& terminal_;
-  struct sigaction held_[std::size(kHeldSignals)] {};
+  struct sigaction held_[std::size(kHeldSignals)]{};
 };
 
 // What each descriptor open at the start was.
@@ -116,15 +116,13 @@ bool SystemProcess::SameStartingDescriptor(int fd_a, int fd_b) {
   auto a = starting_descriptors.find(fd_a);
   auto b = starting_descriptors.find(fd_b);
   if (a == starting_descriptors.end() || b == starting_descriptors.end()) return false;
-  return a->second.kind == b->second.kind && a->second.device == b->second.device &&
-         a->second.inode == b->second.inode;
+  return a->second.kind == b->second.kind && a->second.device == b->second.device && a->second.inode == b->second.inode;
 }
 
 SystemProcess::SystemProcess(int argc, const char* const* argv, Terminal* terminal, int terminal_out_fd)
     : terminal_(terminal), terminal_out_fd_(terminal_out_fd) {
   for (int i = 1; i < argc; ++i) args_.emplace_back(argv[i]);
 }
-
 
 std::string SystemProcess::GetEnv(const std::string& name) {
   const char* value = std::getenv(name.c_str());

@@ -36,14 +36,9 @@ void OnSignal(int signal_number) {
       break;
     case SIGTERM:
     case SIGINT:
-    case SIGQUIT:
-      terminate = true;
-      break;
-    case SIGWINCH:
-      resize = true;
-      break;
-    default:
-      break;
+    case SIGQUIT: terminate = true; break;
+    case SIGWINCH: resize = true; break;
+    default: break;
   }
   Wake();
 }

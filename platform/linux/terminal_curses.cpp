@@ -295,7 +295,8 @@ struct Terminal::Impl {
   // throws: Close runs from the destructor.
   void LeaveProgramMode() {
     std::string bytes = keypad_off + caps.rmacs + caps.sgr0 + caps.cnorm;
-    if (!gone) [[maybe_unused]] ssize_t ignored = write(out_fd, bytes.data(), bytes.size());
+    if (!gone) [[maybe_unused]]
+      ssize_t ignored = write(out_fd, bytes.data(), bytes.size());
     endwin();
   }
 
@@ -362,8 +363,10 @@ std::unique_ptr<Terminal> Terminal::Open(const TerminalOptions& options, std::st
   impl->out_file = out_copy >= 0 ? fdopen(out_copy, "w") : nullptr;
   impl->in_file = in_copy >= 0 ? fdopen(in_copy, "r") : nullptr;
   if (impl->out_file == nullptr || impl->in_file == nullptr) {
-    if (impl->out_file != nullptr) fclose(impl->out_file); else if (out_copy >= 0) close(out_copy);
-    if (impl->in_file != nullptr) fclose(impl->in_file); else if (in_copy >= 0) close(in_copy);
+    if (impl->out_file != nullptr) fclose(impl->out_file);
+    else if (out_copy >= 0) close(out_copy);
+    if (impl->in_file != nullptr) fclose(impl->in_file);
+    else if (in_copy >= 0) close(in_copy);
     return nullptr;
   }
   {

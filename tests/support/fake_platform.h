@@ -74,8 +74,8 @@ class FakeLine : public platform::Line {
   // Time of the next scripted byte or hang-up still to come; -1 for none.
   int64_t NextEvent() const;
 
-  std::string sent;                 // every byte sent, in order
-  std::vector<std::string> sends;   // each Send call's bytes
+  std::string sent;                               // every byte sent, in order
+  std::vector<std::string> sends;                 // each Send call's bytes
   std::function<void(std::string_view)> on_send;  // a caller that answers
   std::function<void()> on_close;
   // A modem whose carrier drop wakes no wait: the editor must look.
@@ -98,7 +98,7 @@ class FakeLine : public platform::Line {
   };
   FakeClock& clock_;
   std::vector<Pending> pending_;  // in order of time
-  std::deque<char> ready_;  // a long answer is taken a byte a pass
+  std::deque<char> ready_;        // a long answer is taken a byte a pass
   bool open_ = false;
   int64_t hangup_at_ = -1;
 };

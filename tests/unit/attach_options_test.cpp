@@ -1,9 +1,9 @@
 // The attach command's options: what they take, what they refuse, and that
 // their command lines never start a session (IsConsoleCommand), good or bad.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "framework/session/options.h"
 
@@ -48,9 +48,8 @@ TEST(ConsoleCommandOptions, TakeTheirValuesOrSayWhatIsWrong) {
 }
 
 TEST(ConsoleCommandOptions, ASessionsCommandLineIsNone) {
-  for (const std::vector<std::string>& arguments :
-       std::vector<std::vector<std::string>>{{"/etc/door.cfg", "/FD"}, {"LOCAL"}, {"/etc/door.cfg", "--node", "3"},
-                                             {"/etc/door.cfg", "--bogus"}, {}}) {
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {"/etc/door.cfg", "/FD"}, {"LOCAL"}, {"/etc/door.cfg", "--node", "3"}, {"/etc/door.cfg", "--bogus"}, {}}) {
     EXPECT_FALSE(IsConsoleCommand(ParseCommandLine(arguments))) << ::testing::PrintToString(arguments);
   }
 }

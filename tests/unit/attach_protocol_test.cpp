@@ -2,10 +2,10 @@
 // every byte boundary), the bounds a peer cannot pass, the session summary,
 // and the console names: their text and the listening ones in the kernel's
 // table.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/attach_protocol.h"
 #include "platform/linux/console_socket.h"
@@ -32,18 +32,27 @@ std::string Bytes(std::initializer_list<int> values) {
 const std::vector<DecodeCase>& DecodeCases() {
   static const std::vector<DecodeCase> cases = {
       {"hello", Sender::kAttachCommand, Encode(kHello, "1"), {{kHello, "1"}}, false},
-      {"an attach request, whole", Sender::kAttachCommand,
+      {"an attach request, whole",
+       Sender::kAttachCommand,
        Encode(kHello, "1") + Encode(kTermType, "xterm") + Encode(kTerminfoDirs, "") + EncodeWindowSize(24, 132) +
            Encode(kAttach),
        {{kHello, "1"}, {kTermType, "xterm"}, {kTerminfoDirs, ""}, {kWindowSize, Bytes({0, 24, 0, 132})}, {kAttach, ""}},
        false},
-      {"the door's answers", Sender::kDoor,
+      {"the door's answers",
+       Sender::kDoor,
        Encode(kAttached) + Encode(kRunShell, "/sbbs/node1") + Encode(kDetached, "detached"),
-       {{kAttached, ""}, {kRunShell, "/sbbs/node1"}, {kDetached, "detached"}}, false},
-      {"a body of every byte value", Sender::kDoor, Encode(kRunShell, std::string("\0\xff\x1b[2J\r\n", 8)),
-       {{kRunShell, std::string("\0\xff\x1b[2J\r\n", 8)}}, false},
-      {"the longest body there is", Sender::kAttachCommand, Encode(kTerminfo, std::string(kMaxBody, 'p')),
-       {{kTerminfo, std::string(kMaxBody, 'p')}}, false},
+       {{kAttached, ""}, {kRunShell, "/sbbs/node1"}, {kDetached, "detached"}},
+       false},
+      {"a body of every byte value",
+       Sender::kDoor,
+       Encode(kRunShell, std::string("\0\xff\x1b[2J\r\n", 8)),
+       {{kRunShell, std::string("\0\xff\x1b[2J\r\n", 8)}},
+       false},
+      {"the longest body there is",
+       Sender::kAttachCommand,
+       Encode(kTerminfo, std::string(kMaxBody, 'p')),
+       {{kTerminfo, std::string(kMaxBody, 'p')}},
+       false},
       {"a lower-case type", Sender::kAttachCommand, "h" + Bytes({0, 1}) + "1", {}, true},
       {"a control byte for a type", Sender::kAttachCommand, Bytes({0, 0, 0}), {}, true},
       {"a letter nobody sends", Sender::kAttachCommand, Encode('Z', "x"), {}, true},
@@ -54,8 +63,11 @@ const std::vector<DecodeCase>& DecodeCases() {
       {"an empty hello", Sender::kAttachCommand, Encode(kHello), {}, true},
       {"a window size of three bytes", Sender::kAttachCommand, Encode(kWindowSize, "abc"), {}, true},
       {"a body on an empty type", Sender::kAttachCommand, Encode(kShellDone, "x"), {}, true},
-      {"good, then garbage, then good again", Sender::kAttachCommand,
-       Encode(kHello, "1") + "garbage" + Encode(kHello, "1"), {{kHello, "1"}}, true},
+      {"good, then garbage, then good again",
+       Sender::kAttachCommand,
+       Encode(kHello, "1") + "garbage" + Encode(kHello, "1"),
+       {{kHello, "1"}},
+       true},
   };
   return cases;
 }
@@ -150,10 +162,10 @@ TEST(AttachSummary, AnythingElseIsNoSummary) {
   std::string body = EncodeSummary(good).substr(3);
   const std::string cases[] = {
       "",
-      body.substr(0, body.rfind('\0')),          // a field short
-      body + std::string(1, '\0') + "extra",     // a field more
-      "x" + body,                                // a node that is no number
-      body.substr(0, body.size() - 1) + "2",     // attached neither 0 nor 1
+      body.substr(0, body.rfind('\0')),       // a field short
+      body + std::string(1, '\0') + "extra",  // a field more
+      "x" + body,                             // a node that is no number
+      body.substr(0, body.size() - 1) + "2",  // attached neither 0 nor 1
   };
   for (const std::string& bad : cases) {
     SessionSummary summary;
@@ -168,10 +180,10 @@ TEST(ConsoleNames, TextAndParseAgree) {
   EXPECT_EQ(name.uid, 0u);
   EXPECT_EQ(name.node, 32767);
   EXPECT_EQ(name.instance, 99);
-  for (const char* bad : {"hingework/0/node/7", "hingework/0/node/7/0/x", "hingework/x/node/7/0",
-                          "hingework/0/nodes/7/0", "hingework/0/node/07/0", "hingework/0/node/7/100",
-                          "hingework/0/node/-1/0", "hingework/0/node//0", "other/0/node/7/0", "hingework",
-                          "hingeworkX/0/node/7/0", "hingework/0/node/7/0 "}) {
+  for (const char* bad :
+       {"hingework/0/node/7", "hingework/0/node/7/0/x", "hingework/x/node/7/0", "hingework/0/nodes/7/0",
+        "hingework/0/node/07/0", "hingework/0/node/7/100", "hingework/0/node/-1/0", "hingework/0/node//0",
+        "other/0/node/7/0", "hingework", "hingeworkX/0/node/7/0", "hingework/0/node/7/0 "}) {
     EXPECT_FALSE(ParseConsoleName(kConsoleBase, bad, name)) << bad;
   }
 }

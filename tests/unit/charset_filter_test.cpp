@@ -32,14 +32,17 @@ void ExpectAtEverySplit(const Case& c, Direction direction) {
 
 TEST(CharsetFilter, SendsTheDoorsBytesAsTheirUtf8) {
   const Case cases[] = {
-      {"ANSI and the controls a terminal acts on, unchanged",
-       "\x1b[1;33mA\0\a\b\t\n\v\f\r\x1a\x1b[0m"s, "\x1b[1;33mA\0\a\b\t\n\v\f\r\x1a\x1b[0m"s},
+      {"ANSI and the controls a terminal acts on, unchanged", "\x1b[1;33mA\0\a\b\t\n\v\f\r\x1a\x1b[0m"s,
+       "\x1b[1;33mA\0\a\b\t\n\v\f\r\x1a\x1b[0m"s},
       {"the C0 pictures of the art, and the house",
        "\x01\x02\x03\x04\x05\x06\x0e\x0f\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1c\x1d\x1e\x1f\x7f"s,
        "☺☻♥♦♣♠♫☼►◄↕‼¶§▬↨↑↓∟↔▲▼⌂"},
       {"box drawing and blocks", "\xc9\xcd\xbb\xba\xc8\xbc\xb0\xb1\xb2\xdb\xdc\xdf\xc5"s, "╔═╗║╚╝░▒▓█▄▀┼"},
       {"letters and signs", "\x80\x82\x9b\x9c\xa8\xe1\xe3\xf8\xfb\xfd\xfe"s, "Çé¢£¿ßπ°√²■"},
-      {"255 is a no-break space", "a\xff" "b"s, "a\u00a0b"},
+      {"255 is a no-break space",
+       "a\xff"
+       "b"s,
+       "a\u00a0b"},
   };
   for (const Case& c : cases) ExpectAtEverySplit(c, &platform::CharsetFilter::ToCaller);
 }
@@ -50,7 +53,10 @@ TEST(CharsetFilter, TakesTheCallersUtf8AsCp437) {
       {"a character CP437 has is its one byte", "é═☺⌂\u00a0", "\x82\xcd\x01\x7f\xff"s},
       {"one CP437 lacks is dropped", "a€😀ĳb", "ab"},
       {"the pictures of ESC, BS and CR are no controls", "←◘♪x", "x"},
-      {"malformed bytes are dropped, what follows them kept", "\xc3" "1\xc0\xb2\x80\xed\xa0\x80\xf5\r"s, "1\r"},
+      {"malformed bytes are dropped, what follows them kept",
+       "\xc3"
+       "1\xc0\xb2\x80\xed\xa0\x80\xf5\r"s,
+       "1\r"},
   };
   for (const Case& c : cases) ExpectAtEverySplit(c, &platform::CharsetFilter::FromCaller);
 }

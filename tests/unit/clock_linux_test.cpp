@@ -1,5 +1,7 @@
 // The real clock: the local time of day, and a wait that returns on a line
 // byte, a key, a signal or the deadline, and neither early nor by spinning.
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -13,8 +15,6 @@
 #include <memory>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "platform/keyboard.h"
 #include "platform/linux/clock_linux.h"
@@ -83,7 +83,8 @@ class SystemClockWait : public testing::Test {
   // another thread 30 ms in.
   int64_t TimedWait(int64_t wait_ms, unsigned sources, std::function<void()> during = nullptr) {
     std::thread actor;
-    if (during) actor = std::thread([during] {
+    if (during)
+      actor = std::thread([during] {
         std::this_thread::sleep_for(30ms);
         during();
       });
@@ -112,10 +113,8 @@ TEST_F(SystemClockWait, ReturnsOnWhatItWaitsFor) {
       {"line byte", kBoth, [this] { CallerSends("x"); }, true},
       {"key", kBoth, [this] { keyboard_.Press('k'); }, true},
       {"signal", platform::kWaitNothing, [] { platform::SimulateTerminate(); }, true},
-      {"line byte, line not asked for", platform::kWaitKeyboard, [this] { CallerSends("x"); },
-       false},
-      {"key, keyboard not asked for", platform::kWaitLine, [this] { keyboard_.Press('k'); },
-       false},
+      {"line byte, line not asked for", platform::kWaitKeyboard, [this] { CallerSends("x"); }, false},
+      {"key, keyboard not asked for", platform::kWaitLine, [this] { keyboard_.Press('k'); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

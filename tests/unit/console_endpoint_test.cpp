@@ -4,6 +4,8 @@
 // goes at every step, an attached pty's keys and window sizes, Ctrl-], an
 // attach command killed while attached, a second attach, and the shell
 // handed to the attach command.
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -17,8 +19,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/attach_protocol.h"
 #include "platform/console.h"
@@ -253,8 +253,8 @@ TEST_F(ConsoleEndpointTest, GarbageIsRefusedWithoutHarmToTheSession) {
       Encode(kHello, kVersion) + Encode(kSession, "x"),  // the door's own type
       Encode(kHello, kVersion) + "T" + std::string("\xff\xff", 2),
       Encode(kHello, kVersion) + Encode(kWindowSize, "ab"),
-      Encode(kHello, kVersion) + Encode(kShellDone),     // no shell is running
-      Encode(kHello, kVersion) + Encode(kAttach),        // no terminal with it
+      Encode(kHello, kVersion) + Encode(kShellDone),  // no shell is running
+      Encode(kHello, kVersion) + Encode(kAttach),     // no terminal with it
   };
   for (const std::string& garbage : cases) {
     Peer peer(endpoint->Name());
@@ -286,10 +286,10 @@ TEST_F(ConsoleEndpointTest, APeerThatGoesAtAnyStepLeavesNothingBehind) {
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
   std::vector<std::function<void(Peer&)>> steps = {
-      [](Peer&) {},                                          // connects and goes
-      [](Peer& p) { p.Send("T"); },                          // half a message
-      [this](Peer& p) { Hello(p); },                         // after the hello
-      [&](Peer& p) {                                         // with a terminal, before attaching
+      [](Peer&) {},                   // connects and goes
+      [](Peer& p) { p.Send("T"); },   // half a message
+      [this](Peer& p) { Hello(p); },  // after the hello
+      [&](Peer& p) {                  // with a terminal, before attaching
         Hello(p);
         SendWithDescriptor(p.fd, Encode(kTermType, "xterm"), pipe_fds[1]);
       },

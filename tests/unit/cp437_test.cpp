@@ -137,14 +137,22 @@ TEST(Utf8Decoder, PendingUntilWholeAndResetDropsTheRest) {
   EXPECT_TRUE(got.empty());
   decoder.Reset();
   EXPECT_FALSE(decoder.Pending());
-  decoder.Feed("\x94" "a", got);
+  decoder.Feed(
+      "\x94"
+      "a",
+      got);
   EXPECT_EQ(Hex(got), Hex(U"a")) << "the rest of a dropped sequence is a stray byte";
 }
 
 TEST(Utf8Decoder, AsCp437DropsWhatThePcLacks) {
   Utf8Decoder decoder;
   std::string got;
-  decoder.FeedAsCp437("\xc3\xa9" "1\xe2\x82\xac\xe2\x96", got);
+  decoder.FeedAsCp437(
+      "\xc3\xa9"
+      "1\xe2\x82\xac\xe2\x96",
+      got);
   decoder.FeedAsCp437("\x91\r", got);
-  EXPECT_EQ(got, "\x82" "1\xb0\r");
+  EXPECT_EQ(got,
+            "\x82"
+            "1\xb0\r");
 }

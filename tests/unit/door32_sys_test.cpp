@@ -105,10 +105,10 @@ TEST_F(Door32Sys, TheLineIsWhatIsReallyThere) {
     const char* what;
     std::string type, handle, tail;
     DescriptorKind fd0, handle_kind;
-    int status;       // -1: the session starts
-    bool inherited;   // the line is fd 0 and 1
-    int descriptor;   // else this one
-    int out;          // written to
+    int status;      // -1: the session starts
+    bool inherited;  // the line is fd 0 and 1
+    int descriptor;  // else this one
+    int out;         // written to
     bool serial;
   } cases[] = {
       {"a stdio door: 0/-1 with /FD", "0", "-1", "door.cfg /FD", DescriptorKind::kTerminal, closed, -1, true, -1, -1,

@@ -226,8 +226,8 @@ TEST_F(DoorSys, RealFileFields) {
   ResetDoorState();
   Read(DropFileFixture("samples/_malformed/greenm01__esterian_conquest__DOOR.SYS@a92a137e"));
   EXPECT_EQ(door.com_port, 1);
-  EXPECT_EQ(door.node_number, 0);     // "N"
-  EXPECT_EQ(door.local_display, 0);   // "1" is not "Y"
+  EXPECT_EQ(door.node_number, 0);    // "N"
+  EXPECT_EQ(door.local_display, 0);  // "1" is not "Y"
   EXPECT_EQ(door.user_name, "Y");
   EXPECT_EQ(door.city, "Sysop First Last");
   EXPECT_EQ(door.messages_left, 90);  // the last line has no line end

@@ -27,9 +27,9 @@ struct Format {
 };
 
 constexpr Format kFormats[] = {
-    {"DOOR.SYS", ReadDoorSys, site::kReadDoorSys},         {"CALLINFO.BBS", ReadCallinfoBbs, site::kReadCallinfo},
-    {"DORINFO1.DEF", ReadDorinfoDef, site::kReadDorinfo},  {"SFDOORS.DAT", ReadSfdoorsDat, site::kReadSfdoors},
-    {"TRIBBS.SYS", ReadTribbsSys, site::kReadTribbs},      {"GTUSER.BBS", ReadGtuserBbs, site::kReadGtuser},
+    {"DOOR.SYS", ReadDoorSys, site::kReadDoorSys},          {"CALLINFO.BBS", ReadCallinfoBbs, site::kReadCallinfo},
+    {"DORINFO1.DEF", ReadDorinfoDef, site::kReadDorinfo},   {"SFDOORS.DAT", ReadSfdoorsDat, site::kReadSfdoors},
+    {"TRIBBS.SYS", ReadTribbsSys, site::kReadTribbs},       {"GTUSER.BBS", ReadGtuserBbs, site::kReadGtuser},
     {"USERINFO.DAT", ReadUserinfoDat, site::kReadUserinfo},
 };
 
@@ -52,10 +52,9 @@ TEST(EmptyDropFile, IsRefusedAsAMissingOneAndLeftAsItWas) {
       EXPECT_EQ(status, exit_status::kDropFile);
       EXPECT_EQ(shown.substr(19, 27), "Error reading System File!!");
       platform::Clock& clock = platform::clock();
-      EXPECT_EQ(dir.Read(kErrorLogName),
-                ErrorLogLine(53, format.site, platform::DateText(clock.Today()), platform::TimeText(clock.Now()),
-                             door.drop_file_path) +
-                    "\r\n");
+      EXPECT_EQ(dir.Read(kErrorLogName), ErrorLogLine(53, format.site, platform::DateText(clock.Today()),
+                                                      platform::TimeText(clock.Now()), door.drop_file_path) +
+                                             "\r\n");
       EXPECT_EQ(dir.Read(format.name), bytes);
     }
   }

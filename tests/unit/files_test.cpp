@@ -1,14 +1,14 @@
 // Files as a DOS door sees them: case-blind names, DOS paths, text line ends,
 // the whole-file rewrite and its failure, appends, and records in place. Each
 // test works in a fresh temporary directory.
+#include <gtest/gtest.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
@@ -226,7 +226,10 @@ TEST_F(FilesText, LineEnds) {
       {"LF", "A\nB\n", {"A", "B"}},
       {"mixed", "A\r\nB\nC\r\n", {"A", "B", "C"}},
       {"no final line end", "A\r\nB", {"A", "B"}},
-      {"Ctrl-Z ends the file", "A\r\nB\x1a" "C\r\n", {"A", "B"}},
+      {"Ctrl-Z ends the file",
+       "A\r\nB\x1a"
+       "C\r\n",
+       {"A", "B"}},
       {"Ctrl-Z after the last line end", "A\r\n\x1a", {"A"}},
       {"empty", "", {}},
       {"only Ctrl-Z", "\x1a", {}},

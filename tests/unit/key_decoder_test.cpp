@@ -2,6 +2,7 @@
 // timing, sequences split across reads, unknown sequences swallowed, and the
 // built-in table's order. Then the keyboard on a real descriptor (a pipe).
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <chrono>
@@ -78,11 +79,11 @@ const std::vector<Case> kFamilies = {
     {"xterm", "\x1b[6~", ExtendedKey(scan::kPageDown)},
     {"xterm", "\x1b[2~", ExtendedKey(scan::kInsert)},
     {"xterm", "\x1b[3~", ExtendedKey(scan::kDelete)},
-    {"xterm", "\x1b[1;5A", ExtendedKey(scan::kUp)},      // Control-Up
-    {"xterm", "\x1b[1;2H", ExtendedKey(scan::kHome)},    // Shift-Home
-    {"xterm", "\x1b[1;2P", ExtendedKey(scan::kF1)},      // Shift-F1
-    {"xterm", "\x1b[21;5~", ExtendedKey(scan::kF10)},    // Control-F10
-    {"xterm", "\x1bO5A", ExtendedKey(scan::kUp)},        // older modified SS3
+    {"xterm", "\x1b[1;5A", ExtendedKey(scan::kUp)},    // Control-Up
+    {"xterm", "\x1b[1;2H", ExtendedKey(scan::kHome)},  // Shift-Home
+    {"xterm", "\x1b[1;2P", ExtendedKey(scan::kF1)},    // Shift-F1
+    {"xterm", "\x1b[21;5~", ExtendedKey(scan::kF10)},  // Control-F10
+    {"xterm", "\x1bO5A", ExtendedKey(scan::kUp)},      // older modified SS3
     {"xterm", "\x1bx", ExtendedKey(scan::kAltX)},
     {"xterm", "\x1bn", ExtendedKey(scan::kAltN)},
     {"xterm", "\x1bX", ExtendedKey(scan::kAltX)},
@@ -123,7 +124,7 @@ const std::vector<Case> kFamilies = {
     {"tmux", "\x1b[4~", ExtendedKey(scan::kEnd)},
     {"tmux", "\x1bOS", ExtendedKey(scan::kF4)},
     {"tmux", "\x1b[21~", ExtendedKey(scan::kF10)},
-    {"tmux", "\x1b[1;3A", ExtendedKey(scan::kUp)},   // Alt-Up, extended keys on
+    {"tmux", "\x1b[1;3A", ExtendedKey(scan::kUp)},  // Alt-Up, extended keys on
     {"tmux", "\x1bx", ExtendedKey(scan::kAltX)},
     // rxvt.
     {"rxvt", "\x1b[11~", ExtendedKey(scan::kF1)},
@@ -216,7 +217,9 @@ TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
       {"\x1b[E", "the keypad's centre"},
       {"\x1b[?1;2c", "a device attributes reply"},
       {"\x1b[<0;10;5M", "a mouse report"},
-      {"\x1b" "1", "Alt and a digit"},
+      {"\x1b"
+       "1",
+       "Alt and a digit"},
       {"\x1b[" + std::string(60, '1') + "~", "a runaway"},
       {"\xe2\x82\xac", "a character the PC lacks"},
       {"\x80", "a stray continuation byte"},
@@ -251,9 +254,20 @@ TEST(KeyDecoder, LongestMatchWins) {
 TEST(KeyDecoder, TerminfoFirst) {
   // A VT52-like terminal: its arrows are ESC and a capital, where the table
   // has Alt-letters.
-  KeyDecoder decoder({{"\x1b" "A", ExtendedKey(scan::kUp)}, {"\x1b[11~", ExtendedKey(scan::kHome)}}, 0x7F);
-  EXPECT_EQ(Keys(decoder, "\x1b" "A"), Hexes({ExtendedKey(scan::kUp)}));
-  EXPECT_EQ(Keys(decoder, "\x1b" "a", 5000), Hexes({ExtendedKey(0x1E)}));
+  KeyDecoder decoder({{"\x1b"
+                       "A",
+                       ExtendedKey(scan::kUp)},
+                      {"\x1b[11~", ExtendedKey(scan::kHome)}},
+                     0x7F);
+  EXPECT_EQ(Keys(decoder,
+                 "\x1b"
+                 "A"),
+            Hexes({ExtendedKey(scan::kUp)}));
+  EXPECT_EQ(Keys(decoder,
+                 "\x1b"
+                 "a",
+                 5000),
+            Hexes({ExtendedKey(0x1E)}));
   EXPECT_EQ(Keys(decoder, "\x1b[11~", 10000), Hexes({ExtendedKey(scan::kHome)}));
   // A broken entry cannot take over a letter.
   KeyDecoder broken({{"q", ExtendedKey(scan::kUp)}}, 0x7F);
@@ -268,7 +282,9 @@ TEST(KeyDecoder, EraseKeyIsBackspace) {
 }
 
 TEST(KeyDecoder, TypedCharactersBecomePcCharacters) {
-  EXPECT_EQ(Keys("\xc3\xa9\xe2\x96\x91" "a"), Hexes({"\x82", "\xb0", "a"}));
+  EXPECT_EQ(Keys("\xc3\xa9\xe2\x96\x91"
+                 "a"),
+            Hexes({"\x82", "\xb0", "a"}));
   // Split in the middle of a character.
   KeyDecoder decoder({}, 0x7F);
   decoder.Feed("\xc3", 0);
@@ -347,7 +363,9 @@ TEST_F(PipeKeyboard, GoneTerminalStopsBeingPolled) {
 
 TEST(KeyDecoder, PicturesOfControlsAndOtherCharsetsTypeNothing) {
   // A typed arrow or house picture is not ESC, DEL or another control.
-  EXPECT_EQ(Keys("\xe2\x86\x90\xe2\x8c\x82\xe2\x98\xba" "a"), Hexes({"a"}));
+  EXPECT_EQ(Keys("\xe2\x86\x90\xe2\x8c\x82\xe2\x98\xba"
+                 "a"),
+            Hexes({"a"}));
   // A terminal that is not UTF-8: its bytes beyond ASCII are not PC bytes.
   KeyDecoder latin({}, 0x7F, Charset::kOther);
   EXPECT_EQ(Keys(latin, "\xe9\xc3\xa9z\x1b[A"), Hexes({"z", ExtendedKey(scan::kUp)}));

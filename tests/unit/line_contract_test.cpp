@@ -4,6 +4,8 @@
 // the caller on the master), and the installed SystemLine passing through to
 // it. Then what only the inherited line decides: which descriptors count as
 // a caller.
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -21,8 +23,6 @@
 #include <ostream>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "platform/cp437.h"
 #include "platform/line.h"
@@ -270,9 +270,9 @@ class FilteredRig : public SystemLineRig {
     // WILL ECHO; SB TERMINAL-TYPE IS "xterm" with an escaped 0xFF, SE; NOP.
     std::string wire = telnet_ ? std::string("\xff\xfb\x01\xff\xfa\x18\x00xterm\xff\xff\xff\xf0\xff\xf1", 18) : "";
     for (char c : bytes) {
-      const std::string_view form = utf8_ ? platform::Cp437Utf8(static_cast<uint8_t>(c),
-                                                                 platform::ControlBytes::kTerminalControls)
-                                          : std::string_view(&c, 1);
+      const std::string_view form =
+          utf8_ ? platform::Cp437Utf8(static_cast<uint8_t>(c), platform::ControlBytes::kTerminalControls)
+                : std::string_view(&c, 1);
       for (char w : form) {
         wire += w;
         if (telnet_ && w == '\xff') wire += '\xff';

@@ -2,14 +2,15 @@
 // holds the master as the modem would), with DCD from a reader the test
 // controls; the installed SystemLine choosing it from COM n; and the signals
 // at the points where the line and the clock wait.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <dirent.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,8 +19,6 @@
 #include <memory>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "platform/keyboard.h"
 #include "platform/linux/clock_linux.h"

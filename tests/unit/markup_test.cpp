@@ -35,7 +35,7 @@ TEST_F(Markup, ColourTable) {
     int fg, bg;
     std::string prefix;
   } cases[] = {
-      {0, 0, E + "[0;30;40m"},  {4, 1, E + "[0;31;44m"},  {6, 6, E + "[0;33;43m"}, {7, 7, E + "[0;37;47m"},
+      {0, 0, E + "[0;30;40m"},  {4, 1, E + "[0;31;44m"},  {6, 6, E + "[0;33;43m"},  {7, 7, E + "[0;37;47m"},
       {8, 2, E + "[1;30;42m"},  {9, 3, E + "[1;34;46m"},  {12, 4, E + "[1;31;41m"}, {15, 5, E + "[1;37;45m"},
       {16, 0, E + "[1;37;40m"}, {-1, 8, E + "[1;37;40m"}, {3, -2, E + "[0;36;40m"},
   };
@@ -82,8 +82,7 @@ TEST_F(Markup, EmptySpan) {
 
 TEST_F(Markup, RestOfTextKeepsTheWritersBlink) {
   Expanded out = Expand("a^b^c", 4, 0, 1);
-  EXPECT_EQ(out.coloured,
-            E + "[5;31;40ma" + E + "[0m" + E + "[1;31;40mb" + E + "[0m" + E + "[5;31;40mc");
+  EXPECT_EQ(out.coloured, E + "[5;31;40ma" + E + "[0m" + E + "[1;31;40mb" + E + "[0m" + E + "[5;31;40mc");
 }
 
 TEST_F(Markup, SpansDoNotNest) {

@@ -295,11 +295,11 @@ TEST(Painter, BrightColoursAndBlink) {
     std::string sgr;  // what the pen change from grey on black sends
   };
   const Case cases[] = {
-      {8, 0x0E, "\x1b[1m\x1b[33m"},             // bright through bold
-      {16, 0x0E, "\x1b[93m"},                   // bright colour 11 directly
-      {8, 0x87, "\x1b[5m"},                     // blink
-      {16, 0x8C, "\x1b[5m\x1b[91m"},            // blinking bright red
-      {8, 0x4F, "\x1b[1m\x1b[41m"},             // bright white on red: grey was set
+      {8, 0x0E, "\x1b[1m\x1b[33m"},   // bright through bold
+      {16, 0x0E, "\x1b[93m"},         // bright colour 11 directly
+      {8, 0x87, "\x1b[5m"},           // blink
+      {16, 0x8C, "\x1b[5m\x1b[91m"},  // blinking bright red
+      {8, 0x4F, "\x1b[1m\x1b[41m"},   // bright white on red: grey was set
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.colours << " colours, attr " << int(c.attr));
@@ -419,11 +419,11 @@ TEST(TerminfoParameters, ExpandsWhatTerminalsUse) {
     const char* want;
   };
   const Case cases[] = {
-      {"\x1b[%i%p1%d;%p2%dH", 4, 9, "\x1b[5;10H"},                       // ANSI cup
-      {"\x1bY%p1%' '%+%c%p2%' '%+%c", 2, 3, "\x1bY\"#"},                 // vt52 cup
+      {"\x1b[%i%p1%d;%p2%dH", 4, 9, "\x1b[5;10H"},        // ANSI cup
+      {"\x1bY%p1%' '%+%c%p2%' '%+%c", 2, 3, "\x1bY\"#"},  // vt52 cup
       {"\x1b=%p1%{32}%+%c%p2%{32}%+%c", 0, 0, "\x1b=  "},
       {"\x1b[%p1%03d;%p2%2dH", 7, 5, "\x1b[007; 5H"},
-      {"\x1b[%i%p1%d;%p2%dH$<5>", 0, 0, "\x1b[1;1H$<5>"},                // padding left for WithPadding
+      {"\x1b[%i%p1%d;%p2%dH$<5>", 0, 0, "\x1b[1;1H$<5>"},  // padding left for WithPadding
       {"%%%p1%x", 255, 0, "%ff"},
       // xterm-256color setaf: three branches of one conditional.
       {"\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m", 1, 0, "\x1b[31m"},
@@ -460,7 +460,8 @@ TEST(TerminfoPadding, AsTputsWouldPad) {
   };
   for (const Case& c : cases) EXPECT_EQ(WithPadding(c.cap, c.padding, c.affected), c.want) << c.what;
   // Cursor addressing keeps its padding through the expansion.
-  EXPECT_EQ(WithPadding(ExpandParameters("\x1b[%i%p1%d;%p2%dH$<5>", 1, 2), at_9600), "\x1b[2;3H" + std::string(5, '\0'));
+  EXPECT_EQ(WithPadding(ExpandParameters("\x1b[%i%p1%d;%p2%dH$<5>", 1, 2), at_9600),
+            "\x1b[2;3H" + std::string(5, '\0'));
 }
 
 TEST(Painter, TerminalThatIsNotUtf8GetsAsciiOrItsLineDrawing) {
@@ -488,7 +489,8 @@ TEST(Painter, TerminalThatIsNotUtf8GetsAsciiOrItsLineDrawing) {
   // Without a line-drawing set, and for what it lacks: plain ASCII.
   const GlyphForms ascii = GlyphFormsFor(Charset::kOther, "", false);
   std::string shown;
-  for (uint8_t ch : std::initializer_list<uint8_t>{0xC9, 0xCD, 0xBA, 0xDB, 0xB1, 0x82, 0x9C, 0x18, 0x1B, 0x00}) shown += ascii[ch].bytes;
+  for (uint8_t ch : std::initializer_list<uint8_t>{0xC9, 0xCD, 0xBA, 0xDB, 0xB1, 0x82, 0x9C, 0x18, 0x1B, 0x00})
+    shown += ascii[ch].bytes;
   EXPECT_EQ(shown, "+=|#:eL^< ");
   EXPECT_EQ(caps.glyphs[0x9C].bytes, "L") << "the pound sign's C1 entry is not taken";
 }
@@ -499,7 +501,8 @@ TEST(Painter, SmallTerminalNamesTheSizeItNeeds) {
   for (auto [rows, cols] : {std::pair{24, 80}, std::pair{20, 60}, std::pair{25, 79}}) {
     Frame frame = FrameOf(console, rows, cols);
     std::string last_row;
-    for (int col = 1; col <= std::min(cols, 80); ++col) last_row += static_cast<char>(CellChar(frame.cells[(rows - 1) * 80 + col - 1]));
+    for (int col = 1; col <= std::min(cols, 80); ++col)
+      last_row += static_cast<char>(CellChar(frame.cells[(rows - 1) * 80 + col - 1]));
     const std::string want = SizeNotice(rows, cols);
     EXPECT_NE(want.find("80x25"), std::string::npos);
     EXPECT_NE(want.find(std::to_string(cols) + "x" + std::to_string(rows)), std::string::npos);
@@ -525,7 +528,8 @@ TEST(Painter, BlankedConsoleShowsABlankScreen) {
 
 std::string FrameRow(const Frame& frame, int row) {
   std::string text;
-  for (int col = 1; col <= kScreenCols; ++col) text += static_cast<char>(CellChar(frame.cells[(row - 1) * 80 + col - 1]));
+  for (int col = 1; col <= kScreenCols; ++col)
+    text += static_cast<char>(CellChar(frame.cells[(row - 1) * 80 + col - 1]));
   return text;
 }
 
@@ -541,8 +545,8 @@ TEST(Painter, AHintTakesAFreeStretchOfTheStatusLinesAndNeverTheirText) {
       {"before HOME=Help on row 25", "7 (38400) JOHN DOE", std::string(40, 'x') + std::string(19, ' ') + "HOME=Help",
        true, false, 25, 59 - 13},
       {"row 25 full: row 24", std::string(20, 'n'), std::string(80, 'f'), true, false, 24, 80 - 13},
-      {"just room, a blank either side", std::string(65, 'a') + std::string(15, ' '), std::string(80, 'f'), true,
-       false, 24, 80 - 13},
+      {"just room, a blank either side", std::string(65, 'a') + std::string(15, ' '), std::string(80, 'f'), true, false,
+       24, 80 - 13},
       {"a blank short", std::string(66, 'a') + std::string(14, ' '), std::string(80, 'f'), true, false, 0, 0},
       {"status lines not kept", "", "", false, false, 0, 0},
       {"display off", "", "", true, true, 0, 0},

@@ -27,12 +27,12 @@ Bytes PcboardSysBytes() {
   Bytes b(128);
   b.Text(0, "-1").Text(2, " 0").Text(4, "-1").Text(6, " 0");  // display, printer, bell, alarm
   b.Text(8, " ").Text(9, "-1").Text(11, "Y").Text(12, "A");   // sysop flag, error corr., graphics, chat
-  b.Text(13, "38400").Text(18, "14400").Int16(23, 2);          // port rate, rate, user record
-  b.Text(25, Pad("JOHN", 15)).Text(40, Pad("SECRET", 12));     // first name, password
-  b.Int16(52, 600).Int16(54, 3).Text(56, "10:00");             // logon minute, used, logon time
-  b.Int16(61, 60).Int16(63, 100).Byte(65, 3);                  // allowed, daily kbytes, conference
-  b.Text(80, "DEU ").Text(84, Pad(" JOHN DOE", 25));           // language, full name
-  b.Int16(109, 55).Byte(111, 7).Text(125, "1");                // minutes left, node, port
+  b.Text(13, "38400").Text(18, "14400").Int16(23, 2);         // port rate, rate, user record
+  b.Text(25, Pad("JOHN", 15)).Text(40, Pad("SECRET", 12));    // first name, password
+  b.Int16(52, 600).Int16(54, 3).Text(56, "10:00");            // logon minute, used, logon time
+  b.Int16(61, 60).Int16(63, 100).Byte(65, 3);                 // allowed, daily kbytes, conference
+  b.Text(80, "DEU ").Text(84, Pad(" JOHN DOE", 25));          // language, full name
+  b.Int16(109, 55).Byte(111, 7).Text(125, "1");               // minutes left, node, port
   return b;
 }
 
@@ -157,8 +157,8 @@ TEST_F(PcboardSys, FlagsAreMinusOneOrBlankZero) {
     const char* field;
     int16_t read;
     const char* written;
-  } kCases[] = {{"-1", -1, "-1"}, {" 0", 0, " 0"}, {"0 ", 0, " 0"}, {"1 ", 0, " 0"}, {" 1", 0, " 0"},
-                {"-2", 0, " 0"},  {"  ", 0, " 0"}, {"Y ", 0, " 0"}};
+  } kCases[] = {{"-1", -1, "-1"}, {" 0", 0, " 0"}, {"0 ", 0, " 0"}, {"1 ", 0, " 0"},
+                {" 1", 0, " 0"},  {"-2", 0, " 0"}, {"  ", 0, " 0"}, {"Y ", 0, " 0"}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.field);
     Install(PcboardSysBytes().Text(0, c.field).Text(2, c.field).Text(4, c.field).Text(6, c.field).Text(9, c.field).data,
@@ -185,7 +185,7 @@ TEST_F(PcboardSys, SysopFlag) {
     const char* line_78;
     const char* read;
     const char* written;
-  } kCases[] = {{" ", "0", "", " "}, {"N", "0", "N", "N"}, {"X", "0", "X", "X"},
+  } kCases[] = {{" ", "0", "", " "},   {"N", "0", "N", "N"},  {"X", "0", "X", "X"},
                 {" ", "-1", "X", "X"}, {"N", "-1", "N", "N"}, {" ", " -1", "X", "X"}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.byte) + " / " + c.line_78);

@@ -1,10 +1,10 @@
 // The real process service: the command tail as the door reads its
 // switches, the environment, and the shell refused without a terminal.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/linux/process_linux.h"
 

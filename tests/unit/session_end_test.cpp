@@ -1,6 +1,8 @@
 // Session end, carrier loss, and the error trap with its log.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "framework/dropfiles/drop_files.h"
 #include "framework/session/door_clock.h"
 #include "framework/session/door_state.h"
@@ -14,8 +16,6 @@
 #include "platform/signals.h"
 #include "tests/support/dropfile_fixtures.h"
 #include "tests/support/fake_platform.h"
-
-#include <unistd.h>
 
 using namespace hingework;
 
@@ -173,7 +173,7 @@ TEST_F(ErrorTrap, ReportShowsTheMessageAndAppendsOneLinePerFailure) {
   EXPECT_EQ(fake::ScreenRow(20).substr(19, 31), "File not found  Aborting.......");
   EXPECT_EQ(platform::CellAttr(platform::console().Cell(20, 20)), 0x8C);
   EXPECT_NE(fake::ScreenRow(9).find('#'), std::string::npos);  // the banner
-  EXPECT_EQ(world.line.sent, "");  // the caller sees nothing
+  EXPECT_EQ(world.line.sent, "");                              // the caller sees nothing
 
   EXPECT_THROW(ReportError(99, 4444), platform::ProgramEnd);
   EXPECT_EQ(dir.Read("HINGWK.ERR"),
@@ -205,8 +205,11 @@ TEST_F(ErrorTrap, TheTrapReportsAFailureAndEndsWithTheStatusOfItsKind) {
   struct Case {
     int16_t site;
     int status;
-  } cases[] = {{9918, exit_status::kRunTime}, {10, exit_status::kConfiguration}, {30, exit_status::kDropFile},
-               {13, exit_status::kDropFile},  {9919, exit_status::kRunTime}};
+  } cases[] = {{9918, exit_status::kRunTime},
+               {10, exit_status::kConfiguration},
+               {30, exit_status::kDropFile},
+               {13, exit_status::kDropFile},
+               {9919, exit_status::kRunTime}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.site);
     world.process.diagnostics.clear();

@@ -82,7 +82,7 @@ TEST_F(Startup, SwitchesAfterTheConfigurationPath) {
     std::string tail;
     int use_fossil, irq;
   } cases[] = {
-      {"door.cfg /FD", 1, 0}, {"door.cfg /5", 0, 5}, {"door.cfg /FD/5", 1, 0}, {"door.cfg /fd /12", 1, 0},
+      {"door.cfg /FD", 1, 0},  {"door.cfg /5", 0, 5},     {"door.cfg /FD/5", 1, 0}, {"door.cfg /fd /12", 1, 0},
       {"door.cfg /12", 0, 12}, {"door.cfg /%IRQ%", 0, 7}, {"door.cfg", 0, 0},
   };
   world.process.environment["IRQ"] = "7";

@@ -96,9 +96,8 @@ TEST_F(StatusLine, TimesOn) {
     int times_on;
     std::string shown;
   } cases[] = {
-      {5, "Times On= 5   Up:Dn="},   {42, "Times On=42  Up:Dn="},
-      {123, "Times On=123  Up:Dn="}, {1234, "Times On=1,234  Up:Dn="},
-      {12345, "Times On=12,345  Up:Dn="}, {-3, "Times On=-3   Up:Dn="},
+      {5, "Times On= 5   Up:Dn="},      {42, "Times On=42  Up:Dn="},        {123, "Times On=123  Up:Dn="},
+      {1234, "Times On=1,234  Up:Dn="}, {12345, "Times On=12,345  Up:Dn="}, {-3, "Times On=-3   Up:Dn="},
   };
   for (const Case& c : cases) {
     door.times_on = static_cast<int16_t>(c.times_on);

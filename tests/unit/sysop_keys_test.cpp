@@ -227,10 +227,10 @@ TEST_F(SysopKeys, NothingTheCallerSendsTriggersASysopKey) {
     if (b != '\r') every_byte += static_cast<char>(b);
   }
   // What terminals send for the keys of the table, and the door's own codes.
-  for (const std::string& sequence : {"\x1b[A"s, "\x1b[B"s, "\x1b[C"s, "\x1b[D"s, "\x1b[H"s, "\x1bOH"s, "\x1b[1~"s,
-                                       "\x1bOR"s, "\x1bOS"s, "\x1b[15~"s, "\x1b[18~"s, "\x1b[19~"s, "\x1b[20~"s,
-                                       "\x1b[21~"s, "\x1b[13~"s, "\x1b[[C"s, "\x1bx"s, "\x1bn"s, "\x1b"s, "\x00\x48"s,
-                                       "\x00\x44"s, "\x00\x3f"s}) {
+  for (const std::string& sequence :
+       {"\x1b[A"s, "\x1b[B"s,   "\x1b[C"s,   "\x1b[D"s,   "\x1b[H"s,   "\x1bOH"s,   "\x1b[1~"s,  "\x1bOR"s,
+        "\x1bOS"s, "\x1b[15~"s, "\x1b[18~"s, "\x1b[19~"s, "\x1b[20~"s, "\x1b[21~"s, "\x1b[13~"s, "\x1b[[C"s,
+        "\x1bx"s,  "\x1bn"s,    "\x1b"s,     "\x00\x48"s, "\x00\x44"s, "\x00\x3f"s}) {
     every_byte += sequence;
   }
   CallerTypes(100, every_byte + "\r");
@@ -420,9 +420,14 @@ TEST_F(SysopKeys, ChatBothSidesTypeOnlyTheSysopsEscEndsItAndTheScreenComesBack) 
   ASSERT_NE(active, std::string::npos);
   EXPECT_EQ(sent.find("Sysop CHAT active", active + 1), std::string::npos);
   const std::vector<std::string> want = {
-      "Sysop CHAT active at 10:00", std::string(26, ' '),  "hello there" + std::string(15, ' '),
-      "still on" + std::string(18, ' '), "hi" + std::string(24, ' '), std::string(26, ' '),
-      std::string(26, ' '), "Sysop CHAT ended at 10:00 ",
+      "Sysop CHAT active at 10:00",
+      std::string(26, ' '),
+      "hello there" + std::string(15, ' '),
+      "still on" + std::string(18, ' '),
+      "hi" + std::string(24, ' '),
+      std::string(26, ' '),
+      std::string(26, ' '),
+      "Sysop CHAT ended at 10:00 ",
   };
   EXPECT_EQ(chat_rows, want);
   EXPECT_EQ(door.chat_active, 0);

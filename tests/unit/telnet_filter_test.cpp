@@ -30,11 +30,17 @@ TEST(TelnetFilter, TakesCommandsOutOfWhatTheCallerSends) {
       {"CR CR LF", "\r\r\n"s, "\r\r"s},
       {"a CR before a command", "\r\xff\xf1x"s, "\rx"s},
       {"IAC IAC is 0xFF", "\xff\xff\xff\xffz"s, "\xff\xffz"s},
-      {"two-byte commands", "a\xff\xf1\xff\xf9\xff\xf0" "b"s, "ab"s},
+      {"two-byte commands",
+       "a\xff\xf1\xff\xf9\xff\xf0"
+       "b"s,
+       "ab"s},
       {"WILL, WONT, DO, DONT with their option", "\xff\xfb\x01\xff\xfc\xff\xff\xfd\x03\xff\xfe\x18q"s, "q"s},
       {"a subnegotiation of any length", "x\xff\xfa\x18\x00VT100\xff\xff\r\n\xff\xf0y"s, "xy"s},
       {"IAC inside a subnegotiation that is not SE", "\xff\xfa\x1f\xff\x01\x50\xff\xf0!"s, "!"s},
-      {"a byte after IAC that is no command", "\xff\x41" "B"s, "B"s},
+      {"a byte after IAC that is no command",
+       "\xff\x41"
+       "B"s,
+       "B"s},
       {"bytes past 127 that are not IAC", "\x80\xfe\xe9"s, "\x80\xfe\xe9"s},
   };
   for (const Case& c : cases) {

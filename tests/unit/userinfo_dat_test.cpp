@@ -100,7 +100,8 @@ TEST_F(UserinfoDat, ShortFileEmptiesItsFields) {
   EXPECT_EQ(door.minutes_left_at_start, 0);
   door.minutes_left = 0;
   WriteUserinfoDat();
-  std::string expected = "JANE ROE\r\nLOCAL\r\n\r\n\r\nN\r\n\r\n\r\n0\r\n\r\n0\r\n0\r\n\r\n0\r\n\r\n\r\n\r\n0\r\n0\r\n\r\n";
+  std::string expected =
+      "JANE ROE\r\nLOCAL\r\n\r\n\r\nN\r\n\r\n\r\n0\r\n\r\n0\r\n0\r\n\r\n0\r\n\r\n\r\n\r\n0\r\n0\r\n\r\n";
   EXPECT_EQ(dir.Read("USERINFO.DAT"), expected);
   EXPECT_EQ(dir.Read("DOOR.SYS"), door_sys);
 }

@@ -183,9 +183,8 @@ TEST_F(UsersSys, VersionSetsTheRecordLength) {
     size_t file_length;
     const char* alias_flag;
     const char* alias;
-  } kCases[] = {{1499, 258, "", ""},       {1499, 285, "1", ""},   {1500, 285, "1", "J.R."},
-                {1500, 285, "0", ""},      {1500, 300, "1", "J.R."}, {-1, 258, "", ""},
-                {32767, 285, " ", "J.R."}};
+  } kCases[] = {{1499, 258, "", ""},      {1499, 285, "1", ""}, {1500, 285, "1", "J.R."}, {1500, 285, "0", ""},
+                {1500, 300, "1", "J.R."}, {-1, 258, "", ""},    {32767, 285, " ", "J.R."}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::to_string(c.version) + " in " + std::to_string(c.file_length) + " flag " + c.alias_flag);
     Bytes users_sys = UsersSysBytes(c.version, c.file_length);
@@ -208,7 +207,7 @@ TEST_F(UsersSys, ExpiryGoesBackAsADayNumber) {
   const struct {
     const char* yymmdd;
     uint16_t day;
-  } kCases[] = {{"940301", 34393}, {"951231", 35063}, {"000000", 0},     {"941301", 34334},
+  } kCases[] = {{"940301", 34393}, {"951231", 35063}, {"000000", 0},    {"941301", 34334},
                 {"940001", 34334}, {"000101", 1},     {"991231", 36524}};  // the last one past 32767
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.yymmdd);
@@ -257,8 +256,10 @@ TEST_F(UsersSys, UnreadablePcboardSysEndsWithTheMessage) {
     bool present;
     size_t length;
     bool key;
-  } kCases[] = {{"missing", false, 0, false}, {"empty", true, 0, false},
-                {"127 bytes", true, 127, false}, {"127 bytes, a key", true, 127, true}};
+  } kCases[] = {{"missing", false, 0, false},
+                {"empty", true, 0, false},
+                {"127 bytes", true, 127, false},
+                {"127 bytes, a key", true, 127, true}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     fake::TempDir case_dir;

@@ -51,8 +51,8 @@ class Viewer : public ::testing::Test {
 TEST_F(Viewer, MenuAnswers) {
   struct Case {
     std::string answer, screen;
-  } cases[] = {{"1", "1"}, {"80", "80"}, {"81", ""}, {"82", ""}, {"0", ""}, {"01", ""}, {" 1", ""},
-               {"MENU", ""}, {"", ""}, {"-1", ""}, {"Q", ""}, {"7X", ""}};
+  } cases[] = {{"1", "1"}, {"80", "80"}, {"81", ""}, {"82", ""}, {"0", ""}, {"01", ""},
+               {" 1", ""}, {"MENU", ""}, {"", ""},   {"-1", ""}, {"Q", ""}, {"7X", ""}};
   for (const Case& c : cases) EXPECT_EQ(zentharo::ScreenForAnswer(c.answer), c.screen) << c.answer;
 }
 

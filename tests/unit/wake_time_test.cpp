@@ -18,9 +18,8 @@ TEST(SecondBefore, HoldsAcrossMidnight) {
     int32_t b;
     bool before;
   } cases[] = {
-      {10, 11, true},       {11, 10, false},      {10, 10, false},
-      {86399, 0, true},     {0, 86399, false},    {86399, 86400, true},
-      {0, 86400, false},    {86370, 30, true},    {30, 86370, false},
+      {10, 11, true},       {11, 10, false},   {10, 10, false},   {86399, 0, true},   {0, 86399, false},
+      {86399, 86400, true}, {0, 86400, false}, {86370, 30, true}, {30, 86370, false},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::SecondBefore(c.a, c.b), c.before) << c.a << " " << c.b;
 }
