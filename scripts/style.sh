@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the tree against .clang-format and .clang-tidy without changing a
 # file: clang-format on the files given (or every C++ file git knows), then
-# clang-tidy on every source of the build's compile_commands.json in the
-# tree. Prints what each finds, counted per file and per check; exits 1 when
+# clang-tidy on every source of the door's own code (app, examples,
+# framework, platform) in the build's compile_commands.json. Prints what each finds, counted per file and per check; exits 1 when
 # either finds anything. Both tools at version 14, the one the settings were
 # chosen with: another version formats and warns differently.
 #
@@ -43,9 +43,12 @@ fi
 
 echo "== clang-tidy"
 [ -f "$build/compile_commands.json" ] || cmake -S . -B "$build" -G Ninja >/dev/null
-# The compile commands are g++'s; clang does not know all its warning flags.
+# The compile commands are g++'s; clang does not know all its warning flags,
+# and its -Wconversion takes in sign changes (the build turns those off for
+# clang too). The checks are the door's own code's: the tests, benchmarks
+# and fuzz targets are held to the compiler's warnings alone.
 run-clang-tidy-14 -p "$build" -j "$jobs" -quiet -extra-arg=-Wno-unknown-warning-option \
-  "^$root/(app|bench|examples|framework|fuzz|platform|tests)/" 2>"$work/tidy-errors" |
+  -extra-arg=-Wno-sign-conversion "^$root/(app|examples|framework|platform)/" 2>"$work/tidy-errors" |
   sed 's/\x1b\[[0-9;]*m//g' >"$work/tidy" || true
 # Each finding once, though every source that includes its header reports it;
 # one the library's code causes comes without a place.

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/session/error_trap.h"
@@ -26,11 +27,10 @@ std::string Shown(const std::string& text, TextKind kind, platform::Charset char
   std::string out;
   for (char c : text) {
     const auto byte = static_cast<uint8_t>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      out += '?';
-    } else if (byte < 0x80 || kind == TextKind::kFileName) {
+    const bool control = byte < 0x20 || byte == 0x7F;
+    if (!control && (byte < 0x80 || kind == TextKind::kFileName)) {
       out += c;
-    } else if (charset == platform::Charset::kUtf8) {
+    } else if (byte >= 0x80 && charset == platform::Charset::kUtf8) {
       platform::AppendCp437AsUtf8(out, byte);
     } else {
       out += '?';
@@ -48,13 +48,13 @@ std::string Padded(const std::string& text, size_t width) {
 
 class Report {
  public:
-  explicit Report(const std::string& program)
-      : program_(program), charset_(platform::CharsetOfCodeset(platform::LocalCodeset())) {}
+  explicit Report(std::string program)
+      : program_(std::move(program)), charset_(platform::CharsetOfCodeset(platform::LocalCodeset())) {}
 
   void Say(const std::string& text) const { std::fprintf(stderr, "%s: %s\n", program_.c_str(), text.c_str()); }
   std::string Door(const std::string& text) const { return Shown(text, TextKind::kFileName, charset_); }
 
-  void Heading(std::FILE* out) const {
+  static void Heading(std::FILE* out) {
     std::fprintf(out, "%4s %4s %8s  %s %4s %7s  %s %s\n", "NODE", "INST", "PID", Padded("CALLER", 25).c_str(), "LEFT",
                  "IN DOOR", Padded("LINE", 16).c_str(), "DROP FILE");
   }
@@ -94,7 +94,7 @@ int ListNodes(const Report& report) {
       report.Unlisted(s);
       continue;
     }
-    if (!heading) report.Heading(stdout);
+    if (!heading) Report::Heading(stdout);
     heading = true;
     report.Line(stdout, s);
   }
@@ -124,7 +124,7 @@ int Attach(const Report& report, int node, int pid) {
   }
   if (answered.size() > 1) {
     report.Say(where + " has " + std::to_string(answered.size()) + " sessions; --pid picks one:");
-    report.Heading(stderr);
+    Report::Heading(stderr);
     for (const FoundSession& s : answered) report.Line(stderr, s);
     return exit_status::kNoSession;
   }

@@ -90,7 +90,7 @@ class ConsoleEndpoint : public Keyboard {
   bool Take(Peer& peer, const attach::Message& message);
   bool TryAttach(Peer& peer);
   void ServeSysop();
-  void Refuse(Peer& peer, const std::string& why);
+  static void Refuse(Peer& peer, const std::string& why);
   void DropExpired();
   void UpdateWaitFds();
   std::string Summary();

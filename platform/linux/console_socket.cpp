@@ -157,7 +157,7 @@ bool SendAll(int fd, std::string_view bytes, int timeout_ms) {
 
 bool SendWithDescriptor(int fd, std::string_view bytes, int descriptor) {
   if (bytes.empty()) return false;
-  iovec io{const_cast<char*>(bytes.data()), bytes.size()};
+  iovec io{const_cast<char*>(bytes.data()), bytes.size()};  // NOLINT(cppcoreguidelines-pro-type-const-cast): only read
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
   msghdr message{};
   message.msg_iov = &io;
