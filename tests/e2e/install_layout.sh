@@ -209,6 +209,14 @@ if [ "$(id -u)" -eq 0 ]; then
   left="$(cd "$dpkg_root" && find . -path ./var -prune -o ! -name . -print)"
   [ -z "$left" ] || fail "dpkg -r left behind: $left"
   echo "ok: dpkg -i into a root of its own installs it, man finds the page, dpkg -r removes every file"
+  in_root -i "$kit" || fail "dpkg -i of the kit: $(tail "$work/dpkg.log")"
+  listing "$dpkg_root/usr" >"$work/kit_installed"
+  grep -v '/HingeworkTargets-[a-z]*\.cmake$' "$work/kit_installed" | diff "$work/kit_want" - ||
+    fail "dpkg -i did not put the kit's files in place"
+  in_root -r libhingework-dev || fail "dpkg -r of the kit: $(tail "$work/dpkg.log")"
+  left="$(cd "$dpkg_root" && find . -path ./var -prune -o ! -name . -print)"
+  [ -z "$left" ] || fail "dpkg -r of the kit left behind: $left"
+  echo "ok: the kit's package installs and removes whole in the same root"
 else
   echo "SKIP: not root: dpkg -i and -r into a root of its own are not tried"
 fi
