@@ -73,9 +73,11 @@ def shortfalls(n):
 
 def start(nodes):
     runs = []
-    for node in nodes:
+    # Node numbers as a BBS gives them, one each: the console's name is the node's.
+    for number, node in enumerate(nodes, 1):
         with open(node.stderr_path, "ab") as stderr:
-            runs.append(rig.Run([d.door_binary(), node.config_path, "/FD"], "pty", node.dir, stderr=stderr))
+            runs.append(rig.Run([d.door_binary(), node.config_path, "/FD", "--node", str(number)], "pty", node.dir,
+                                stderr=stderr))
     return runs
 
 
@@ -137,7 +139,9 @@ def run(args):
         return False
 
     screens = {"MENU": d.screen("THE MENU", 2000), "82": d.screen("OPENING", 2000), "1": d.screen("ONE", 2000)}
-    nodes = [d.Node(screens=screens) for _ in range(n)]
+    # Each node's DOOR.SYS names its node (line 4), as the BBS writes it.
+    nodes = [d.Node(screens=screens, drop_bytes=d.door_sys_bytes(d.DOOR_SYS[:3] + [str(i)] + d.DOOR_SYS[4:]))
+             for i in range(1, n + 1)]
     runs = []
     try:
         t = time.monotonic()
