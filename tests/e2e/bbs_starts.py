@@ -15,7 +15,6 @@ import os
 import subprocess
 import sys
 import time
-import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
 import doornode as d  # noqa: E402
@@ -254,24 +253,7 @@ CASES = [synchronet_stdio, synchronet_socket, mystic, raw_telnet, two_nodes_one_
 def main():
     only = sys.argv[1] if len(sys.argv) > 1 else ""
     cases = [c for c in CASES if only in c.__name__]
-
-    def run(case):
-        start = time.monotonic()
-        try:
-            case(None)
-            return None, time.monotonic() - start
-        except Exception:
-            return traceback.format_exc(), time.monotonic() - start
-
-    results = d.run_parallel([lambda c=c: run(c) for c in cases], workers=len(cases))
-    failed = 0
-    for case, (failure, took) in zip(cases, results):
-        print("%-4s %-30s %5.1f s" % ("ok" if failure is None else "FAIL", case.__name__, took))
-        if failure is not None:
-            failed += 1
-            print(failure)
-    print("%d of %d cases passed" % (len(cases) - failed, len(cases)))
-    return 1 if failed else 0
+    return d.run_cases([(c, None) for c in cases], workers=len(cases))
 
 
 if __name__ == "__main__":

@@ -13,7 +13,6 @@ import os
 import re
 import sys
 import time
-import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
 import doornode as d  # noqa: E402
@@ -143,25 +142,7 @@ CASES = [(screens_arrive, "utf8"), (screens_arrive, "cp437"), (typing, "utf8")]
 
 def main():
     cases = [(case, transport, charset) for case, charset in CASES for transport in ("fd-pty", "fd-socket")]
-
-    def run(case, transport, charset):
-        start = time.monotonic()
-        try:
-            case(transport, charset)
-            return None, time.monotonic() - start
-        except Exception:
-            return traceback.format_exc(), time.monotonic() - start
-
-    results = d.run_parallel([lambda c=c, t=t, s=s: run(c, t, s) for c, t, s in cases], workers=6)
-    failed = 0
-    for (case, transport, charset), (failure, took) in zip(cases, results):
-        print("%-4s %-16s %-9s %-6s %5.1f s" % ("ok" if failure is None else "FAIL", case.__name__, transport,
-                                               charset, took))
-        if failure is not None:
-            failed += 1
-            print(failure)
-    print("%d of %d cases passed" % (len(cases) - failed, len(cases)))
-    return 1 if failed else 0
+    return d.run_cases(cases, workers=6)
 
 
 if __name__ == "__main__":

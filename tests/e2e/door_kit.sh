@@ -9,6 +9,7 @@
 # build against the prefix into a door that greets a caller over a pty,
 # gives five minutes and writes them back into DOOR.SYS.
 set -euo pipefail
+source "$(dirname "$0")/lib/kit_files.sh"
 
 bin="${HINGEWORK_BIN:?HINGEWORK_BIN names the build directory}"
 src="${HINGEWORK_SRC:?HINGEWORK_SRC names the source directory}"
@@ -32,17 +33,7 @@ flags=""
 prefix="$work/prefix"
 cmake --install "$bin" --prefix "$prefix" --component development >"$work/install.log" 2>&1 ||
   fail "cmake --install: $(tail "$work/install.log")"
-{
-  echo "$libdir/libhingework.a"
-  for header in "$src"/include/hingework/*.h; do echo "$includedir/hingework/$(basename "$header")"; done
-  for file in HingeworkConfig.cmake HingeworkConfigVersion.cmake HingeworkTargets.cmake; do
-    echo "$libdir/cmake/Hingework/$file"
-  done
-  echo "$libdir/pkgconfig/hingework.pc"
-  echo "share/doc/libhingework-dev/writing-a-door.md"
-  echo "share/doc/libhingework-dev/examples/oneliners/CMakeLists.txt"
-  echo "share/doc/libhingework-dev/examples/oneliners/oneliners.cpp"
-} | sort >"$work/want"
+kit_files "$src" "$bin" >"$work/want"
 (cd "$prefix" && find . ! -type d | sed 's|^\./||' | grep -v '/HingeworkTargets-[a-z]*\.cmake$' | sort) >"$work/installed"
 diff "$work/want" "$work/installed" || fail "the development component is not the kit's files"
 for header in "$src"/include/hingework/*.h; do

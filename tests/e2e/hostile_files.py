@@ -18,7 +18,6 @@ import stat
 import subprocess
 import sys
 import time
-import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
 import doornode as d  # noqa: E402
@@ -351,24 +350,7 @@ def main():
     cases += [(case, t) for case in PER_TRANSPORT for t in ("fd-pty", "serial")]
     only = sys.argv[1] if len(sys.argv) > 1 else ""
     cases = [(c, t) for c, t in cases if only in c.__name__ or only == t]
-
-    def run(case, transport):
-        start = time.monotonic()
-        try:
-            case(transport)
-            return None, time.monotonic() - start
-        except Exception:
-            return traceback.format_exc(), time.monotonic() - start
-
-    results = d.run_parallel([lambda c=c, t=t: run(c, t) for c, t in cases], workers=len(cases))
-    failed = 0
-    for (case, transport), (failure, took) in zip(cases, results):
-        print("%-4s %-36s %-9s %5.1f s" % ("ok" if failure is None else "FAIL", case.__name__, transport, took))
-        if failure is not None:
-            failed += 1
-            print(failure)
-    print("%d of %d cases passed" % (len(cases) - failed, len(cases)))
-    return 1 if failed else 0
+    return d.run_cases(cases, workers=len(cases))
 
 
 if __name__ == "__main__":

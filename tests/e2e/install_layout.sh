@@ -7,6 +7,7 @@
 # door unpacked from it runs, and dpkg installs and removes it whole in a
 # root of its own.
 set -euo pipefail
+source "$(dirname "$0")/lib/kit_files.sh"
 
 bin="${HINGEWORK_BIN:?HINGEWORK_BIN names the build directory}"
 src="${HINGEWORK_SRC:?HINGEWORK_SRC names the source directory}"
@@ -145,17 +146,7 @@ echo "ok: $(basename "$deb") holds exactly the door's files, owned by root"
 # The kit's package: the library, its headers and how to find them, nothing
 # of the door's; the door's package holds nothing of the kit's.
 libdir="$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$bin/CMakeCache.txt")"
-{
-  echo "$libdir/libhingework.a"
-  for header in "$src"/include/hingework/*.h; do echo "include/hingework/$(basename "$header")"; done
-  for file in HingeworkConfig.cmake HingeworkConfigVersion.cmake HingeworkTargets.cmake; do
-    echo "$libdir/cmake/Hingework/$file"
-  done
-  echo "$libdir/pkgconfig/hingework.pc"
-  echo "share/doc/libhingework-dev/writing-a-door.md"
-  echo "share/doc/libhingework-dev/examples/oneliners/CMakeLists.txt"
-  echo "share/doc/libhingework-dev/examples/oneliners/oneliners.cpp"
-} | sort >"$work/kit_want"
+kit_files "$src" "$bin" >"$work/kit_want"
 dpkg-deb -c "$kit" | awk '$1 !~ /^d/ { sub(/^\.\/usr\//, "", $NF); print $NF }' |
   grep -v '/HingeworkTargets-[a-z]*\.cmake$' | sort >"$work/kit_packaged"
 diff "$work/kit_want" "$work/kit_packaged" || fail "the kit's package (dpkg-deb -c) is not the kit's files"

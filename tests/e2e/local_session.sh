@@ -3,31 +3,10 @@
 # the title banner, the opening screen, the menu, a numbered screen, and Q
 # ending with "Returning you to DOS" and the terminal put back.
 set -euo pipefail
-
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "SKIP: tmux is not installed"
-  exit 0
-fi
+source "$(dirname "$0")/lib/tmux.sh" local
 
 door="${HINGEWORK_BIN:?HINGEWORK_BIN names the build directory}/zentharo"
-work="$(mktemp -d)"
-socket="hingework-local-$$"
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
-
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/pane" ] && cat "$work/pane"
-  exit 1
-}
-
-printf 'set -g status off\n' >"$work/tmux.conf"
-t() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
 
 mkdir "$work/node"
 printf '\033[0m\033[2J\033[1;1H\033[1;33mOPENING \333\333 SCREEN\033[0m\r\n' >"$work/node/82"

@@ -9,32 +9,11 @@
 # Then the installed sample configuration, with only its drop-file line
 # changed, serves a session the same way.
 set -euo pipefail
-
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "SKIP: tmux is not installed"
-  exit 0
-fi
+source "$(dirname "$0")/lib/tmux.sh" guide
 
 bin="${HINGEWORK_BIN:?HINGEWORK_BIN names the build directory}"
 src="${HINGEWORK_SRC:?HINGEWORK_SRC names the source directory}"
-work="$(mktemp -d)"
-socket="hingework-guide-$$"
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
-
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/pane" ] && cat "$work/pane"
-  exit 1
-}
-
-printf 'set -g status off\n' >"$work/tmux.conf"
-t() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
 
 # Waits up to 15 s for the pane to show a text.
 expect() {

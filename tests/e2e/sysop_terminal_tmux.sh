@@ -6,33 +6,10 @@
 # and on shows the screen the caller has meanwhile, and an unknown TERM ends
 # the session with a message before anything is drawn.
 set -euo pipefail
-
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "SKIP: tmux is not installed"
-  exit 0
-fi
+source "$(dirname "$0")/lib/tmux.sh" sysopterm
 
 door="${HINGEWORK_BIN:?HINGEWORK_BIN names the build directory}/zentharo"
 src="${HINGEWORK_SRC:?HINGEWORK_SRC names the source directory}"
-work="$(mktemp -d)"
-socket="hingework-sysopterm-$$"
-
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/pane" ] && cat "$work/pane"
-  exit 1
-}
-
-# Each start kills the one session: the server must outlive it, or the next
-# new-session can meet it while it exits ("server exited unexpectedly").
-printf 'set -g status off\nset -s exit-empty off\n' >"$work/tmux.conf"
-t() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
 
 # The example screens, a numbered one that clears the whole screen first and
 # one that does not.

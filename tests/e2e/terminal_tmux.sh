@@ -5,31 +5,11 @@
 # was on exit. Then keyprobe gets keys through send-keys and must decode them
 # as the door expects.
 set -euo pipefail
-
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "SKIP: tmux is not installed"
-  exit 0
-fi
+source "$(dirname "$0")/lib/tmux.sh" terminal
 
 bin="${HINGEWORK_BIN:?HINGEWORK_BIN names the build directory}/tests"
 src="${HINGEWORK_SRC:?HINGEWORK_SRC names the source directory}"
-work="$(mktemp -d)"
-socket="hingework-terminal-$$"
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
-
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-printf 'set -g status off\n' >"$work/tmux.conf"
-t() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
-
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
 
 # Waits up to 10 s for a file to hold something.
 wait_for_file() {

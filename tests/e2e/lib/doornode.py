@@ -409,6 +409,34 @@ def written_back_ok(node, renames=None, minutes=(60, 59)):
     return None
 
 
+def run_cases(cases, workers):
+    """Runs each case, a tuple (function, its arguments...), in parallel;
+    prints a line a case (its name, its arguments, how long it took) and
+    every failure's traceback. Returns the exit status: 1 if any failed."""
+    import traceback
+
+    def run(case):
+        start = time.monotonic()
+        try:
+            case[0](*case[1:])
+            return None, time.monotonic() - start
+        except Exception:
+            return traceback.format_exc(), time.monotonic() - start
+
+    results = run_parallel([lambda c=c: run(c) for c in cases], workers=max(1, workers))
+    labels = [[case[0].__name__] + ["-" if a is None else str(a) for a in case[1:]] for case in cases]
+    widths = [max(len(label[i]) for label in labels if i < len(label)) for i in range(max(map(len, labels), default=0))]
+    failed = 0
+    for label, (failure, took) in zip(labels, results):
+        columns = " ".join(text.ljust(width) for text, width in zip(label, widths))
+        print("%-4s %s %5.1f s" % ("ok" if failure is None else "FAIL", columns, took))
+        if failure is not None:
+            failed += 1
+            print(failure)
+    print("%d of %d cases passed" % (len(cases) - failed, len(cases)))
+    return 1 if failed else 0
+
+
 def run_parallel(jobs, workers=8):
     """Runs callables in threads; returns their results (or exceptions)."""
     import concurrent.futures

@@ -1,0 +1,30 @@
+# The tmux rig of the shell end-to-end tests, sourced right after
+# `set -euo pipefail` as `source .../lib/tmux.sh NAME`. Without tmux the test
+# is skipped. It gives $work (a scratch directory, removed at exit with the
+# tmux server), t (tmux on a server of this test's own, no status line) and
+# fail (says why, shows the last captured pane $work/pane if there is one,
+# and exits 1).
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "SKIP: tmux is not installed"
+  exit 0
+fi
+
+work="$(mktemp -d)"
+socket="hingework-$1-$$"
+
+cleanup() {
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  [ -f "$work/pane" ] && cat "$work/pane"
+  exit 1
+}
+
+# The server outlives its sessions: a test that kills one and starts the next
+# must not meet the server while it exits ("server exited unexpectedly").
+printf 'set -g status off\nset -s exit-empty off\n' >"$work/tmux.conf"
+t() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
