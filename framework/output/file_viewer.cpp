@@ -1,6 +1,8 @@
 // DisplayFile.
 #include "framework/output/file_viewer.h"
 
+#include <algorithm>
+
 #include "framework/dropfiles/drop_file_common.h"
 #include "framework/input/pause.h"
 #include "framework/output/screen_control.h"
@@ -23,6 +25,34 @@ namespace {
 constexpr int64_t kPieceSize = 256;
 // Read many pieces at once; each is still a step at which notices count.
 constexpr int64_t kBlockSize = 256 * kPieceSize;
+
+// The record art tools append to an ANSI file: a Ctrl-Z, an optional
+// comment block ("COMNT", then 64 bytes a line), and 128 bytes that begin
+// "SAUCE00" and give the number of comment lines at offset 104. It is the
+// artist's metadata, not part of the picture: a terminal would show its text
+// and its NULs, and its CAN would cut short an escape sequence.
+constexpr int64_t kSauceRecordSize = 128;
+constexpr int64_t kSauceCommentCountAt = 104;
+constexpr int64_t kCommentLineSize = 64;
+constexpr char kCtrlZ = 26;
+
+// How much of the file is the screen: up to the Ctrl-Z before a SAUCE
+// record, else all of it.
+int64_t ScreenLength(platform::InputFile& file) {
+  const int64_t length = file.Length();
+  if (length < kSauceRecordSize + 1) return length;
+  const int64_t record_at = length - kSauceRecordSize + 1;  // 1-based
+  const std::string record = file.Read(record_at, kSauceRecordSize);
+  if (record.size() != static_cast<size_t>(kSauceRecordSize) || record.compare(0, 7, "SAUCE00") != 0) return length;
+  const auto comments = static_cast<unsigned char>(record[static_cast<size_t>(kSauceCommentCountAt)]);
+  int64_t first = record_at;
+  if (comments > 0) {
+    first -= kCommentLineSize * comments + 5;
+    if (first < 2 || file.Read(first, 5) != "COMNT") return length;
+  }
+  if (first < 2 || file.Read(first - 1, 1) != std::string(1, kCtrlZ)) return length;
+  return first - 2;  // the bytes before the Ctrl-Z
+}
 }  // namespace
 
 std::string ScreenFilePath(const std::string& name) {
@@ -44,9 +74,9 @@ void DisplayFile(const std::string& name, int pause) {
   console.SetWindow(1, 25);
   {
     platform::InputFile file(file_name);
-    const int64_t length = file.Length();
+    const int64_t length = ScreenLength(file);
     for (int64_t position = 1; position <= length; position += kBlockSize) {
-      const std::string block = file.Read(position, kBlockSize);
+      const std::string block = file.Read(position, std::min(kBlockSize, length - position + 1));
       for (size_t at = 0; at < block.size(); at += kPieceSize) {
         platform::keyboard().ReadKey();  // a key pressed meanwhile is swallowed
         const std::string_view piece = std::string_view(block).substr(at, kPieceSize);

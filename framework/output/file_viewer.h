@@ -8,7 +8,8 @@ namespace hingework {
 
 // Shows the file named (blanks trimmed; no extension added), in the screens
 // directory; pause 1 asks for Enter afterwards. A missing file says
-// "File not found!".
+// "File not found!". A file that ends in a SAUCE record is shown up to the
+// Ctrl-Z before it.
 void DisplayFile(const std::string& name, int pause);
 
 // Where a screen file of that name is: in the --screens directory, else in

@@ -3,6 +3,7 @@
 
 #include "framework/input/pause.h"
 #include "framework/output/file_viewer.h"
+#include "framework/output/screen_control.h"
 #include "framework/output/status_line.h"
 #include "framework/output/text_writer.h"
 #include "framework/session/door_clock.h"
@@ -76,6 +77,49 @@ TEST_F(PauseAndViewer, EveryByteOfAScreenFileGoesOutIn256BytePieces) {
     for (const std::string& s : world.line.sends) sizes.push_back(s.size());
     EXPECT_EQ(sizes, c.pieces) << c.length;
     EXPECT_EQ(world.line.sent, bytes);
+  }
+}
+
+// A SAUCE record, as art tools append it: 128 bytes from "SAUCE00", with the
+// number of comment lines at offset 104.
+std::string SauceRecord(int comment_lines) {
+  std::string record =
+      "SAUCE00"
+      "My Title" +
+      std::string(27, ' ') + "Artist" + std::string(14, ' ');
+  record += std::string("Group") + '\0' + '\x18' + "20240101";
+  record.resize(128, '\0');
+  record[104] = static_cast<char>(comment_lines);
+  return record;
+}
+
+TEST_F(PauseAndViewer, AScreenWithASauceRecordIsShownUpToItsCtrlZ) {
+  const std::string art = E + "[1;33mart" + E + "[0m\r\n";
+  const std::string two_comments = "COMNT" + std::string(64, 'a') + std::string(64, 'b');
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string shown;
+  } cases[] = {
+      {"a record", art + '\x1a' + SauceRecord(0), art},
+      {"comments and a record", art + '\x1a' + two_comments + SauceRecord(2), art},
+      {"a Ctrl-Z and no record", art + '\x1a' + "after", art + '\x1a' + "after"},
+      {"a record without the Ctrl-Z before it", art + SauceRecord(0), art + SauceRecord(0)},
+      {"a comment count but no comments", art + '\x1a' + SauceRecord(1), art + '\x1a' + SauceRecord(1)},
+      {"nothing but the record", std::string(1, '\x1a') + SauceRecord(0), ""},
+      {"the record alone, no Ctrl-Z", SauceRecord(0), SauceRecord(0)},
+  };
+  for (const Case& c : cases) {
+    dir.Write("7", c.file);
+    world.line.sent.clear();
+    ClearScreen(0);
+    world.line.sent.clear();
+    DisplayFile("7", 0);
+    EXPECT_EQ(world.line.sent, c.shown) << c.what;
+    // The console shows what the caller sees, no record text.
+    std::string screen;
+    for (int row = 1; row <= 23; ++row) screen += fake::ScreenRow(row);
+    EXPECT_EQ(screen.find("SAUCE00") != std::string::npos, c.shown.find("SAUCE00") != std::string::npos) << c.what;
   }
 }
 
