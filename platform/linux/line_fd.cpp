@@ -14,6 +14,7 @@
 #include <cerrno>
 
 #include "platform/failure.h"
+#include "platform/linux/process_linux.h"
 #include "platform/signals.h"
 
 namespace platform {
@@ -86,14 +87,10 @@ void MakeRaw(termios& modes, TtyRole role, int flow) {
   modes.c_cc[VTIME] = 0;
 }
 
-// A BBS hands the caller over as a tty, a socket or a pipe; /dev/null, other
-// character devices and regular files mean there is no caller.
-bool IsLineDescriptor(int fd) {
-  struct stat info {};
-  if (fstat(fd, &info) != 0) return false;
-  if (S_ISSOCK(info.st_mode) || S_ISFIFO(info.st_mode)) return true;
-  return S_ISCHR(info.st_mode) && isatty(fd);
-}
+// A BBS hands the caller over as a tty, a connected socket or a pipe;
+// /dev/null, other character devices, regular files and sockets that carry
+// no byte stream from a peer mean there is no caller.
+bool IsLineDescriptor(int fd) { return IsLineKind(KindOfDescriptor(fd)); }
 
 bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
 

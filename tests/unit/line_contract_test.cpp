@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
@@ -23,11 +24,13 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/line.h"
 #include "platform/linux/line_fd.h"
 #include "platform/linux/line_system.h"
+#include "platform/linux/process_linux.h"
 #include "platform/signals.h"
 #include "platform/utf8_decoder.h"
 #include "tests/support/fake_platform.h"
@@ -637,20 +640,122 @@ TEST(FdLineTty, ReleaseRestoresTheSettingsExactly) {
   for (int fd : {master, slave, out}) close(fd);
 }
 
+// Descriptors of every kind a BBS could hand over, closed at the end. The
+// TCP ones are on the loopback at ports the kernel picks.
+class HandedOver {
+ public:
+  HandedOver() {
+    char file_name[] = "/tmp/hingework-line-XXXXXX";
+    file = Keep(mkstemp(file_name));
+    unlink(file_name);
+    null_fd = Keep(open("/dev/null", O_RDWR));
+    Pair(AF_UNIX, SOCK_STREAM, sockets);
+    Pair(AF_UNIX, SOCK_SEQPACKET, packets);
+    EXPECT_EQ(pipe(pipe_fds), 0);
+    Keep(pipe_fds[0]);
+    Keep(pipe_fds[1]);
+    EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    Keep(master);
+    Keep(slave);
+    listening = Keep(socket(AF_INET, SOCK_STREAM, 0));
+    sockaddr_in loopback{};
+    loopback.sin_family = AF_INET;
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback), 0);
+    EXPECT_EQ(listen(listening, 4), 0);
+    socklen_t size = sizeof loopback;
+    EXPECT_EQ(getsockname(listening, reinterpret_cast<sockaddr*>(&loopback), &size), 0);
+    tcp = Accepted(loopback, true);
+    tcp_reset = Accepted(loopback, false);
+    tcp_unconnected = Keep(socket(AF_INET, SOCK_STREAM, 0));
+    unix_unconnected = Keep(socket(AF_UNIX, SOCK_STREAM, 0));
+    udp = Keep(socket(AF_INET, SOCK_DGRAM, 0));
+    // Last, so that nothing above is opened on its number.
+    closed_fd = dup(file);
+    close(closed_fd);
+  }
+  ~HandedOver() {
+    for (int fd : open_) close(fd);
+  }
+
+  int file = -1, null_fd = -1, closed_fd = -1, sockets[2] = {-1, -1}, packets[2] = {-1, -1}, pipe_fds[2] = {-1, -1};
+  int master = -1, slave = -1, listening = -1, tcp = -1, tcp_reset = -1, tcp_unconnected = -1, unix_unconnected = -1;
+  int udp = -1;
+
+ private:
+  int Keep(int fd) {
+    EXPECT_GE(fd, 0);
+    open_.push_back(fd);
+    return fd;
+  }
+  void Pair(int domain, int type, int (&fds)[2]) {
+    EXPECT_EQ(socketpair(domain, type, 0, fds), 0);
+    Keep(fds[0]);
+    Keep(fds[1]);
+  }
+  // The door's end of a connection to `at`; without `stays`, the caller's
+  // end resets it.
+  int Accepted(const sockaddr_in& at, bool stays) {
+    const int caller = socket(AF_INET, SOCK_STREAM, 0);
+    EXPECT_EQ(connect(caller, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+    const int door_end = Keep(accept(listening, nullptr, nullptr));
+    if (stays) {
+      Keep(caller);
+      return door_end;
+    }
+    const linger abort{1, 0};
+    setsockopt(caller, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    close(caller);
+    pollfd reset{door_end, POLLIN, 0};
+    EXPECT_EQ(poll(&reset, 1, 10000), 1) << "the reset never came";
+    return door_end;
+  }
+  std::vector<int> open_;
+};
+
+// What the door takes each descriptor for: only a connected stream socket
+// or a terminal carries a caller on its own; a pipe does so only as one of
+// the pair /FD inherits.
+TEST(DescriptorKinds, TellWhatCanCarryACaller) {
+  using platform::DescriptorKind;
+  HandedOver fds;
+  struct Case {
+    const char* name;
+    int fd;
+    DescriptorKind kind;
+  };
+  const Case cases[] = {
+      {"a stream socket pair", fds.sockets[0], DescriptorKind::kSocket},
+      {"a TCP connection", fds.tcp, DescriptorKind::kSocket},
+      {"a TCP connection the caller reset", fds.tcp_reset, DescriptorKind::kSocket},
+      {"a listening socket", fds.listening, DescriptorKind::kListeningSocket},
+      {"a TCP socket never connected", fds.tcp_unconnected, DescriptorKind::kUnconnectedSocket},
+      {"a Unix stream socket never connected", fds.unix_unconnected, DescriptorKind::kUnconnectedSocket},
+      {"a UDP socket", fds.udp, DescriptorKind::kDatagramSocket},
+      {"a seqpacket socket pair", fds.packets[0], DescriptorKind::kDatagramSocket},
+      {"a pipe's reading end", fds.pipe_fds[0], DescriptorKind::kPipe},
+      {"a pipe's writing end", fds.pipe_fds[1], DescriptorKind::kPipe},
+      {"a pty", fds.slave, DescriptorKind::kTerminal},
+      {"/dev/null", fds.null_fd, DescriptorKind::kOtherDevice},
+      {"a regular file", fds.file, DescriptorKind::kRegularFile},
+      {"a closed descriptor", fds.closed_fd, DescriptorKind::kClosed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform::KindOfDescriptor(c.fd), c.kind);
+  }
+  // The start's note says the same.
+  platform::NoteStartingDescriptors();
+  platform::SystemProcess process(0, nullptr, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(process.StartingDescriptor(c.fd), c.kind);
+  }
+}
+
 // Which descriptors count as a caller.
 TEST(FdLinePresence, AnswersForWhatTheBbsHandsOver) {
-  char file_name[] = "/tmp/hingework-line-XXXXXX";
-  int file = mkstemp(file_name);
-  ASSERT_GE(file, 0);
-  unlink(file_name);
-  int null_fd = open("/dev/null", O_RDWR);
-  int sockets[2], pipe_fds[2], master = -1, slave = -1;
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
-  ASSERT_EQ(pipe(pipe_fds), 0);
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  int closed_fd = dup(file);
-  close(closed_fd);
-
+  HandedOver fds;
   struct Case {
     const char* name;
     int in_fd;
@@ -658,14 +763,19 @@ TEST(FdLinePresence, AnswersForWhatTheBbsHandsOver) {
     int answer;
   };
   const Case cases[] = {
-      {"socket", sockets[0], sockets[0], kDriverPresent},
-      {"pipes", pipe_fds[0], pipe_fds[1], kDriverPresent},
-      {"pty", slave, slave, kDriverPresent},
-      {"/dev/null", null_fd, null_fd, 0},
-      {"regular file", file, file, 0},
-      {"closed descriptors", closed_fd, closed_fd, 0},
-      {"socket in, /dev/null out", sockets[0], null_fd, 0},
-      {"regular file in, socket out", file, sockets[0], 0},
+      {"socket", fds.sockets[0], fds.sockets[0], kDriverPresent},
+      {"TCP connection", fds.tcp, fds.tcp, kDriverPresent},
+      {"pipes", fds.pipe_fds[0], fds.pipe_fds[1], kDriverPresent},
+      {"pty", fds.slave, fds.slave, kDriverPresent},
+      {"/dev/null", fds.null_fd, fds.null_fd, 0},
+      {"regular file", fds.file, fds.file, 0},
+      {"closed descriptors", fds.closed_fd, fds.closed_fd, 0},
+      {"socket in, /dev/null out", fds.sockets[0], fds.null_fd, 0},
+      {"regular file in, socket out", fds.file, fds.sockets[0], 0},
+      {"listening socket", fds.listening, fds.listening, 0},
+      {"socket never connected", fds.tcp_unconnected, fds.tcp_unconnected, 0},
+      {"UDP socket", fds.udp, fds.udp, 0},
+      {"seqpacket socket", fds.packets[0], fds.packets[0], 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -676,7 +786,6 @@ TEST(FdLinePresence, AnswersForWhatTheBbsHandsOver) {
     line.Release();
     EXPECT_EQ(fcntl(c.in_fd, F_GETFL), flags_before);
   }
-  for (int fd : {file, null_fd, sockets[0], sockets[1], pipe_fds[0], pipe_fds[1], master, slave}) close(fd);
 }
 
 TEST(SystemLine, ADeviceThatCannotBeOpenedIsACallerGone) {
