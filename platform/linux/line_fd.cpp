@@ -303,6 +303,7 @@ size_t FdLine::Write(std::string_view bytes, bool wait) {
     }
   }
   // What is left is dropped: the caller hung up or the door is to go.
+  if (done < bytes.size()) dropped_ = true;
   return bytes.size();
 }
 
@@ -320,12 +321,14 @@ void FdLine::WriteKept(bool wait) {
 }
 
 void FdLine::DropKept() {
+  if (Kept() > 0) dropped_ = true;
   kept_.clear();
   kept_head_ = 0;
   try_at_ = kKeepBatch;
 }
 
 void FdLine::Send(std::string_view bytes) {
+  dropped_ = !open_ || hung_up_;
   if (!open_) return;
   // A hang-up drops the rest; so does a signal to go while the caller takes
   // nothing. What is kept goes first.
@@ -344,6 +347,7 @@ void FdLine::Send(std::string_view bytes) {
 }
 
 void FdLine::SendAhead(std::string_view bytes) {
+  dropped_ = !open_ || hung_up_;
   if (!open_) return;
   if (!hung_up_) {
     kept_.append(bytes);

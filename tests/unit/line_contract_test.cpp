@@ -28,6 +28,7 @@
 
 #include "platform/cp437.h"
 #include "platform/line.h"
+#include "platform/line_filter.h"
 #include "platform/linux/line_fd.h"
 #include "platform/linux/line_system.h"
 #include "platform/linux/process_linux.h"
@@ -540,6 +541,17 @@ TEST_P(LineContract, CloseKeepsTheRawModeAndReleasePutsItBack) {
   expect_raw();
 }
 
+// Runs `call`, which must return although the caller reads nothing. One
+// that has not returned after a long while waits for the caller (a fault,
+// not a slow machine): the caller then reads until it returns, and the test
+// fails.
+void ReturnsWhileNobodyReads(Rig& rig, const std::function<void()>& call) {
+  std::future<void> done = std::async(std::launch::async, call);
+  if (done.wait_for(60s) == std::future_status::ready) return;
+  ADD_FAILURE() << "it waited for the caller to read";
+  while (done.wait_for(0ms) != std::future_status::ready) rig.CallerReads(1 << 16, 100ms);
+}
+
 // Blocking is what the fake cannot model: its sends never wait.
 TEST_P(LineContract, TerminateEndsASendTheCallerStalls) {
   if (!rig().blocks()) GTEST_SKIP() << "the fake's sends never wait";
@@ -547,13 +559,13 @@ TEST_P(LineContract, TerminateEndsASendTheCallerStalls) {
     std::this_thread::sleep_for(100ms);
     platform::SimulateTerminate();
   });
-  line().Send(Pattern(kLargeSend));  // nobody reads: only the request ends it
+  // Nobody reads: only the request ends it.
+  ReturnsWhileNobodyReads(rig(), [this] { line().Send(Pattern(kLargeSend)); });
   sigterm.join();
   EXPECT_TRUE(platform::TerminateRequested());
-  // Later sends that would wait drop at once.
-  auto start = std::chrono::steady_clock::now();
-  line().Send(Pattern(kLargeSend));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  // Later sends that would wait drop instead; a request to go is no hang-up.
+  ReturnsWhileNobodyReads(rig(), [this] { line().Send(Pattern(kLargeSend)); });
+  EXPECT_FALSE(line().NoticePending());
 }
 
 TEST_P(LineContract, TerminateEndsPiecesSentAheadToACallerWhoStalls) {
@@ -565,11 +577,12 @@ TEST_P(LineContract, TerminateEndsPiecesSentAheadToACallerWhoStalls) {
   // Nobody reads: once enough is kept the line waits for room, and only the
   // request ends that.
   const std::string screen = Pattern(kLargeSend);
-  for (size_t at = 0; at < screen.size(); at += 256) line().SendAhead(std::string_view(screen).substr(at, 256));
+  ReturnsWhileNobodyReads(rig(), [&] {
+    for (size_t at = 0; at < screen.size(); at += 256) line().SendAhead(std::string_view(screen).substr(at, 256));
+  });
   sigterm.join();
-  auto start = std::chrono::steady_clock::now();
-  line().Flush();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  ReturnsWhileNobodyReads(rig(), [this] { line().Flush(); });
+  EXPECT_FALSE(line().NoticePending());
 }
 
 TEST_P(LineContract, PollFdIsReadableWhenAByteArrives) {
@@ -812,6 +825,99 @@ TEST(SystemLine, ADeviceThatCannotBeOpenedIsACallerGone) {
   line.Close();
   close(sockets[0]);
   close(sockets[1]);
+}
+
+// A filter that writes down what it is given, and marks what it passes on.
+class RecordingFilter : public platform::LineFilter {
+ public:
+  RecordingFilter(char mark, std::string& log) : mark_(mark), log_(log) {}
+  void FromCaller(std::string_view bytes, std::string& out) override { out.append(bytes); }
+  void ToCaller(std::string_view bytes, std::string& out) override {
+    converted += bytes.size();
+    log_ += mark_;
+    out.append(bytes);
+    out += mark_;
+  }
+  size_t converted = 0;
+
+ private:
+  char mark_;
+  std::string& log_;
+};
+
+// What the door sends meets the filters a piece at a time, the one nearest
+// the line last, and nothing after the piece the line dropped is converted.
+TEST(SendThroughFilters, ConvertsNoFurtherThanTheLineTakes) {
+  constexpr size_t kPiece = platform::kFilterSendPiece;
+  struct Case {
+    const char* what;
+    size_t size;
+    int drops_at;  // the piece the line drops, -1 for none
+    size_t converted;
+    int sends;
+  };
+  const Case cases[] = {
+      {"the line takes it all", 3 * kPiece + 5, -1, 3 * kPiece + 5, 4},
+      {"the line drops the first piece", 64 * kPiece, 0, kPiece, 1},
+      {"the line drops the third", 64 * kPiece, 2, 3 * kPiece, 3},
+      {"nothing to send is still one send", 0, -1, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string order;
+    std::vector<std::unique_ptr<platform::LineFilter>> filters;
+    filters.push_back(std::make_unique<RecordingFilter>('t', order));  // nearest the line
+    filters.push_back(std::make_unique<RecordingFilter>('c', order));
+    const std::string bytes = Pattern(c.size);
+    std::string sent;
+    int sends = 0;
+    platform::SendThroughFilters(bytes, filters, [&](std::string_view converted) {
+      sent.append(converted);
+      return sends++ != c.drops_at;
+    });
+    EXPECT_EQ(sends, c.sends);
+    // The door's own bytes are what the farthest filter was given.
+    EXPECT_EQ(static_cast<RecordingFilter&>(*filters.back()).converted, c.converted);
+    if (c.drops_at < 0 && c.size > 0) {
+      std::string whole;
+      for (size_t at = 0; at < bytes.size(); at += kPiece) whole += bytes.substr(at, kPiece) + "ct";
+      EXPECT_TRUE(sent == whole);
+    }
+    std::string each_piece;
+    for (int i = 0; i < c.sends && c.size > 0; ++i) each_piece += "ct";
+    EXPECT_EQ(order, each_piece);
+  }
+}
+
+// The inherited line tells the filters' pass whether a send went out.
+TEST(FdLineDrops, SaysWhenTheLastSendWasDropped) {
+  InstallDoorSignals();
+  int sockets[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  platform::FdLine line(sockets[0], sockets[0]);
+  ASSERT_EQ(line.Open({}), kDriverPresent);
+  line.Send("taken");
+  EXPECT_FALSE(line.DroppedLastSend());
+  line.SendAhead("kept");
+  EXPECT_FALSE(line.DroppedLastSend());
+  // Nobody reads and the door is to go: what does not fit is dropped.
+  platform::SimulateTerminate();
+  line.Send(Pattern(kLargeSend));
+  EXPECT_TRUE(line.DroppedLastSend());
+  platform::ResetSignalFlags();
+  char drained[65536];
+  while (recv(sockets[1], drained, sizeof drained, MSG_DONTWAIT) > 0) {
+  }
+  line.Send("room again");
+  EXPECT_FALSE(line.DroppedLastSend());
+  close(sockets[1]);
+  line.Send("the caller is gone");
+  line.Send("still gone");
+  EXPECT_TRUE(line.DroppedLastSend());
+  line.SendAhead("gone");
+  EXPECT_TRUE(line.DroppedLastSend());
+  line.Release();
+  close(sockets[0]);
 }
 
 }  // namespace
