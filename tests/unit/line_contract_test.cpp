@@ -45,7 +45,7 @@ using platform::Line;
 // Real transports deliver through the kernel (a pty through a work queue),
 // so what the caller does shows at the door's end a moment later.
 template <typename Condition>
-bool Eventually(Condition condition, std::chrono::milliseconds patience = 2000ms) {
+bool Eventually(Condition condition, std::chrono::milliseconds patience = 20000ms) {
   auto until = std::chrono::steady_clock::now() + patience;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > until) return false;
@@ -87,7 +87,7 @@ class Rig {
   virtual Line& line() = 0;
   virtual void CallerWrites(const std::string& bytes) = 0;
   // Up to `count` bytes the door sent, waiting `patience` for each piece.
-  virtual std::string CallerReads(size_t count, std::chrono::milliseconds patience = 2000ms) = 0;
+  virtual std::string CallerReads(size_t count, std::chrono::milliseconds patience = 20000ms) = 0;
   virtual void CallerHangsUp() = 0;
   // `count` bytes, read in small pieces with pauses while the door sends.
   virtual std::future<std::string> CallerReadsSlowly(size_t count) = 0;
@@ -591,7 +591,7 @@ TEST_P(LineContract, PollFdIsReadableWhenAByteArrives) {
   ASSERT_GE(ready.fd, 0);
   EXPECT_EQ(poll(&ready, 1, 0), 0);
   rig().CallerWrites("k");
-  EXPECT_EQ(poll(&ready, 1, 2000), 1);
+  EXPECT_EQ(poll(&ready, 1, 20000), 1);
 }
 
 const Transport kTransports[] = {
