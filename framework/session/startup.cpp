@@ -264,14 +264,20 @@ void PlanDoor32Line(LinePlan& plan) {
       plan.subject = "line type " + std::to_string(door.line_type);
       return;
   }
-  // Whatever the line type, the one handle that becomes the line must carry
-  // the caller both ways: on a pipe or a socket with no peer the first read
-  // or write fails, and would pass for the caller hanging up.
-  if (plan.problem.empty() && !platform::CarriesACaller(kind)) NotALine(plan, handle, WhatTheDescriptorIs(kind));
   settings.descriptor = handle;
   // fd 0 of a pty may be open for reading only: what goes out goes to fd 1
   // of the same pty.
   if (handle == 0 && process.SameStartingDescriptor(0, 1)) settings.descriptor_out = 1;
+}
+
+// Whatever made it so, the one handle that becomes the line must carry the
+// caller both ways: on a pipe or a socket with no peer the first read or
+// write fails, and would pass for the caller hanging up.
+void RequireACaller(LinePlan& plan) {
+  const int handle = plan.settings.descriptor;
+  if (handle < 0 || !plan.problem.empty()) return;
+  const platform::DescriptorKind kind = platform::process().StartingDescriptor(handle);
+  if (!platform::CarriesACaller(kind)) NotALine(plan, handle, WhatTheDescriptorIs(kind));
 }
 
 [[noreturn]] void LineFails(const LinePlan& plan) {
@@ -336,6 +342,7 @@ LinePlan PlanLine() {
       plan.subject = variable;
     }
   }
+  RequireACaller(plan);
   return plan;
 }
 
