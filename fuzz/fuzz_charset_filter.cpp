@@ -36,11 +36,11 @@ bool WellFormedUtf8(std::string_view text) {
       return false;
     }
     if (i + length > text.size()) return false;
-    char32_t code_point = lead & (0x7Fu >> length);
+    char32_t code_point = lead & (0x7FU >> length);
     for (size_t k = 1; k < length; ++k) {
       const auto tail = static_cast<uint8_t>(text[i + k]);
       if ((tail & 0xC0) != 0x80) return false;
-      code_point = (code_point << 6) | (tail & 0x3Fu);
+      code_point = (code_point << 6) | (tail & 0x3FU);
     }
     if (code_point < least || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) return false;
     i += length;

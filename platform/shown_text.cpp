@@ -34,7 +34,7 @@ size_t CharacterLength(std::string_view text, char32_t& code_point) {
     for (size_t i = 1; i < lead.length; ++i) {
       const auto tail = static_cast<uint8_t>(text[i]);
       if ((tail & 0xC0) != 0x80) return 0;
-      code_point = (code_point << 6) | (tail & 0x3Fu);
+      code_point = (code_point << 6) | (tail & 0x3FU);
     }
     const bool surrogate = code_point >= 0xD800 && code_point <= 0xDFFF;
     return code_point < lead.least || code_point > 0x10FFFF || surrogate ? 0 : lead.length;
