@@ -14,18 +14,25 @@ std::string JoinCommandTail(const std::vector<std::string>& args);
 // anything of its own: a BBS hands the caller over on one.
 enum class DescriptorKind {
   kClosed,
-  kSocket,
-  kTerminal,  // a tty: a pty or a serial device
+  kSocket,  // a connected stream socket
+  kListeningSocket,
+  kUnconnectedSocket,  // a stream socket that never had a peer
+  kDatagramSocket,     // datagrams or packets (UDP, seqpacket): no byte stream
+  kTerminal,           // a tty: a pty or a serial device
   kPipe,
   kRegularFile,
   kOtherDevice,  // /dev/null and the like: no caller there
   kOther,
 };
 
-// A caller can be on a socket, a terminal or a pipe.
-inline bool IsLineKind(DescriptorKind kind) {
-  return kind == DescriptorKind::kSocket || kind == DescriptorKind::kTerminal || kind == DescriptorKind::kPipe;
+// A caller can be on one descriptor, both ways, when it is a connected
+// stream socket or a terminal.
+inline bool CarriesACaller(DescriptorKind kind) {
+  return kind == DescriptorKind::kSocket || kind == DescriptorKind::kTerminal;
 }
+
+// Descriptors 0 and 1 as a pair (/FD) can also be pipes, one each way.
+inline bool IsLineKind(DescriptorKind kind) { return CarriesACaller(kind) || kind == DescriptorKind::kPipe; }
 
 class Process {
  public:

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/process.h"
+#include "platform/shown_text.h"
 
 namespace hingework {
 
@@ -61,7 +62,8 @@ std::string ErrorLogLine(int16_t code, int16_t site, const std::string& date, co
                          const std::string& subject) {
   std::string line =
       "Hingework: ERROR # " + LogNumber(code) + " in Line" + LogNumber(site) + " ON " + date + " AT " + time;
-  if (!subject.empty()) line += " " + subject;
+  // The log is read on terminals: a name from a file brings no control.
+  if (!subject.empty()) line += " " + platform::ShownText(subject, platform::TextKind::kName, platform::Charset::kUtf8);
   return line;
 }
 
@@ -73,11 +75,14 @@ void EndForFailure(int status, int16_t code, int16_t site, const std::string& su
 void TellFailure(int16_t code, int16_t site, const std::string& subject, const std::string& what) {
   const std::string name = door.door_name.empty() ? "door" : door.door_name;
   const bool named = subject.empty() || what.find(subject) != std::string::npos;
+  // What failed may name a file or a field of one: shown without its
+  // controls, as --nodes shows a session.
+  const std::string told = platform::ShownHere(what + (named ? "" : ": " + subject), platform::TextKind::kName);
   if (CheckingSetUp()) {
-    platform::process().Say("problem: " + what + (named ? "" : ": " + subject));
+    platform::process().Say("problem: " + told);
     return;
   }
-  platform::process().Diagnose(name + ": " + what + (named ? "" : ": " + subject));
+  platform::process().Diagnose(platform::ShownHere(name, platform::TextKind::kName) + ": " + told);
   platform::Clock& clock = platform::clock();
   try {
     platform::AppendLine(ErrorLogPath(), ErrorLogLine(code, site, platform::DateText(clock.Today()),

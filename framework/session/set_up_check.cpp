@@ -19,12 +19,15 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/process.h"
+#include "platform/shown_text.h"
 
 namespace hingework {
 
 namespace {
 
-void Say(const std::string& line) { platform::process().Say(line); }
+// Every line holds text from files (paths, the configuration's lines, the
+// drop file's fields): no control byte of theirs reaches the terminal.
+void Say(const std::string& line) { platform::process().Say(platform::ShownHere(line, platform::TextKind::kName)); }
 
 std::string YesOrNo(bool yes) { return yes ? "yes" : "no"; }
 
@@ -98,7 +101,7 @@ void CheckSetUp() {
   }
   door.local_mode = door.baud_rate == "LOCAL" ? 1 : 0;
   ShowStatusLine();  // the time figures, as the session's first refresh makes them
-  Say("caller: " + door.user_name);
+  Say("caller: " + platform::ShownHere(door.user_name, platform::TextKind::kCp437));
   Say("node: " + std::to_string(door.node_number));
   Say("time left: " + std::to_string(door.minutes_left) + " minutes");
   if (door.minutes_left < 2) Say("problem: less than 2 minutes left: the session would end at once");

@@ -201,7 +201,7 @@ const char* DispatchDropFile() {
 
 std::string SerialDeviceVariable() { return "HINGEWORK_COM" + std::to_string(door.com_port); }
 
-// What a descriptor that cannot carry the caller is, for the message.
+// What a descriptor is, and for one that cannot carry the caller why not.
 const char* WhatTheDescriptorIs(platform::DescriptorKind kind) {
   switch (kind) {
     case platform::DescriptorKind::kClosed: return "is not open";
@@ -209,7 +209,10 @@ const char* WhatTheDescriptorIs(platform::DescriptorKind kind) {
     case platform::DescriptorKind::kOtherDevice: return "is /dev/null or another device that is not a terminal";
     case platform::DescriptorKind::kTerminal: return "is a terminal";
     case platform::DescriptorKind::kSocket: return "is a socket";
-    case platform::DescriptorKind::kPipe: return "is a pipe";
+    case platform::DescriptorKind::kListeningSocket: return "is a listening socket, not a connection";
+    case platform::DescriptorKind::kUnconnectedSocket: return "is a socket that is not connected";
+    case platform::DescriptorKind::kDatagramSocket: return "is a datagram or packet socket, not a byte stream";
+    case platform::DescriptorKind::kPipe: return "is a pipe, which carries bytes one way only";
     case platform::DescriptorKind::kOther: break;
   }
   return "is not a socket, a terminal or a pipe";
@@ -245,7 +248,6 @@ void PlanDoor32Line(LinePlan& plan) {
       }
       plan.what = "descriptor " + std::to_string(handle) + ", " + WhatTheDescriptorIs(kind) + " (DOOR32.SYS 2/" +
                   std::to_string(handle) + ")";
-      if (!platform::IsLineKind(kind)) NotALine(plan, handle, WhatTheDescriptorIs(kind));
       break;
     case 1:  // a serial line: a terminal, whose carrier is DCD
       plan.what = "serial descriptor " + std::to_string(handle) + " (DOOR32.SYS 1/" + std::to_string(handle) + ")";
@@ -266,6 +268,16 @@ void PlanDoor32Line(LinePlan& plan) {
   // fd 0 of a pty may be open for reading only: what goes out goes to fd 1
   // of the same pty.
   if (handle == 0 && process.SameStartingDescriptor(0, 1)) settings.descriptor_out = 1;
+}
+
+// Whatever made it so, the one handle that becomes the line must carry the
+// caller both ways: on a pipe or a socket with no peer the first read or
+// write fails, and would pass for the caller hanging up.
+void RequireACaller(LinePlan& plan) {
+  const int handle = plan.settings.descriptor;
+  if (handle < 0 || !plan.problem.empty()) return;
+  const platform::DescriptorKind kind = platform::process().StartingDescriptor(handle);
+  if (!platform::CarriesACaller(kind)) NotALine(plan, handle, WhatTheDescriptorIs(kind));
 }
 
 [[noreturn]] void LineFails(const LinePlan& plan) {
@@ -291,7 +303,7 @@ void OpenLine() {
     WriteText("Fossil driver not initialized!", 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);
     DelaySeconds(5);
     TellFailure(platform::code::kDeviceUnavailable, site::kStartupTail, "standard input and output",
-                "line: /FD, but standard input and output are not a pty, a socket or a pipe");
+                "line: /FD, but standard input and output are not a pty, a connected socket or a pipe");
     EndSession("Y", exit_status::kLine);
   }
   line.ArmNotice();
@@ -330,6 +342,7 @@ LinePlan PlanLine() {
       plan.subject = variable;
     }
   }
+  RequireACaller(plan);
   return plan;
 }
 

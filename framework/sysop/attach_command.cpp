@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "framework/session/error_trap.h"
-#include "platform/cp437.h"
 #include "platform/linux/console_client.h"
+#include "platform/shown_text.h"
 #include "platform/terminal.h"
 
 namespace hingework {
@@ -18,26 +18,7 @@ namespace {
 using platform::FoundSession;
 using Standing = platform::FoundSession::Standing;
 
-// A door's text made safe for this terminal: no control byte passes, and a
-// caller's name (CP437, as the drop file has it) is shown as this terminal's
-// charset can; a path stays as the file system has it.
-enum class TextKind { kCp437, kFileName };
-
-std::string Shown(const std::string& text, TextKind kind, platform::Charset charset) {
-  std::string out;
-  for (char c : text) {
-    const auto byte = static_cast<uint8_t>(c);
-    const bool control = byte < 0x20 || byte == 0x7F;
-    if (!control && (byte < 0x80 || kind == TextKind::kFileName)) {
-      out += c;
-    } else if (byte >= 0x80 && charset == platform::Charset::kUtf8) {
-      platform::AppendCp437AsUtf8(out, byte);
-    } else {
-      out += '?';
-    }
-  }
-  return out;
-}
+using platform::TextKind;
 
 // Pads to `width` characters, counting a UTF-8 sequence as one.
 std::string Padded(const std::string& text, size_t width) {
@@ -52,7 +33,8 @@ class Report {
       : program_(std::move(program)), charset_(platform::CharsetOfCodeset(platform::LocalCodeset())) {}
 
   void Say(const std::string& text) const { std::fprintf(stderr, "%s: %s\n", program_.c_str(), text.c_str()); }
-  std::string Door(const std::string& text) const { return Shown(text, TextKind::kFileName, charset_); }
+  std::string Door(const std::string& text) const { return platform::ShownText(text, TextKind::kName, charset_); }
+  std::string Caller(const std::string& text) const { return platform::ShownText(text, TextKind::kCp437, charset_); }
 
   static void Heading(std::FILE* out) {
     std::fprintf(out, "%4s %4s %8s  %s %4s %7s  %s %s\n", "NODE", "INST", "PID", Padded("CALLER", 25).c_str(), "LEFT",
@@ -61,7 +43,7 @@ class Report {
   void Line(std::FILE* out, const FoundSession& s) const {
     const platform::attach::SessionSummary& m = s.summary;
     std::fprintf(out, "%4d %4d %8d  %s %4d %7d  %s %s%s\n", m.node, m.instance, s.peer.pid,
-                 Padded(Shown(m.caller, TextKind::kCp437, charset_), 25).c_str(), m.minutes_left, m.minutes_in_door,
+                 Padded(Caller(m.caller), 25).c_str(), m.minutes_left, m.minutes_in_door,
                  Padded(Door(m.line), 16).c_str(), Door(m.drop_file).c_str(), m.attached ? "  (attached)" : "");
   }
 

@@ -20,6 +20,9 @@ namespace {
 std::string KindOf(int fd) {
   switch (platform::process().StartingDescriptor(fd)) {
     case platform::DescriptorKind::kSocket: return "socket";
+    case platform::DescriptorKind::kListeningSocket: return "listening socket";
+    case platform::DescriptorKind::kUnconnectedSocket: return "unconnected socket";
+    case platform::DescriptorKind::kDatagramSocket: return "datagram socket";
     case platform::DescriptorKind::kTerminal: return "tty";
     case platform::DescriptorKind::kPipe: return "pipe";
     default: break;

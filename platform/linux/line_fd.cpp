@@ -14,6 +14,7 @@
 #include <cerrno>
 
 #include "platform/failure.h"
+#include "platform/linux/process_linux.h"
 #include "platform/signals.h"
 
 namespace platform {
@@ -86,14 +87,10 @@ void MakeRaw(termios& modes, TtyRole role, int flow) {
   modes.c_cc[VTIME] = 0;
 }
 
-// A BBS hands the caller over as a tty, a socket or a pipe; /dev/null, other
-// character devices and regular files mean there is no caller.
-bool IsLineDescriptor(int fd) {
-  struct stat info {};
-  if (fstat(fd, &info) != 0) return false;
-  if (S_ISSOCK(info.st_mode) || S_ISFIFO(info.st_mode)) return true;
-  return S_ISCHR(info.st_mode) && isatty(fd);
-}
+// A BBS hands the caller over as a tty, a connected socket or a pipe;
+// /dev/null, other character devices, regular files and sockets that carry
+// no byte stream from a peer mean there is no caller.
+bool IsLineDescriptor(int fd) { return IsLineKind(KindOfDescriptor(fd)); }
 
 bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
 
@@ -306,6 +303,7 @@ size_t FdLine::Write(std::string_view bytes, bool wait) {
     }
   }
   // What is left is dropped: the caller hung up or the door is to go.
+  if (done < bytes.size()) dropped_ = true;
   return bytes.size();
 }
 
@@ -323,12 +321,14 @@ void FdLine::WriteKept(bool wait) {
 }
 
 void FdLine::DropKept() {
+  if (Kept() > 0) dropped_ = true;
   kept_.clear();
   kept_head_ = 0;
   try_at_ = kKeepBatch;
 }
 
 void FdLine::Send(std::string_view bytes) {
+  dropped_ = !open_ || hung_up_;
   if (!open_) return;
   // A hang-up drops the rest; so does a signal to go while the caller takes
   // nothing. What is kept goes first.
@@ -347,6 +347,7 @@ void FdLine::Send(std::string_view bytes) {
 }
 
 void FdLine::SendAhead(std::string_view bytes) {
+  dropped_ = !open_ || hung_up_;
   if (!open_) return;
   if (!hung_up_) {
     kept_.append(bytes);

@@ -63,6 +63,11 @@ class FdLine : public Line {
   // open file as it (a second descriptor of the caller's pty).
   bool RunsOn(int fd) const;
 
+  // True when the last Send or SendAhead dropped bytes rather than send or
+  // keep them all: the caller hung up, or a signal to go came while the line
+  // took nothing.
+  bool DroppedLastSend() const { return dropped_; }
+
  protected:
   bool DoByteWaiting() override;
   bool DoReceive(uint8_t& byte) override;
@@ -101,6 +106,7 @@ class FdLine : public Line {
   DcdReader dcd_;
   bool open_ = false;
   bool hung_up_ = false;
+  bool dropped_ = false;
   // The device reports DCD (a serial tty); ptys and sockets do not.
   bool has_modem_lines_ = false;
   // Sockets are read and written without waiting call by call.

@@ -84,19 +84,6 @@ void SystemLine::FlushReceive() {
   ForwardNotice();
 }
 
-std::string SystemLine::ToCaller(std::string_view bytes) {
-  // The door's bytes meet the filters in the opposite order to the
-  // caller's: the one nearest the transport goes last.
-  std::string piece(bytes);
-  for (auto it = filters_.rbegin(); it != filters_.rend(); ++it) {
-    std::string out;
-    out.reserve(piece.size() + piece.size() / 8);
-    (*it)->ToCaller(piece, out);
-    piece.swap(out);
-  }
-  return piece;
-}
-
 void SystemLine::Send(std::string_view bytes) { PassToCaller(&Line::Send, bytes); }
 
 int SystemLine::PollFd() const { return IsOpen() ? transport_->PollFd() : -1; }
@@ -109,7 +96,10 @@ void SystemLine::PassToCaller(void (Line::*send)(std::string_view), std::string_
   if (filters_.empty()) {
     (transport_.get()->*send)(bytes);
   } else {
-    (transport_.get()->*send)(ToCaller(bytes));
+    SendThroughFilters(bytes, filters_, [this, send](std::string_view converted) {
+      (transport_.get()->*send)(converted);
+      return !transport_->DroppedLastSend();
+    });
   }
   ForwardNotice();
 }

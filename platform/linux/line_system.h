@@ -56,9 +56,8 @@ class SystemLine : public Line {
  private:
   // A hang-up the transport saw becomes this line's notice (if armed and on).
   void ForwardNotice();
-  // What the door sends, through the filters.
-  std::string ToCaller(std::string_view bytes);
-  // Send or SendAhead of the transport, through the filters.
+  // Send or SendAhead of the transport, through the filters: converted no
+  // further than the transport takes it.
   void PassToCaller(void (Line::*send)(std::string_view), std::string_view bytes);
 
   int inherited_in_fd_;

@@ -4,6 +4,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,8 +71,32 @@ struct StartingDescriptor {
 std::map<int, StartingDescriptor> starting_descriptors;
 bool noted = false;
 
+// A TCP connection the peer reset is no longer connected either, but it
+// was: a caller who hung up before the door started, not a set-up mistake.
+bool HadAPeer(int fd) {
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  return getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 && size >= sizeof info && info.tcpi_segs_in > 0;
+}
+
+DescriptorKind SocketKind(int fd) {
+  int type = 0;
+  socklen_t size = sizeof type;
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0) return DescriptorKind::kOther;
+  if (type != SOCK_STREAM) return DescriptorKind::kDatagramSocket;
+  int listening = 0;
+  size = sizeof listening;
+  if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening != 0)
+    return DescriptorKind::kListeningSocket;
+  sockaddr_storage peer{};
+  socklen_t peer_size = sizeof peer;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_size) == 0 || errno != ENOTCONN || HadAPeer(fd))
+    return DescriptorKind::kSocket;
+  return DescriptorKind::kUnconnectedSocket;
+}
+
 DescriptorKind KindOf(int fd, const struct stat& st) {
-  if (S_ISSOCK(st.st_mode)) return DescriptorKind::kSocket;
+  if (S_ISSOCK(st.st_mode)) return SocketKind(fd);
   if (S_ISFIFO(st.st_mode)) return DescriptorKind::kPipe;
   if (S_ISREG(st.st_mode)) return DescriptorKind::kRegularFile;
   if (S_ISCHR(st.st_mode)) return isatty(fd) ? DescriptorKind::kTerminal : DescriptorKind::kOtherDevice;
@@ -84,6 +111,11 @@ void Note(int fd) {
 }
 
 }  // namespace
+
+DescriptorKind KindOfDescriptor(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 ? KindOf(fd, st) : DescriptorKind::kClosed;
+}
 
 void NoteStartingDescriptors() {
   noted = true;

@@ -17,6 +17,9 @@ class Terminal;
 // did not hand over cannot be taken for the one the door opened next.
 void NoteStartingDescriptors();
 
+// What a descriptor is now: the same test as at the start.
+DescriptorKind KindOfDescriptor(int fd);
+
 class SystemProcess : public Process {
  public:
   // `terminal` is the sysop's terminal (null for none), `terminal_out_fd` the

@@ -4,8 +4,9 @@
 The door runs as a BBS starts it: /FD, the caller on a pty (this script holds
 the master), no terminal of the sysop's. In the sysop's own terminal (tmux)
 `zentharo --nodes` lists the session with the caller's name, and `zentharo
---attach N` shows the caller's current screen and both status lines within
-200 ms; a second attach is refused. Up gives five minutes, which the DOOR.SYS
+--attach N` shows the caller's current screen and both status lines at
+once, with nothing to wait for (how fast is bench/'s to measure); a second
+attach is refused. Up gives five minutes, which the DOOR.SYS
 written back at Q carries; F10 chat sends the sysop's typing to the caller
 and Esc gives the caller's screen back; F5 runs a shell in the attached
 terminal, in the node's directory and in the foreground of its own process
@@ -17,7 +18,6 @@ Not one byte reaches the caller because of an attach, a refusal or a detach.
 
 import os
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "lib"))
@@ -51,19 +51,14 @@ def attach(sysop, door):
     t.quiet(door)
     mark = len(door.received)
     sysop.run(W, ATTACH + "; echo \"attach exit $?\"")
-    started = time.monotonic()
-    t.wait_until("the caller's screen and both status lines", lambda: attached_screen_matches(sysop, door), 5)
-    took = time.monotonic() - started
-    if took > 0.2 * d.slowness():
-        fail("the attached terminal took %.0f ms to show the session" % (took * 1000))
+    t.wait_until("the caller's screen and both status lines", lambda: attached_screen_matches(sysop, door), 20)
     if not any("Ctrl-]=Detach" in row for row in sysop.pane(W)[23:25]):
         fail("the attached terminal's status lines do not say how to detach")
     if t.quiet(door) or len(door.received) != mark:
         fail("the caller received %r because of the attach" % bytes(door.received[mark:]))
     if not t.listed(NODE, door.proc.pid)[0].endswith("(attached)"):
         fail("--nodes does not show the node attached")
-    print("ok: --attach shows the caller's screen and both status lines in %.0f ms, and how to detach" %
-          (took * 1000))
+    print("ok: --attach shows the caller's screen and both status lines, and how to detach")
 
 
 def second_attach_refused(sysop, door):

@@ -23,6 +23,8 @@ QUOTED = [
 # Above the platform only the C++ library: the system is the platform's.
 NO_SYSTEM_HEADERS = ("framework/", "app/", "include/hingework/")
 SCANNED = ("include", "platform", "framework", "app", "examples", "tests", "fuzz", "bench")
+# How a compiler says an include was not found: GCC, then clang.
+MISSING_HEADER = ("No such file", "file not found")
 
 
 def probes(build, pairs):
@@ -35,7 +37,7 @@ def probes(build, pairs):
         if upward:
             if run.returncode == 0:
                 failures.append("%s: including %s built" % (name, header))
-            elif header not in run.stdout or "No such file" not in run.stdout:
+            elif header not in run.stdout or not any(words in run.stdout for words in MISSING_HEADER):
                 failures.append("%s: failed, but not for want of %s:\n%s" % (name, header, run.stdout[-2000:]))
         elif run.returncode != 0:
             failures.append("%s: including %s did not build:\n%s" % (name, header, run.stdout[-2000:]))

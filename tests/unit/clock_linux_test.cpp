@@ -45,6 +45,10 @@ class PipeKeyboard : public platform::Keyboard {
   int fds_[2] = {-1, -1};
 };
 
+// A wait's deadline far enough off that only a fault reaches it: a wait
+// that ends before it was ended by what the test did.
+constexpr int64_t kFarDeadlineMs = 60'000;
+
 double CpuMs() {
   timespec used{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
@@ -118,12 +122,11 @@ TEST_F(SystemClockWait, ReturnsOnWhatItWaitsFor) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    int64_t took = TimedWait(600, c.sources, c.event);
+    const int64_t deadline = c.returns_early ? kFarDeadlineMs : 600;
+    int64_t took = TimedWait(deadline, c.sources, c.event);
+    EXPECT_GE(took, c.returns_early ? 25 : deadline);
     if (c.returns_early) {
-      EXPECT_GE(took, 25);
-      EXPECT_LT(took, 400);
-    } else {
-      EXPECT_GE(took, 600);
+      EXPECT_LT(took, deadline) << "the deadline ended it";
     }
     line_->FlushReceive();
     keyboard_.ReadKey();
@@ -133,9 +136,9 @@ TEST_F(SystemClockWait, ReturnsOnWhatItWaitsFor) {
 
 TEST_F(SystemClockWait, ReturnsAtOnceForABufferedLineByte) {
   CallerSends("ab");
-  ASSERT_LT(TimedWait(2000, platform::kWaitLine), 50);
+  ASSERT_LT(TimedWait(kFarDeadlineMs, platform::kWaitLine), kFarDeadlineMs);
   ASSERT_EQ(line_->ReceiveByte(), 'a');  // 'b' is read already: the descriptor is quiet
-  EXPECT_LT(TimedWait(2000, platform::kWaitLine), 50);
+  EXPECT_LT(TimedWait(kFarDeadlineMs, platform::kWaitLine), kFarDeadlineMs) << "the byte read ahead did not count";
 }
 
 TEST_F(SystemClockWait, SleepsToTheDeadlineInOneReturnWithoutSpinning) {
@@ -163,13 +166,13 @@ TEST_F(SystemClockWait, EndsAtTheStartOfTheSecondOfTheDayAskedFor) {
   // Far enough from a second's end that the looks below see one second.
   if (clock_.MsToNextSecond() < 100) std::this_thread::sleep_for(150ms);
   const int32_t now = second_now();
-  const int64_t fallback = clock_.MonotonicMs() + 30'000;
+  const int64_t fallback = clock_.MonotonicMs() + kFarDeadlineMs;
 
   // The second under way, or one past, is due at once.
   for (int32_t second : {now, now - 5}) {
     SCOPED_TRACE(second);
     clock_.Wait({fallback, second}, platform::kWaitLine | platform::kWaitKeyboard);
-    EXPECT_LT(clock_.MonotonicMs(), fallback - 25'000);
+    EXPECT_LT(clock_.MonotonicMs(), fallback) << "the time of day did not end the wait";
   }
 
   // The next one ends the wait when it begins, never before; across

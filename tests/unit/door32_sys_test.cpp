@@ -110,6 +110,7 @@ TEST_F(Door32Sys, TheLineIsWhatIsReallyThere) {
     int descriptor;  // else this one
     int out;         // written to
     bool serial;
+    const char* says = "";  // on standard error, for a failure
   } cases[] = {
       {"a stdio door: 0/-1 with /FD", "0", "-1", "door.cfg /FD", DescriptorKind::kTerminal, closed, -1, true, -1, -1,
        false},
@@ -121,8 +122,19 @@ TEST_F(Door32Sys, TheLineIsWhatIsReallyThere) {
        0, 1, false},
       {"2/-1 falls back to fd 0 and 1", "2", "-1", "door.cfg", DescriptorKind::kTerminal, closed, -1, true, -1, -1,
        false},
-      {"a pipe handle", "2", "7", "door.cfg", DescriptorKind::kOtherDevice, DescriptorKind::kPipe, -1, false, 7, 7,
-       false},
+      {"a pipe handle", "2", "7", "door.cfg", DescriptorKind::kOtherDevice, DescriptorKind::kPipe, 5, false, -1, -1,
+       false, "is a pipe"},
+      {"a listening socket", "2", "5", "door.cfg", DescriptorKind::kOtherDevice, DescriptorKind::kListeningSocket, 5,
+       false, -1, -1, false, "is a listening socket"},
+      {"a socket never connected", "2", "5", "door.cfg", DescriptorKind::kOtherDevice,
+       DescriptorKind::kUnconnectedSocket, 5, false, -1, -1, false, "is a socket that is not connected"},
+      {"a datagram socket", "2", "5", "door.cfg", DescriptorKind::kOtherDevice, DescriptorKind::kDatagramSocket, 5,
+       false, -1, -1, false, "is a datagram"},
+      {"2/0 with a listening socket on fd 0", "2", "0", "door.cfg", DescriptorKind::kTerminal,
+       DescriptorKind::kListeningSocket, 5, false, -1, -1, false, "handle 0, which is a listening socket"},
+      {"2/-1 with pipes on fd 0 and 1", "2", "-1", "door.cfg", DescriptorKind::kPipe, closed, -1, true, -1, -1, false},
+      {"2/-1 with a datagram socket on fd 0 and 1", "2", "-1", "door.cfg", DescriptorKind::kDatagramSocket, closed, 5,
+       false, -1, -1, false},
       {"a serial tty handle", "1", "6", "door.cfg", DescriptorKind::kOtherDevice, DescriptorKind::kTerminal, -1, false,
        6, 6, true},
       {"a handle that is not open", "2", "5", "door.cfg", DescriptorKind::kOtherDevice, closed, 5, false, -1, -1,
@@ -157,6 +169,7 @@ TEST_F(Door32Sys, TheLineIsWhatIsReallyThere) {
       const std::string& told = world.process.diagnostics[0];
       EXPECT_TRUE(told.find("handle " + c.handle) != std::string::npos || told.find("line type") != std::string::npos)
           << told;
+      EXPECT_NE(told.find(c.says), std::string::npos) << told;
       EXPECT_NE(dir.Read("HINGWK.ERR").find("in Line 21 "), std::string::npos);
       continue;
     }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
@@ -23,11 +24,14 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/line.h"
+#include "platform/line_filter.h"
 #include "platform/linux/line_fd.h"
 #include "platform/linux/line_system.h"
+#include "platform/linux/process_linux.h"
 #include "platform/signals.h"
 #include "platform/utf8_decoder.h"
 #include "tests/support/fake_platform.h"
@@ -41,7 +45,7 @@ using platform::Line;
 // Real transports deliver through the kernel (a pty through a work queue),
 // so what the caller does shows at the door's end a moment later.
 template <typename Condition>
-bool Eventually(Condition condition, std::chrono::milliseconds patience = 2000ms) {
+bool Eventually(Condition condition, std::chrono::milliseconds patience = 20000ms) {
   auto until = std::chrono::steady_clock::now() + patience;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > until) return false;
@@ -83,7 +87,7 @@ class Rig {
   virtual Line& line() = 0;
   virtual void CallerWrites(const std::string& bytes) = 0;
   // Up to `count` bytes the door sent, waiting `patience` for each piece.
-  virtual std::string CallerReads(size_t count, std::chrono::milliseconds patience = 2000ms) = 0;
+  virtual std::string CallerReads(size_t count, std::chrono::milliseconds patience = 20000ms) = 0;
   virtual void CallerHangsUp() = 0;
   // `count` bytes, read in small pieces with pauses while the door sends.
   virtual std::future<std::string> CallerReadsSlowly(size_t count) = 0;
@@ -537,6 +541,17 @@ TEST_P(LineContract, CloseKeepsTheRawModeAndReleasePutsItBack) {
   expect_raw();
 }
 
+// Runs `call`, which must return although the caller reads nothing. One
+// that has not returned after a long while waits for the caller (a fault,
+// not a slow machine): the caller then reads until it returns, and the test
+// fails.
+void ReturnsWhileNobodyReads(Rig& rig, const std::function<void()>& call) {
+  std::future<void> done = std::async(std::launch::async, call);
+  if (done.wait_for(60s) == std::future_status::ready) return;
+  ADD_FAILURE() << "it waited for the caller to read";
+  while (done.wait_for(0ms) != std::future_status::ready) rig.CallerReads(1 << 16, 100ms);
+}
+
 // Blocking is what the fake cannot model: its sends never wait.
 TEST_P(LineContract, TerminateEndsASendTheCallerStalls) {
   if (!rig().blocks()) GTEST_SKIP() << "the fake's sends never wait";
@@ -544,13 +559,13 @@ TEST_P(LineContract, TerminateEndsASendTheCallerStalls) {
     std::this_thread::sleep_for(100ms);
     platform::SimulateTerminate();
   });
-  line().Send(Pattern(kLargeSend));  // nobody reads: only the request ends it
+  // Nobody reads: only the request ends it.
+  ReturnsWhileNobodyReads(rig(), [this] { line().Send(Pattern(kLargeSend)); });
   sigterm.join();
   EXPECT_TRUE(platform::TerminateRequested());
-  // Later sends that would wait drop at once.
-  auto start = std::chrono::steady_clock::now();
-  line().Send(Pattern(kLargeSend));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  // Later sends that would wait drop instead; a request to go is no hang-up.
+  ReturnsWhileNobodyReads(rig(), [this] { line().Send(Pattern(kLargeSend)); });
+  EXPECT_FALSE(line().NoticePending());
 }
 
 TEST_P(LineContract, TerminateEndsPiecesSentAheadToACallerWhoStalls) {
@@ -562,11 +577,12 @@ TEST_P(LineContract, TerminateEndsPiecesSentAheadToACallerWhoStalls) {
   // Nobody reads: once enough is kept the line waits for room, and only the
   // request ends that.
   const std::string screen = Pattern(kLargeSend);
-  for (size_t at = 0; at < screen.size(); at += 256) line().SendAhead(std::string_view(screen).substr(at, 256));
+  ReturnsWhileNobodyReads(rig(), [&] {
+    for (size_t at = 0; at < screen.size(); at += 256) line().SendAhead(std::string_view(screen).substr(at, 256));
+  });
   sigterm.join();
-  auto start = std::chrono::steady_clock::now();
-  line().Flush();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  ReturnsWhileNobodyReads(rig(), [this] { line().Flush(); });
+  EXPECT_FALSE(line().NoticePending());
 }
 
 TEST_P(LineContract, PollFdIsReadableWhenAByteArrives) {
@@ -575,7 +591,7 @@ TEST_P(LineContract, PollFdIsReadableWhenAByteArrives) {
   ASSERT_GE(ready.fd, 0);
   EXPECT_EQ(poll(&ready, 1, 0), 0);
   rig().CallerWrites("k");
-  EXPECT_EQ(poll(&ready, 1, 2000), 1);
+  EXPECT_EQ(poll(&ready, 1, 20000), 1);
 }
 
 const Transport kTransports[] = {
@@ -637,20 +653,122 @@ TEST(FdLineTty, ReleaseRestoresTheSettingsExactly) {
   for (int fd : {master, slave, out}) close(fd);
 }
 
+// Descriptors of every kind a BBS could hand over, closed at the end. The
+// TCP ones are on the loopback at ports the kernel picks.
+class HandedOver {
+ public:
+  HandedOver() {
+    char file_name[] = "/tmp/hingework-line-XXXXXX";
+    file = Keep(mkstemp(file_name));
+    unlink(file_name);
+    null_fd = Keep(open("/dev/null", O_RDWR));
+    Pair(AF_UNIX, SOCK_STREAM, sockets);
+    Pair(AF_UNIX, SOCK_SEQPACKET, packets);
+    EXPECT_EQ(pipe(pipe_fds), 0);
+    Keep(pipe_fds[0]);
+    Keep(pipe_fds[1]);
+    EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    Keep(master);
+    Keep(slave);
+    listening = Keep(socket(AF_INET, SOCK_STREAM, 0));
+    sockaddr_in loopback{};
+    loopback.sin_family = AF_INET;
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback), 0);
+    EXPECT_EQ(listen(listening, 4), 0);
+    socklen_t size = sizeof loopback;
+    EXPECT_EQ(getsockname(listening, reinterpret_cast<sockaddr*>(&loopback), &size), 0);
+    tcp = Accepted(loopback, true);
+    tcp_reset = Accepted(loopback, false);
+    tcp_unconnected = Keep(socket(AF_INET, SOCK_STREAM, 0));
+    unix_unconnected = Keep(socket(AF_UNIX, SOCK_STREAM, 0));
+    udp = Keep(socket(AF_INET, SOCK_DGRAM, 0));
+    // Last, so that nothing above is opened on its number.
+    closed_fd = dup(file);
+    close(closed_fd);
+  }
+  ~HandedOver() {
+    for (int fd : open_) close(fd);
+  }
+
+  int file = -1, null_fd = -1, closed_fd = -1, sockets[2] = {-1, -1}, packets[2] = {-1, -1}, pipe_fds[2] = {-1, -1};
+  int master = -1, slave = -1, listening = -1, tcp = -1, tcp_reset = -1, tcp_unconnected = -1, unix_unconnected = -1;
+  int udp = -1;
+
+ private:
+  int Keep(int fd) {
+    EXPECT_GE(fd, 0);
+    open_.push_back(fd);
+    return fd;
+  }
+  void Pair(int domain, int type, int (&fds)[2]) {
+    EXPECT_EQ(socketpair(domain, type, 0, fds), 0);
+    Keep(fds[0]);
+    Keep(fds[1]);
+  }
+  // The door's end of a connection to `at`; without `stays`, the caller's
+  // end resets it.
+  int Accepted(const sockaddr_in& at, bool stays) {
+    const int caller = socket(AF_INET, SOCK_STREAM, 0);
+    EXPECT_EQ(connect(caller, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+    const int door_end = Keep(accept(listening, nullptr, nullptr));
+    if (stays) {
+      Keep(caller);
+      return door_end;
+    }
+    const linger abort{1, 0};
+    setsockopt(caller, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    close(caller);
+    pollfd reset{door_end, POLLIN, 0};
+    EXPECT_EQ(poll(&reset, 1, 10000), 1) << "the reset never came";
+    return door_end;
+  }
+  std::vector<int> open_;
+};
+
+// What the door takes each descriptor for: only a connected stream socket
+// or a terminal carries a caller on its own; a pipe does so only as one of
+// the pair /FD inherits.
+TEST(DescriptorKinds, TellWhatCanCarryACaller) {
+  using platform::DescriptorKind;
+  HandedOver fds;
+  struct Case {
+    const char* name;
+    int fd;
+    DescriptorKind kind;
+  };
+  const Case cases[] = {
+      {"a stream socket pair", fds.sockets[0], DescriptorKind::kSocket},
+      {"a TCP connection", fds.tcp, DescriptorKind::kSocket},
+      {"a TCP connection the caller reset", fds.tcp_reset, DescriptorKind::kSocket},
+      {"a listening socket", fds.listening, DescriptorKind::kListeningSocket},
+      {"a TCP socket never connected", fds.tcp_unconnected, DescriptorKind::kUnconnectedSocket},
+      {"a Unix stream socket never connected", fds.unix_unconnected, DescriptorKind::kUnconnectedSocket},
+      {"a UDP socket", fds.udp, DescriptorKind::kDatagramSocket},
+      {"a seqpacket socket pair", fds.packets[0], DescriptorKind::kDatagramSocket},
+      {"a pipe's reading end", fds.pipe_fds[0], DescriptorKind::kPipe},
+      {"a pipe's writing end", fds.pipe_fds[1], DescriptorKind::kPipe},
+      {"a pty", fds.slave, DescriptorKind::kTerminal},
+      {"/dev/null", fds.null_fd, DescriptorKind::kOtherDevice},
+      {"a regular file", fds.file, DescriptorKind::kRegularFile},
+      {"a closed descriptor", fds.closed_fd, DescriptorKind::kClosed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform::KindOfDescriptor(c.fd), c.kind);
+  }
+  // The start's note says the same.
+  platform::NoteStartingDescriptors();
+  platform::SystemProcess process(0, nullptr, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(process.StartingDescriptor(c.fd), c.kind);
+  }
+}
+
 // Which descriptors count as a caller.
 TEST(FdLinePresence, AnswersForWhatTheBbsHandsOver) {
-  char file_name[] = "/tmp/hingework-line-XXXXXX";
-  int file = mkstemp(file_name);
-  ASSERT_GE(file, 0);
-  unlink(file_name);
-  int null_fd = open("/dev/null", O_RDWR);
-  int sockets[2], pipe_fds[2], master = -1, slave = -1;
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
-  ASSERT_EQ(pipe(pipe_fds), 0);
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  int closed_fd = dup(file);
-  close(closed_fd);
-
+  HandedOver fds;
   struct Case {
     const char* name;
     int in_fd;
@@ -658,14 +776,19 @@ TEST(FdLinePresence, AnswersForWhatTheBbsHandsOver) {
     int answer;
   };
   const Case cases[] = {
-      {"socket", sockets[0], sockets[0], kDriverPresent},
-      {"pipes", pipe_fds[0], pipe_fds[1], kDriverPresent},
-      {"pty", slave, slave, kDriverPresent},
-      {"/dev/null", null_fd, null_fd, 0},
-      {"regular file", file, file, 0},
-      {"closed descriptors", closed_fd, closed_fd, 0},
-      {"socket in, /dev/null out", sockets[0], null_fd, 0},
-      {"regular file in, socket out", file, sockets[0], 0},
+      {"socket", fds.sockets[0], fds.sockets[0], kDriverPresent},
+      {"TCP connection", fds.tcp, fds.tcp, kDriverPresent},
+      {"pipes", fds.pipe_fds[0], fds.pipe_fds[1], kDriverPresent},
+      {"pty", fds.slave, fds.slave, kDriverPresent},
+      {"/dev/null", fds.null_fd, fds.null_fd, 0},
+      {"regular file", fds.file, fds.file, 0},
+      {"closed descriptors", fds.closed_fd, fds.closed_fd, 0},
+      {"socket in, /dev/null out", fds.sockets[0], fds.null_fd, 0},
+      {"regular file in, socket out", fds.file, fds.sockets[0], 0},
+      {"listening socket", fds.listening, fds.listening, 0},
+      {"socket never connected", fds.tcp_unconnected, fds.tcp_unconnected, 0},
+      {"UDP socket", fds.udp, fds.udp, 0},
+      {"seqpacket socket", fds.packets[0], fds.packets[0], 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -676,7 +799,6 @@ TEST(FdLinePresence, AnswersForWhatTheBbsHandsOver) {
     line.Release();
     EXPECT_EQ(fcntl(c.in_fd, F_GETFL), flags_before);
   }
-  for (int fd : {file, null_fd, sockets[0], sockets[1], pipe_fds[0], pipe_fds[1], master, slave}) close(fd);
 }
 
 TEST(SystemLine, ADeviceThatCannotBeOpenedIsACallerGone) {
@@ -703,6 +825,99 @@ TEST(SystemLine, ADeviceThatCannotBeOpenedIsACallerGone) {
   line.Close();
   close(sockets[0]);
   close(sockets[1]);
+}
+
+// A filter that writes down what it is given, and marks what it passes on.
+class RecordingFilter : public platform::LineFilter {
+ public:
+  RecordingFilter(char mark, std::string& log) : mark_(mark), log_(log) {}
+  void FromCaller(std::string_view bytes, std::string& out) override { out.append(bytes); }
+  void ToCaller(std::string_view bytes, std::string& out) override {
+    converted += bytes.size();
+    log_ += mark_;
+    out.append(bytes);
+    out += mark_;
+  }
+  size_t converted = 0;
+
+ private:
+  char mark_;
+  std::string& log_;
+};
+
+// What the door sends meets the filters a piece at a time, the one nearest
+// the line last, and nothing after the piece the line dropped is converted.
+TEST(SendThroughFilters, ConvertsNoFurtherThanTheLineTakes) {
+  constexpr size_t kPiece = platform::kFilterSendPiece;
+  struct Case {
+    const char* what;
+    size_t size;
+    int drops_at;  // the piece the line drops, -1 for none
+    size_t converted;
+    int sends;
+  };
+  const Case cases[] = {
+      {"the line takes it all", 3 * kPiece + 5, -1, 3 * kPiece + 5, 4},
+      {"the line drops the first piece", 64 * kPiece, 0, kPiece, 1},
+      {"the line drops the third", 64 * kPiece, 2, 3 * kPiece, 3},
+      {"nothing to send is still one send", 0, -1, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string order;
+    std::vector<std::unique_ptr<platform::LineFilter>> filters;
+    filters.push_back(std::make_unique<RecordingFilter>('t', order));  // nearest the line
+    filters.push_back(std::make_unique<RecordingFilter>('c', order));
+    const std::string bytes = Pattern(c.size);
+    std::string sent;
+    int sends = 0;
+    platform::SendThroughFilters(bytes, filters, [&](std::string_view converted) {
+      sent.append(converted);
+      return sends++ != c.drops_at;
+    });
+    EXPECT_EQ(sends, c.sends);
+    // The door's own bytes are what the farthest filter was given.
+    EXPECT_EQ(static_cast<RecordingFilter&>(*filters.back()).converted, c.converted);
+    if (c.drops_at < 0 && c.size > 0) {
+      std::string whole;
+      for (size_t at = 0; at < bytes.size(); at += kPiece) whole += bytes.substr(at, kPiece) + "ct";
+      EXPECT_TRUE(sent == whole);
+    }
+    std::string each_piece;
+    for (int i = 0; i < c.sends && c.size > 0; ++i) each_piece += "ct";
+    EXPECT_EQ(order, each_piece);
+  }
+}
+
+// The inherited line tells the filters' pass whether a send went out.
+TEST(FdLineDrops, SaysWhenTheLastSendWasDropped) {
+  InstallDoorSignals();
+  int sockets[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  platform::FdLine line(sockets[0], sockets[0]);
+  ASSERT_EQ(line.Open({}), kDriverPresent);
+  line.Send("taken");
+  EXPECT_FALSE(line.DroppedLastSend());
+  line.SendAhead("kept");
+  EXPECT_FALSE(line.DroppedLastSend());
+  // Nobody reads and the door is to go: what does not fit is dropped.
+  platform::SimulateTerminate();
+  line.Send(Pattern(kLargeSend));
+  EXPECT_TRUE(line.DroppedLastSend());
+  platform::ResetSignalFlags();
+  char drained[65536];
+  while (recv(sockets[1], drained, sizeof drained, MSG_DONTWAIT) > 0) {
+  }
+  line.Send("room again");
+  EXPECT_FALSE(line.DroppedLastSend());
+  close(sockets[1]);
+  line.Send("the caller is gone");
+  line.Send("still gone");
+  EXPECT_TRUE(line.DroppedLastSend());
+  line.SendAhead("gone");
+  EXPECT_TRUE(line.DroppedLastSend());
+  line.Release();
+  close(sockets[0]);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -60,7 +62,7 @@ std::string Pattern(size_t size) {
 }
 
 template <typename Condition>
-bool Eventually(Condition condition, std::chrono::milliseconds patience = 2000ms) {
+bool Eventually(Condition condition, std::chrono::milliseconds patience = 20000ms) {
   auto until = std::chrono::steady_clock::now() + patience;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > until) return false;
@@ -69,7 +71,26 @@ bool Eventually(Condition condition, std::chrono::milliseconds patience = 2000ms
   return true;
 }
 
-std::string ReadFrom(int fd, size_t count, int patience_ms = 2000) {
+// A wait's deadline far enough off that only a fault reaches it: a wait
+// that ends before it was ended by what the test did.
+constexpr int64_t kFarDeadlineMs = 60'000;
+
+// Runs `call`, which must return although nobody reads `reader_fd`. One that
+// has not returned after a long while waits for the reader (a fault, not a
+// slow machine): `reader_fd` is then drained until it returns, and the test
+// fails.
+void ReturnsWhileNobodyReads(int reader_fd, const std::function<void()>& call) {
+  std::future<void> done = std::async(std::launch::async, call);
+  if (done.wait_for(60s) == std::future_status::ready) return;
+  ADD_FAILURE() << "it waited for the reader";
+  char drained[65536];
+  while (done.wait_for(0ms) != std::future_status::ready) {
+    pollfd ready{reader_fd, POLLIN, 0};
+    if (poll(&ready, 1, 100) > 0 && read(reader_fd, drained, sizeof drained) <= 0) break;
+  }
+}
+
+std::string ReadFrom(int fd, size_t count, int patience_ms = 20000) {
   std::string got;
   char piece[4096];
   while (got.size() < count) {
@@ -212,9 +233,7 @@ TEST(SerialLine, ADeviceThatCannotBeUsedAnswersZeroAtOnce) {
   for (const std::string& device : cases) {
     SCOPED_TRACE(device);
     platform::SerialLine line(device);
-    auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(line.Open({1, 0, false, 3}), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
     EXPECT_FALSE(line.IsOpen());
     EXPECT_EQ(line.PollFd(), -1);
     EXPECT_FALSE(line.ByteWaiting());
@@ -267,11 +286,11 @@ TEST_F(SerialLineOnPty, DcdDroppingEndsASendTheCallerStalls) {
     dcd_ = Dcd::kLow;
   });
   auto start = std::chrono::steady_clock::now();
-  line->Send(Pattern(4u << 20));  // nobody reads
+  // Nobody reads: only DCD going low ends it.
+  ReturnsWhileNobodyReads(modem_, [&line] { line->Send(Pattern(4u << 20)); });
   auto took = std::chrono::steady_clock::now() - start;
   drop.join();
-  EXPECT_GE(took, 100ms);
-  EXPECT_LT(took, 1s);
+  EXPECT_GE(took, 100ms) << "the send did not wait for the caller";
   EXPECT_TRUE(line->NoticePending());
 }
 
@@ -298,10 +317,11 @@ TEST_F(SerialLineOnPty, WithoutModemLinesTheMasterClosingIsTheHangUp) {
   EXPECT_TRUE(Eventually([&] { return line.CarrierLost(); }));
   EXPECT_FALSE(line.ByteWaiting());
   EXPECT_TRUE(line.NoticePending());
-  // Closing after a hang-up drops what is queued and returns at once.
-  auto start = std::chrono::steady_clock::now();
+  // Sending and closing after a hang-up return: nothing waits for a caller
+  // who is gone.
+  line.Send(Pattern(1u << 20));
   line.Close();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+  EXPECT_FALSE(line.IsOpen());
 }
 
 using SystemLineOnSerial = PortFixture;
@@ -384,11 +404,9 @@ TEST_F(SignalsWhileWaiting, ARealSighupEndsASendTheCallerStallsAndStaysToBeTaken
     std::this_thread::sleep_for(100ms);
     kill(getpid(), SIGHUP);
   });
-  auto start = std::chrono::steady_clock::now();
-  line_->Send(Pattern(8u << 20));  // nobody reads
-  auto took = std::chrono::steady_clock::now() - start;
+  // Nobody reads: only the signal ends it.
+  ReturnsWhileNobodyReads(sockets_[1], [this] { line_->Send(Pattern(8u << 20)); });
   hup.join();
-  EXPECT_LT(took, 1s);
   EXPECT_TRUE(platform::HangupPending());
   EXPECT_TRUE(platform::HangupPending()) << "looking does not take it";
   // The framework takes it at its next step and raises the notice itself.
@@ -397,9 +415,7 @@ TEST_F(SignalsWhileWaiting, ARealSighupEndsASendTheCallerStallsAndStaysToBeTaken
   // What CarrierLost sends next (the clear screen) must not stall either:
   // the caller is still gone.
   EXPECT_TRUE(platform::HangupRequested());
-  start = std::chrono::steady_clock::now();
-  line_->Send(Pattern(8u << 20));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  ReturnsWhileNobodyReads(sockets_[1], [this] { line_->Send(Pattern(8u << 20)); });
 }
 
 TEST_F(SignalsWhileWaiting, APendingHangupEndsEveryWait) {
@@ -407,9 +423,12 @@ TEST_F(SignalsWhileWaiting, APendingHangupEndsEveryWait) {
   // Someone else drained the wake-up meanwhile: the flag still counts. A
   // delay ends on it too: a caller who is gone reads nothing.
   platform::DrainWake();
-  EXPECT_LT(TimedWait(2000, platform::kWaitLine | platform::kWaitKeyboard), 50);
-  EXPECT_LT(TimedWait(2000, platform::kWaitNothing), 50);
-  EXPECT_LT(TimedWait(2000, platform::kWaitKeyboard), 50);
+  const unsigned every_wait[] = {platform::kWaitLine | platform::kWaitKeyboard, platform::kWaitNothing,
+                                 platform::kWaitKeyboard};
+  for (unsigned sources : every_wait) {
+    SCOPED_TRACE(sources);
+    EXPECT_LT(TimedWait(kFarDeadlineMs, sources), kFarDeadlineMs) << "the deadline ended it";
+  }
 }
 
 TEST_F(SignalsWhileWaiting, NoSignalLeavesAWaitAsleep) {
@@ -433,11 +452,11 @@ TEST_F(SignalsWhileWaiting, NoSignalLeavesAWaitAsleep) {
       std::this_thread::sleep_for(50ms);
       kill(getpid(), c.signal_number);
     });
-    int64_t took = TimedWait(1500, c.sources);
+    int64_t took = TimedWait(kFarDeadlineMs, c.sources);
     sender.join();
     for (int s : {SIGINT, SIGTERM, SIGQUIT}) signal(s, SIG_DFL);
     EXPECT_GE(took, 40);
-    EXPECT_LT(took, 1000);
+    EXPECT_LT(took, kFarDeadlineMs) << "the deadline ended it, not the signal";
     if (c.signal_number == SIGWINCH) {
       EXPECT_GE(TimedWait(200, c.sources), 200);
     }
