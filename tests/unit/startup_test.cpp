@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "framework/session/door_state.h"
 #include "framework/session/error_trap.h"
@@ -233,6 +234,24 @@ TEST_F(Startup, UserinfoIsReadOverTheDoorSysBesideIt) {
   EXPECT_EQ(door.user_name, "ALIAS NAME");
   EXPECT_EQ(door.baud_rate, "19200");
   EXPECT_EQ(door.node_number, 1);  // from DOOR.SYS
+}
+
+// A drop file that is a link another user made (in a node directory others
+// may write to) is refused before anything is read: the drop file's status,
+// and the caller described by nothing in it.
+TEST_F(Startup, ADropFileLinkAnotherUserOwnsIsNotRead) {
+  if (geteuid() != 0) GTEST_SKIP() << "making another user's link needs root";
+  dir.Write("private/copy", fixtures::DoorSys({{10, "THE VICTIM"}}));
+  const std::string link = dir.path() + "/DOOR.SYS";
+  ASSERT_EQ(symlink((dir.path() + "/private/copy").c_str(), link.c_str()), 0);
+  ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+  Configure(link);
+  world.process.command_tail = "door.cfg /FD";
+  EXPECT_EQ(RunUnderErrorTrap(DoorStartup), exit_status::kDropFile);
+  EXPECT_EQ(door.user_name, "");
+  ASSERT_EQ(world.process.diagnostics.size(), 1u);
+  EXPECT_NE(world.process.diagnostics[0].find(link + " (a link another user owns)"), std::string::npos);
+  EXPECT_NE(dir.Read("HINGWK.ERR").find("ERROR #  75  in Line 30 "), std::string::npos);
 }
 
 TEST_F(Startup, DetectAnsi) {
