@@ -138,7 +138,11 @@ constexpr TextLine kLines[] = {
 
 static_assert(std::size(kLines) == kLineCount);
 
-constexpr TextLayout kLayout{kind::kCallinfoBbs, site::kReadCallinfo, site::kWriteCallinfo, kLines};
+constexpr TextLayout kLayout{.kind = kind::kCallinfoBbs,
+                             .read_site = site::kReadCallinfo,
+                             .write_site = site::kWriteCallinfo,
+                             .lines = kLines,
+                             .minutes_line = 5};
 
 }  // namespace
 

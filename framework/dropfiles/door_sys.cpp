@@ -115,7 +115,12 @@ int LinesToWrite() {
   return kLineCount;
 }
 
-constexpr TextLayout kLayout{kind::kDoorSys, site::kReadDoorSys, site::kWriteDoorSys, kLines, true, LinesToWrite};
+constexpr TextLayout kLayout{.kind = kind::kDoorSys,
+                             .read_site = site::kReadDoorSys,
+                             .write_site = site::kWriteDoorSys,
+                             .lines = kLines,
+                             .minutes_line = 19,
+                             .lines_to_write = LinesToWrite};
 
 }  // namespace
 

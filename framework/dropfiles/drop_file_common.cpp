@@ -23,6 +23,31 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
+namespace {
+
+// Where the digits of the number at the start of the text end; `begin` when
+// it holds none.
+size_t NumberEnd(std::string_view text, size_t begin) {
+  size_t i = begin;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  const size_t digits = i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  bool any = i > digits;
+  if (i < text.size() && text[i] == '.') {
+    const size_t fraction = ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    any = any || i > fraction;
+  }
+  return any ? i : begin;
+}
+
+}  // namespace
+
+bool HoldsNumber(std::string_view text) {
+  const size_t begin = text.find_first_not_of(' ');
+  return begin != std::string_view::npos && NumberEnd(text, begin) != begin;
+}
+
 int64_t NumberFromText(std::string_view text) {
   size_t i = text.find_first_not_of(' ');
   if (i == std::string_view::npos) return 0;
@@ -143,6 +168,10 @@ void DropFileMissing(int16_t site, const std::string& path) {
   ReportError(platform::code::kFileNotFound, site, platform::ResolvePath(path));
 }
 
+void DropFileUnusable(int16_t code, int16_t site, const std::string& path, const std::string& why) {
+  EndForFailure(exit_status::kDropFile, code, site, path, "drop file: " + path + " " + why);
+}
+
 std::vector<std::string> ReadDropFileLines(const std::string& path, int16_t site, int count, bool trim) {
   platform::KeptFile& file = KeptDropFile(path);
   std::vector<std::string> lines;
@@ -152,9 +181,9 @@ std::vector<std::string> ReadDropFileLines(const std::string& path, int16_t site
     if (!Trim(line).empty()) empty = false;
   }
   if (empty) DropFileMissing(site, file.Path());
-  std::vector<std::string> slots(static_cast<size_t>(count) + 1);
+  std::vector<std::string> slots(1);
   for (size_t i = 0; i < lines.size() && i < static_cast<size_t>(count); ++i) {
-    slots[i + 1] = trim ? Trim(lines[i]) : lines[i];
+    slots.push_back(trim ? Trim(lines[i]) : lines[i]);
   }
   return slots;
 }

@@ -19,6 +19,8 @@ std::string Trim(std::string_view text);
 // The number at the start of a text after leading blanks (sign, digits,
 // decimal part), rounded to the nearest integer; 0 when there is none.
 int64_t NumberFromText(std::string_view text);
+// Whether the text starts with such a number.
+bool HoldsNumber(std::string_view text);
 // The same, saturated to the field it goes into: a time left of 99999
 // minutes is 32767, never a negative figure.
 int16_t Int16FromText(std::string_view text);
@@ -57,8 +59,8 @@ platform::KeptFile& KeptDropFile(const std::string& path);
 // For tests: look again.
 void ForgetResolvedPaths();
 
-// The lines of a text drop file: exactly `count` slots, 1-based (slot 0 is
-// unused), empty where the file is short, trimmed unless asked not to. A missing
+// The lines of a text drop file, 1-based (slot 0 is unused): one slot a
+// line the file has, up to `count`, trimmed unless asked not to. A missing
 // file shows "Error reading System File!!" and reports code 53 at `site`;
 // so does an empty one (no bytes, or nothing but blanks, line ends and
 // Ctrl-Z: a BBS that crashed while writing it), which is left as it is.
@@ -66,6 +68,11 @@ std::vector<std::string> ReadDropFileLines(const std::string& path, int16_t site
 
 // The missing-drop-file screen, then ReportError (53, site) naming the file.
 [[noreturn]] void DropFileMissing(int16_t site, const std::string& path);
+
+// Ends the door for a drop file that describes no session it can serve:
+// the drop file's status, and the line on standard error and in the log
+// naming the file and then `why`. The file is left as it is.
+[[noreturn]] void DropFileUnusable(int16_t code, int16_t site, const std::string& path, const std::string& why);
 
 // Writes the lines (slot 0 unused), each ended with CR LF, replacing the file
 // read (KeptFile::Rewrite).

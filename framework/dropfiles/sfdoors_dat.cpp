@@ -79,7 +79,11 @@ constexpr TextLine kLines[] = {
 
 static_assert(std::size(kLines) == kLineCount);
 
-constexpr TextLayout kLayout{kind::kSfdoorsDat, site::kReadSfdoors, site::kWriteSfdoors, kLines};
+constexpr TextLayout kLayout{.kind = kind::kSfdoorsDat,
+                             .read_site = site::kReadSfdoors,
+                             .write_site = site::kWriteSfdoors,
+                             .lines = kLines,
+                             .minutes_line = 7};
 
 }  // namespace
 

@@ -50,7 +50,12 @@ constexpr TextLine kLines[] = {
 
 static_assert(std::size(kLines) == kLineCount);
 
-constexpr TextLayout kLayout{kind::kTribbsSys, site::kReadTribbs, site::kWriteTribbs, kLines, false};
+constexpr TextLayout kLayout{.kind = kind::kTribbsSys,
+                             .read_site = site::kReadTribbs,
+                             .write_site = site::kWriteTribbs,
+                             .lines = kLines,
+                             .minutes_line = 7,
+                             .trim = false};
 
 }  // namespace
 

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """The real door against what a broken BBS set-up or a hostile file gives it:
 a forgotten /FD, drop files and configuration files that are devices,
-FIFOs, endless or empty, a drop file swapped for a link, replaced or removed
-during the session, links another user planted at the drop file's or the
-log's name, a FIFO as a screen file, what a killed writer left beside the
-drop file, and keys typed while the idle re-initialisation has the line
-closed. Nothing may hang, grow
+FIFOs, endless, empty or cut short, a drop file swapped for a link, replaced
+or removed during the session, links another user planted at the drop
+file's or the log's name, a FIFO as a screen file, what a killed writer left
+beside the drop file, and keys typed while the idle re-initialisation has
+the line closed. Nothing may hang, grow
 without bound, act on a device, write any file but the one read, or give
 the caller the sysop's console.
 
@@ -308,6 +308,25 @@ def drop_file_replaced_or_removed(how):
         node.remove()
 
 
+def short_drop_file(_):
+    """A DOOR.SYS cut off after 10 lines (a full disk, a read racing the
+    BBS's write): unusable, status 4, a line saying where it ends, and the
+    file left as it was, not filled up with zeros."""
+    node = d.Node(drop_bytes=d.door_sys_bytes(d.DOOR_SYS[:10]))
+    try:
+        door = d.Door(node, "fd-socket")
+        try:
+            ends_with_status(door, 4)
+        finally:
+            door.close()
+        check(node.drop() == node.drop_bytes, "the short DOOR.SYS was rewritten: %r" % node.drop()[:200])
+        one_stderr_line(node, node.drop_path.encode() + b" ends at line 10, before the minutes left on line 19")
+        line = log_line_of(node)
+        check(line.startswith(b"Hingework: ERROR #  62  in Line 30  ON "), "the log line: %r" % line)
+    finally:
+        node.remove()
+
+
 def spawn_measured(node, args, limit_address_space):
     """The door on a socket pair, and its peak resident size in KiB (VmHWM,
     read while it runs: every refusal here pauses on its message before the
@@ -509,7 +528,7 @@ def keys_in_the_reinitialisation(transport):
 
 ONCE = [forgotten_fd, drop_file_linked_to_a_device, drop_file_swapped_for_a_device_link, endless_files,
         fifo_configuration, fifo_drop_file, empty_drop_file, stale_temporaries, link_planted_at_the_start,
-        link_swapped_in_during_the_session, link_at_the_log_name]
+        link_swapped_in_during_the_session, link_at_the_log_name, short_drop_file]
 PER_TRANSPORT = [fifo_screen_file, keys_in_the_reinitialisation]
 
 
