@@ -131,7 +131,7 @@ constexpr TextLine kLines[] = {
      },
      nullptr},
     Unused(),                                                               // 34
-    {TakeNode, [](LineText) { return NumberText(door.node_number); }},      // 35
+    {TakeNode, nullptr},                                                    // 35 back as read
     Unused(),                                                               // 36
 };
 // clang-format on

@@ -28,7 +28,8 @@ struct TextLine {
   // Takes the line into the door state; nullptr: the door does not use it.
   void (*take)(LineText line) = nullptr;
   // The line to write back, given the line as it was read; nullptr: it goes
-  // back as read.
+  // back as read (in the engine's trimmed form unless the layout keeps
+  // blanks).
   std::string (*give)(LineText kept) = nullptr;
   // Written only when it is not empty.
   bool optional = false;
@@ -76,6 +77,11 @@ constexpr TextLine YesField() {
 }
 // A line the door does not use, going back as read.
 constexpr TextLine Unused() { return {}; }
+// A number the door takes but never changes (a node), going back as read.
+template <int16_t DoorState::*Field>
+constexpr TextLine Int16Taken() {
+  return {[](LineText s) { door.*Field = Int16FromText(s); }, nullptr};
+}
 // A line the door does not use, going back as a plain number of its width.
 constexpr TextLine KeptInt16() {
   return {nullptr, [](LineText kept) { return NumberText(Int16FromText(kept)); }};

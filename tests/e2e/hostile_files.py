@@ -4,8 +4,8 @@ a forgotten /FD, drop files and configuration files that are devices,
 FIFOs, endless, empty or cut short, a drop file swapped for a link, replaced
 or removed during the session, links another user planted at the drop
 file's or the log's name, a FIFO as a screen file, what a killed writer left
-beside the drop file, and keys typed while the idle re-initialisation has
-the line closed. Nothing may hang, grow
+beside the drop file, --node over the drop file's node, and keys typed while
+the idle re-initialisation has the line closed. Nothing may hang, grow
 without bound, act on a device, write any file but the one read, or give
 the caller the sysop's console.
 
@@ -327,6 +327,27 @@ def short_drop_file(_):
         node.remove()
 
 
+def node_option_keeps_the_node_line(_):
+    """--node 7 names the session's node; DOOR.SYS still says node 1 when it
+    goes back, as every line but the minutes left."""
+    node = d.Node()
+    try:
+        renames = d.Renames(node.dir)
+        door = d.Door(node, "fd-socket", args=[node.config_path, "/FD", "--node", "7"])
+        try:
+            door.to_menu()
+            door.send(b"Q\r")
+            ends_with_status(door, 0)
+            reason = d.written_back_ok(node, renames)
+            check(reason is None, "write-back: %s" % reason)
+        finally:
+            door.close()
+            renames.close()
+        check("\n7 (38400E) JOHN DOE" in node.console(), "the status line does not show node 7")
+    finally:
+        node.remove()
+
+
 def spawn_measured(node, args, limit_address_space):
     """The door on a socket pair, and its peak resident size in KiB (VmHWM,
     read while it runs: every refusal here pauses on its message before the
@@ -528,7 +549,7 @@ def keys_in_the_reinitialisation(transport):
 
 ONCE = [forgotten_fd, drop_file_linked_to_a_device, drop_file_swapped_for_a_device_link, endless_files,
         fifo_configuration, fifo_drop_file, empty_drop_file, stale_temporaries, link_planted_at_the_start,
-        link_swapped_in_during_the_session, link_at_the_log_name, short_drop_file]
+        link_swapped_in_during_the_session, link_at_the_log_name, short_drop_file, node_option_keeps_the_node_line]
 PER_TRANSPORT = [fifo_screen_file, keys_in_the_reinitialisation]
 
 

@@ -104,7 +104,7 @@ TEST_F(CallinfoBbs, SingleLines) {
       {"no MNP", 33, "V.32", [] { EXPECT_EQ(door.error_correcting, 0); }, {{33, "V.32"}}},
       {"bare MNP", 33, "MNP", [] { EXPECT_EQ(door.error_correcting, -1); }, {{33, "MNP"}}},
       {"monochrome", 6, "MONO", [] { EXPECT_EQ(door.colour_mode, 0); }, {{6, "MONO"}}},
-      {"node 0 is 1", 35, "0", [] { EXPECT_EQ(door.node_number, 1); }, {{35, "1"}}},
+      {"node 0 is 1, back as read", 35, "0", [] { EXPECT_EQ(door.node_number, 1); }, {{35, "0"}}},
       {"line 16 as a number", 16, " 12.6 kb", [] {}, {{16, "13"}}},
   };
   // clang-format on

@@ -94,6 +94,7 @@ const RoundTrip kRoundTrips[] = {
     {"graphics in capitals", {{20, "gr"}}, 52, {{20, "GR"}}, 52},
     {"leading zeros and blanks", {{3, " 08 "}, {15, "+0110"}, {51, "3.4"}}, 52, {}, 52},
     {"no number gives 0", {{3, "N"}, {29, "many"}}, 52, {{3, "0"}, {29, "0"}}, 52},
+    {"the node line goes back as read", {{4, "007"}}, 52, {{4, "007"}}, 52},
     {"time left saturates", {{19, "99999"}}, 52, {{19, "32767"}}, 52},
     {"16- and 32-bit limits",
      {{46, "32768"}, {15, "99999999999"}, {26, "-40000"}},
