@@ -1,6 +1,7 @@
 // Fuzzes the CALLINFO.BBS reader and writer: any bytes as the drop file must be
-// read and written back without a crash, as 36 lines ended with CR LF,
-// and what the writer made must read and write back to the same bytes.
+// read and written back without a crash, as 36 lines ended with CR LF (as many
+// as it had when fewer), and what the writer made must read and write back to
+// the same bytes.
 #include <cstddef>
 #include <cstdint>
 

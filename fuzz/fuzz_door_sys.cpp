@@ -1,7 +1,8 @@
 // Fuzzes the DOOR.SYS reader and writer: any bytes as the drop file must be
-// read and written back without a crash, as 32, 33 or 52 lines ended with
-// CR LF, and what the writer made must read and write back to the same lines
-// (line 17 aside: its date rule is not idempotent for texts that are no date).
+// read and written back without a crash, as 32, 33 or 52 lines ended with CR LF
+// (as many as it had when fewer), and what the writer made must read and write
+// back to the same lines (line 17 aside: its date rule is not idempotent for
+// texts that are no date).
 #include <cstddef>
 #include <cstdint>
 

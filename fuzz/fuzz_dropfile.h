@@ -17,6 +17,7 @@
 
 #include "framework/session/door_state.h"
 #include "platform/failure.h"
+#include "platform/files.h"
 #include "tests/support/dropfile_testing.h"
 #include "tests/support/fake_platform.h"
 
@@ -89,13 +90,19 @@ struct TextDropFile {
   const char* name;
   void (*read)();
   void (*write)();
-  std::vector<size_t> line_counts;           // what the writer may write
+  std::vector<size_t> line_counts;           // what the writer may write; the last is the format's own
   size_t unstable_line = std::string::npos;  // from 0; a rule that is not idempotent
 };
 
+// The lines a reader of `count` lines takes from the file.
+inline size_t LinesIn(const std::string& name, size_t count) {
+  return platform::ReadTextLines(PathOf(name), static_cast<int>(count)).size();
+}
+
 // Any bytes as the drop file are read and written back without a crash, as
-// one of the line counts ended with CR LF, and what the writer made reads
-// and writes back to the same lines.
+// one of the line counts ended with CR LF, or as many as the file had when
+// that is fewer (a line the file lacked is never added), and what the
+// writer made reads and writes back to the same lines.
 inline int FuzzTextDropFile(const TextDropFile& format, const uint8_t* data, size_t size) {
   fake::World world;
   Put(format.name, InputBytes(data, size));
@@ -104,10 +111,11 @@ inline int FuzzTextDropFile(const TextDropFile& format, const uint8_t* data, siz
     return CrLfLines(Get(format.name));
   };
   RunExpectingDoorEnds([&] {
+    const size_t had = LinesIn(format.name, format.line_counts.back());
     const Lines first = pass();
-    if (std::find(format.line_counts.begin(), format.line_counts.end(), first.size()) == format.line_counts.end()) {
-      abort();
-    }
+    const bool listed =
+        std::find(format.line_counts.begin(), format.line_counts.end(), first.size()) != format.line_counts.end();
+    if (first.size() > had || (!listed && first.size() != had)) abort();
     const Lines second = pass();
     if (second.size() != first.size()) abort();
     for (size_t i = 0; i < first.size(); ++i) {

@@ -1,8 +1,8 @@
 // Fuzzes the TRIBBS.SYS reader and writer: any bytes as the drop file must be
-// read and written back without a crash, as 18 lines ended with CR LF,
-// and what the writer made must read and write back to the same bytes
-// (line 14 aside: a port rate of LOCAL goes back as 0, which reads as the
-// caller's rate).
+// read and written back without a crash, as 18 lines ended with CR LF (as many
+// as it had when fewer), and what the writer made must read and write back to
+// the same bytes (line 14 aside: a port rate of LOCAL goes back as 0, which
+// reads as the caller's rate).
 #include <cstddef>
 #include <cstdint>
 

@@ -10,6 +10,11 @@
 // under a file's name is refused before it is opened (as a missing file
 // where the door reads, as a failed write where it writes back), so no name
 // can make the door act on a device or wait for ever in an open.
+//
+// The files the door writes (the drop file, the BBS's files beside it, the
+// error log) are KeptFiles: their name is resolved once, and no later write
+// looks through a name again, so nobody who can make names in a shared
+// directory can point the door's writes at another file.
 #pragma once
 
 #include <cstdint>
@@ -42,31 +47,11 @@ std::vector<std::string> ReadTextLines(const std::string& path, int max_lines = 
 // it is not a regular file that can be opened for reading (FileExists).
 bool TryReadTextLines(const std::string& path, int max_lines, std::vector<std::string>& lines);
 
-// Writes the lines, each ended with CR LF, replacing the file whole: written
-// beside it, flushed, synced and renamed over it, keeping its permission bits
-// (a new file gets what the umask allows); a symbolic link is followed, not
-// replaced; a target that is not a regular file fails with code 75. On
-// failure the old file stands and no temporary is left; a full disk or a
-// file-size limit fails with code 61. The temporary is locked while it is
-// written, so a writer killed half-way leaves a file that can be told stale.
-void WriteTextFile(const std::string& path, const std::vector<std::string>& lines);
-
-// Removes what killed writers left of rewrites of this file (the locked
-// temporaries nobody holds any more). Never fails.
-void RemoveStaleRewrites(const std::string& path);
-
-// Appends one line ended with CR LF, creating the file when missing.
-void AppendLine(const std::string& path, std::string_view line);
-
-// Fixed-length records, numbered from 1, at offset (n - 1) * length, read and
-// written in place. A record number below 1, or reading a record that is not
-// wholly in the file, fails with code 63 (bad record number); a missing file
-// with 53 (a write does not create the file). A written record is cut or
-// blank-filled to the record length; writing past the end extends the file.
-// A record length below 1 fails with code 5. Writing onto a name that is not
-// a regular file fails with code 75 and writes nothing.
+// Fixed-length records, numbered from 1, at offset (n - 1) * length. A
+// record number below 1, or reading a record that is not wholly in the
+// file, fails with code 63 (bad record number); a missing file with 53. A
+// record length below 1 fails with code 5.
 std::string ReadRecord(const std::string& path, int record_length, int record_number);
-void WriteRecord(const std::string& path, int record_length, int record_number, std::string_view record);
 
 int64_t FileLength(const std::string& path);
 
@@ -87,5 +72,82 @@ class InputFile {
   int fd_ = -1;
   int64_t length_ = 0;
 };
+
+// A file the door reads and writes back, or appends to. Its name is
+// resolved once, when the KeptFile is made: case-blind as ResolvePath, and
+// a symbolic link on the way (the file's own name or any directory's) is
+// followed only when it belongs to the door's own user or to the owner of
+// the directory that holds it; any other link fails the making with code 75
+// ("(a link another user owns)"), which is how a hostile link is refused
+// before anything is read. The file's directory stays open and its final
+// name is kept, so no later operation resolves a name again.
+//
+// Each read remembers which file it read (device and inode). A write never
+// follows a link: the name is checked within the kept directory and must
+// still be that file, a regular one; a file replaced or removed since it was
+// read fails with code 75 ("(replaced since it was read)", "(removed since
+// it was read)") and is not written.
+class KeptFile {
+ public:
+  KeptFile() = default;  // names nothing: reads find no file, writes fail
+  explicit KeptFile(const std::string& path);
+  ~KeptFile();
+  KeptFile(KeptFile&& other) noexcept;
+  KeptFile& operator=(KeptFile&& other) noexcept;
+  KeptFile(const KeptFile&) = delete;
+  KeptFile& operator=(const KeptFile&) = delete;
+
+  // The path as resolved, for messages.
+  const std::string& Path() const { return path_; }
+
+  // The reads of the functions above of the same names.
+  bool Exists();
+  bool TryReadLines(int max_lines, std::vector<std::string>& lines);
+  std::vector<std::string> ReadLines(int max_lines = -1);
+  std::string ReadRecord(int record_length, int record_number);
+  int64_t Length();
+
+  // Fails as a write would when the name is no longer the file read.
+  void CheckStillTheFileRead() const;
+
+  // Writes the lines, each ended with CR LF, replacing the file whole:
+  // written to a temporary in the kept directory, flushed, synced and
+  // renamed over the name, keeping the file's owner (where the door may
+  // give it) and permission bits (a new file gets what the umask allows).
+  // A name that is not a regular file fails with code 75. On failure the
+  // old file stands and no temporary is left; a full disk or a file-size
+  // limit fails with code 61. The temporary is locked while it is written,
+  // so a writer killed half-way leaves a file that can be told stale.
+  void Rewrite(const std::vector<std::string>& lines);
+
+  // Writes a record in place, cut or blank-filled to the record length;
+  // writing past the end extends the file. A missing file fails with 53 (a
+  // write does not create the file), one that is not a regular file with 75.
+  void WriteRecord(int record_length, int record_number, std::string_view record);
+
+  // Appends one line ended with CR LF, creating the file when missing.
+  void Append(std::string_view line);
+
+  // Removes what killed writers left of rewrites of this file (the locked
+  // temporaries nobody holds any more). Never fails.
+  void RemoveStaleRewrites();
+
+ private:
+  int OpenToRead();
+  void Remember(uint64_t device, uint64_t inode);
+
+  int dir_fd_ = -1;   // the directory the name is in; -1 when it is missing
+  std::string name_;  // the name within it
+  std::string path_;
+  bool known_ = false;  // a read (or a rewrite) remembered the file below
+  uint64_t device_ = 0;
+  uint64_t inode_ = 0;
+};
+
+// A KeptFile of the path, for one operation.
+void WriteTextFile(const std::string& path, const std::vector<std::string>& lines);
+void WriteRecord(const std::string& path, int record_length, int record_number, std::string_view record);
+void AppendLine(const std::string& path, std::string_view line);
+void RemoveStaleRewrites(const std::string& path);
 
 }  // namespace platform

@@ -131,14 +131,18 @@ constexpr TextLine kLines[] = {
      },
      nullptr},
     Unused(),                                                               // 34
-    {TakeNode, [](LineText) { return NumberText(door.node_number); }},      // 35
+    {TakeNode, nullptr},                                                    // 35 back as read
     Unused(),                                                               // 36
 };
 // clang-format on
 
 static_assert(std::size(kLines) == kLineCount);
 
-constexpr TextLayout kLayout{kind::kCallinfoBbs, site::kReadCallinfo, site::kWriteCallinfo, kLines};
+constexpr TextLayout kLayout{.kind = kind::kCallinfoBbs,
+                             .read_site = site::kReadCallinfo,
+                             .write_site = site::kWriteCallinfo,
+                             .lines = kLines,
+                             .minutes_line = 5};
 
 }  // namespace
 

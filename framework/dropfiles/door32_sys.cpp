@@ -43,7 +43,11 @@ constexpr TextLine kLines[] = {
 
 static_assert(std::size(kLines) == 11);
 
-constexpr TextLayout kLayout{kind::kDoor32Sys, site::kReadDoor32Sys, site::kReadDoor32Sys, kLines};
+constexpr TextLayout kLayout{.kind = kind::kDoor32Sys,
+                             .read_site = site::kReadDoor32Sys,
+                             .write_site = site::kReadDoor32Sys,
+                             .lines = kLines,
+                             .minutes_line = 9};
 
 constexpr int16_t kLocalLine = 0;
 

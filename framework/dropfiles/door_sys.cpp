@@ -50,7 +50,7 @@ constexpr TextLine kLines[] = {
     TextField<&S::com_port_name>(),                         //  1 COM1: (the port is taken from it below)
     TextField<&S::baud_text>(),                             //  2 the caller's rate
     Int16Field<&S::data_bits>(),                            //  3
-    Int16Field<&S::node_number>(),                          //  4 0 is kept
+    Int16Taken<&S::node_number>(),                          //  4 0 is kept; back as read
     TextField<&S::port_rate>(),                             //  5 the locked rate
     YesField<&S::local_display>(),                          //  6
     YesField<&S::printer_on>(),                             //  7
@@ -115,7 +115,12 @@ int LinesToWrite() {
   return kLineCount;
 }
 
-constexpr TextLayout kLayout{kind::kDoorSys, site::kReadDoorSys, site::kWriteDoorSys, kLines, true, LinesToWrite};
+constexpr TextLayout kLayout{.kind = kind::kDoorSys,
+                             .read_site = site::kReadDoorSys,
+                             .write_site = site::kWriteDoorSys,
+                             .lines = kLines,
+                             .minutes_line = 19,
+                             .lines_to_write = LinesToWrite};
 
 }  // namespace
 

@@ -58,7 +58,11 @@ constexpr TextLine kLines[] = {
 
 static_assert(std::size(kLines) == kLineCount);
 
-constexpr TextLayout kLayout{kind::kDorinfoDef, site::kReadDorinfo, site::kWriteDorinfo, kLines};
+constexpr TextLayout kLayout{.kind = kind::kDorinfoDef,
+                             .read_site = site::kReadDorinfo,
+                             .write_site = site::kWriteDorinfo,
+                             .lines = kLines,
+                             .minutes_line = 12};
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 

@@ -23,6 +23,31 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
+namespace {
+
+// Where the digits of the number at the start of the text end; `begin` when
+// it holds none.
+size_t NumberEnd(std::string_view text, size_t begin) {
+  size_t i = begin;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  const size_t digits = i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  bool any = i > digits;
+  if (i < text.size() && text[i] == '.') {
+    const size_t fraction = ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    any = any || i > fraction;
+  }
+  return any ? i : begin;
+}
+
+}  // namespace
+
+bool HoldsNumber(std::string_view text) {
+  const size_t begin = text.find_first_not_of(' ');
+  return begin != std::string_view::npos && NumberEnd(text, begin) != begin;
+}
+
 int64_t NumberFromText(std::string_view text) {
   size_t i = text.find_first_not_of(' ');
   if (i == std::string_view::npos) return 0;
@@ -99,12 +124,15 @@ std::string TodayMmDdYy() {
 
 namespace {
 
-// The drop file and the files beside it, as found on disk at start-up: the
-// write-back at the end goes to the same files without looking through
-// directories again (a hang-up should end the door at once). Only absolute
-// paths are kept, since a relative one means another file where the working
-// directory is another.
+// The drop file and the files beside it, as found on disk when first named
+// (at start-up): what the door says about them shows the same paths all
+// session. Only absolute paths are kept, since a relative one means another
+// file where the working directory is another.
 std::map<std::string, std::string> resolved_paths;
+
+// The same files as the door reads and writes them. These keep relative
+// paths too: each holds its directory open.
+std::map<std::string, platform::KeptFile> kept_files;
 
 }  // namespace
 
@@ -118,7 +146,17 @@ std::string LocalPath(const std::string& path) {
   return resolved;
 }
 
-void ForgetResolvedPaths() { resolved_paths.clear(); }
+platform::KeptFile& KeptDropFile(const std::string& path) {
+  const std::string local = platform::LocalPathFromDos(path);
+  auto found = kept_files.find(local);
+  if (found == kept_files.end()) found = kept_files.emplace(local, platform::KeptFile(local)).first;
+  return found->second;
+}
+
+void ForgetResolvedPaths() {
+  resolved_paths.clear();
+  kept_files.clear();
+}
 
 void DropFileMissing(int16_t site, const std::string& path) {
   if (CheckingSetUp()) ReportError(platform::code::kFileNotFound, site, platform::ResolvePath(path));
@@ -130,25 +168,29 @@ void DropFileMissing(int16_t site, const std::string& path) {
   ReportError(platform::code::kFileNotFound, site, platform::ResolvePath(path));
 }
 
+void DropFileUnusable(int16_t code, int16_t site, const std::string& path, const std::string& why) {
+  EndForFailure(exit_status::kDropFile, code, site, path, "drop file: " + path + " " + why);
+}
+
 std::vector<std::string> ReadDropFileLines(const std::string& path, int16_t site, int count, bool trim) {
-  const std::string local = LocalPath(path);
+  platform::KeptFile& file = KeptDropFile(path);
   std::vector<std::string> lines;
-  if (!platform::TryReadTextLines(local, count, lines)) DropFileMissing(site, local);
+  if (!file.TryReadLines(count, lines)) DropFileMissing(site, file.Path());
   bool empty = true;
   for (const std::string& line : lines) {
     if (!Trim(line).empty()) empty = false;
   }
-  if (empty) DropFileMissing(site, local);
-  std::vector<std::string> slots(static_cast<size_t>(count) + 1);
+  if (empty) DropFileMissing(site, file.Path());
+  std::vector<std::string> slots(1);
   for (size_t i = 0; i < lines.size() && i < static_cast<size_t>(count); ++i) {
-    slots[i + 1] = trim ? Trim(lines[i]) : lines[i];
+    slots.push_back(trim ? Trim(lines[i]) : lines[i]);
   }
   return slots;
 }
 
 void WriteDropFileLines(const std::string& path, const std::vector<std::string>& lines) {
   std::vector<std::string> body(lines.begin() + (lines.empty() ? 0 : 1), lines.end());
-  platform::WriteTextFile(LocalPath(path), body);
+  KeptDropFile(path).Rewrite(body);
 }
 
 std::string YesNo(int16_t flag) { return flag != 0 ? "Y" : "N"; }

@@ -1,12 +1,15 @@
-// What every drop-file reader and writer shares: the conversions, the
-// reading of text drop files with the missing-file screen, and the writing
-// of them with CR LF, replacing the file whole.
+// What every drop-file reader and writer shares: the conversions, the files
+// kept from the read to the write-back, the reading of text drop files with
+// the missing-file screen, and the writing of them with CR LF, replacing the
+// file whole.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace hingework {
 
@@ -16,6 +19,8 @@ std::string Trim(std::string_view text);
 // The number at the start of a text after leading blanks (sign, digits,
 // decimal part), rounded to the nearest integer; 0 when there is none.
 int64_t NumberFromText(std::string_view text);
+// Whether the text starts with such a number.
+bool HoldsNumber(std::string_view text);
 // The same, saturated to the field it goes into: a time left of 99999
 // minutes is 32767, never a negative figure.
 int16_t Int16FromText(std::string_view text);
@@ -41,23 +46,36 @@ std::string CurrentHhMm();
 std::string TodayMmDdYy();
 
 // The local path of a drop file or a file a BBS names (backslashes and
-// drive letters as DOS has them), as found on disk ignoring case; found
-// once, and the same file again at the end of the session.
+// drive letters as DOS has them), as found on disk ignoring case, for what
+// the door says about it.
 std::string LocalPath(const std::string& path);
+
+// The drop file or a file a BBS names beside it, as the door reads and
+// writes it: its local path resolved once, the first time it is asked for
+// (a link another user owns fails with code 75 at the current site), and
+// the same file again at the end of the session.
+platform::KeptFile& KeptDropFile(const std::string& path);
+
 // For tests: look again.
 void ForgetResolvedPaths();
 
-// The lines of a text drop file: exactly `count` slots, 1-based (slot 0 is
-// unused), empty where the file is short, trimmed unless asked not to. A
-// missing file shows "Error reading System File!!" and reports code 53 at
-// `site`; so does an empty one (no bytes, or nothing but blanks, line ends
-// and Ctrl-Z: a BBS that crashed while writing it), which is left as it is.
+// The lines of a text drop file, 1-based (slot 0 is unused): one slot a
+// line the file has, up to `count`, trimmed unless asked not to. A missing
+// file shows "Error reading System File!!" and reports code 53 at `site`;
+// so does an empty one (no bytes, or nothing but blanks, line ends and
+// Ctrl-Z: a BBS that crashed while writing it), which is left as it is.
 std::vector<std::string> ReadDropFileLines(const std::string& path, int16_t site, int count, bool trim = true);
 
 // The missing-drop-file screen, then ReportError (53, site) naming the file.
 [[noreturn]] void DropFileMissing(int16_t site, const std::string& path);
 
-// Writes the lines (slot 0 unused), each ended with CR LF, replacing the file.
+// Ends the door for a drop file that describes no session it can serve:
+// the drop file's status, and the line on standard error and in the log
+// naming the file and then `why`. The file is left as it is.
+[[noreturn]] void DropFileUnusable(int16_t code, int16_t site, const std::string& path, const std::string& why);
+
+// Writes the lines (slot 0 unused), each ended with CR LF, replacing the file
+// read (KeptFile::Rewrite).
 void WriteDropFileLines(const std::string& path, const std::vector<std::string>& lines);
 
 // "Y" or "N" for a flag that stores true as -1 (any non-zero counts).

@@ -100,8 +100,14 @@ void ReadGtuserBbs() {
   const platform::TimeOfDay now = platform::clock().Now();
   int64_t since_logon = now.hour * 60 + now.minute - door.logon_minute;
   if (since_logon < 0) since_logon += 1440;
-  const int64_t allowed =
-      std::min(NumberFromText(FieldText(line, bounds, kMinutesA)), NumberFromText(FieldText(line, bounds, kMinutesB)));
+  const std::string minutes_a = FieldText(line, bounds, kMinutesA);
+  const std::string minutes_b = FieldText(line, bounds, kMinutesB);
+  // Without them the caller would have no time at all.
+  if (!HoldsNumber(minutes_a) || !HoldsNumber(minutes_b)) {
+    DropFileUnusable(platform::code::kIllegalFunctionCall, site::kReadGtuser, KeptDropFile(door.drop_file_path).Path(),
+                     "holds no number of minutes left on line 1");
+  }
+  const int64_t allowed = std::min(NumberFromText(minutes_a), NumberFromText(minutes_b));
   door.minutes_left_at_start = SaturateInt16(allowed - since_logon);
   door.local_display = -1;
 }

@@ -98,7 +98,7 @@ std::string UpperCase(std::string text) {
   return text;
 }
 
-std::string UserFileLocalPath() { return LocalPath(Trim(door.user_file_path)); }
+platform::KeptFile& UserFile() { return KeptDropFile(Trim(door.user_file_path)); }
 
 }  // namespace
 
@@ -157,7 +157,7 @@ void TakePcboardSysRecord(PcboardSysUse use) {
   // The BBS leaves the rate blank when there is no caller to serve.
   if (door.baud_rate.empty()) {
     EndForFailure(exit_status::kDropFile, platform::code::kInputPastEnd, platform::CurrentErrorSite(),
-                  platform::ResolvePath(LocalPath(door.drop_file_path)), "drop file: PCBOARD.SYS names no caller");
+                  KeptDropFile(door.drop_file_path).Path(), "drop file: PCBOARD.SYS names no caller");
   }
 
   door.local_display = FlagFromField(record, kLocalDisplay);
@@ -198,9 +198,7 @@ void StorePcboardSysFields(PcboardSysUse use) {
   if (use == PcboardSysUse::kDropFile) PutFieldText(record, kLanguage, Trim(door.language));
 }
 
-void WritePcboardSysRecord(const std::string& path) {
-  platform::WriteRecord(path, kPcboardSysLength, 1, PcboardSysRecord());
-}
+void WritePcboardSysRecord(platform::KeptFile& file) { file.WriteRecord(kPcboardSysLength, 1, PcboardSysRecord()); }
 
 void ReadPcboardDat() {
   platform::ErrorSite site(site::kReadPcboardDat);
@@ -214,7 +212,7 @@ void ReadPcboardDat() {
       door.pcboard_dat_path = path.substr(0, path.size() - std::min<size_t>(9, path.size())) + "PCBOARD.DAT";
     }
   }
-  std::vector<std::string> lines = platform::ReadTextLines(LocalPath(Trim(door.pcboard_dat_path)), kDatLines);
+  std::vector<std::string> lines = KeptDropFile(Trim(door.pcboard_dat_path)).ReadLines(kDatLines);
   door.user_file_path = lines.size() >= kDatUserFileLine ? lines[kDatUserFileLine - 1] : "";
   // The flag is held trimmed, so "unset" is the empty text.
   if (lines.size() >= kDatSysopFlagLine && NumberFromText(lines[kDatSysopFlagLine - 1]) == -1 &&
@@ -223,9 +221,7 @@ void ReadPcboardDat() {
   }
 }
 
-void ReadUserRecord() {
-  UserFileRecord() = platform::ReadRecord(UserFileLocalPath(), kUserRecordLength, door.user_record);
-}
+void ReadUserRecord() { UserFileRecord() = UserFile().ReadRecord(kUserRecordLength, door.user_record); }
 
 void TakeUserRecordDates() {
   const std::string& record = UserFileRecord();
@@ -268,16 +264,16 @@ void StoreUserRecordFields() {
   PutFieldText(record, kExpiration, door.expiration_date);
 }
 
-void WriteUserRecord() {
-  platform::WriteRecord(UserFileLocalPath(), kUserRecordLength, door.user_record, UserFileRecord());
-}
+void CheckUserFileStillTheFileRead() { UserFile().CheckStillTheFileRead(); }
+
+void WriteUserRecord() { UserFile().WriteRecord(kUserRecordLength, door.user_record, UserFileRecord()); }
 
 void ReadPcboardSys() {
   platform::ErrorSite site(site::kReadPcboardSys);
   door.drop_file_kind = 1;
-  const std::string path = LocalPath(door.drop_file_path);
-  if (!platform::FileExists(path)) DropFileMissing(site::kReadPcboardSys, path);
-  PcboardSysRecord() = platform::ReadRecord(path, kPcboardSysLength, 1);
+  platform::KeptFile& file = KeptDropFile(door.drop_file_path);
+  if (!file.Exists()) DropFileMissing(site::kReadPcboardSys, file.Path());
+  PcboardSysRecord() = file.ReadRecord(kPcboardSysLength, 1);
   TakePcboardSysRecord(PcboardSysUse::kDropFile);
 
   ReadPcboardDat();
@@ -300,12 +296,16 @@ void ReadPcboardSys() {
 
 void WritePcboardSys() {
   platform::ErrorSite site(site::kWritePcboardSys);
-  // Both buffers are filled before anything is written, so a figure that
-  // does not fit leaves both files as they were.
+  // Both buffers are filled, and both files found to be the ones read,
+  // before anything is written, so a figure that does not fit or a file
+  // replaced leaves both files as they were.
   StoreUserRecordFields();
   StorePcboardSysFields(PcboardSysUse::kDropFile);
+  platform::KeptFile& file = KeptDropFile(door.drop_file_path);
+  CheckUserFileStillTheFileRead();
+  file.CheckStillTheFileRead();
   WriteUserRecord();
-  WritePcboardSysRecord(LocalPath(door.drop_file_path));
+  WritePcboardSysRecord(file);
 }
 
 }  // namespace hingework

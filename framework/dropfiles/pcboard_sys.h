@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 namespace hingework {
 
 // A field of a fixed-length record: where it starts and how many bytes it has.
@@ -44,9 +46,9 @@ enum class PcboardSysUse { kDropFile, kBesideUsersSys };
 void TakePcboardSysRecord(PcboardSysUse use);
 
 // Stores the session's figures into PcboardSysRecord(), and writes it
-// back as record 1 of the file at the (local) path.
+// back as record 1 of the file.
 void StorePcboardSysFields(PcboardSysUse use);
-void WritePcboardSysRecord(const std::string& path);
+void WritePcboardSysRecord(platform::KeptFile& file);
 
 // Finds PCBOARD.DAT ($PCBDAT, else beside the drop file) and takes the user
 // file's path from it.
@@ -65,6 +67,9 @@ void StoreUserRecordFields();
 
 // The nearest value a one-byte field can hold.
 uint8_t NearestByte(int64_t value);
+// Fails as WriteUserRecord would when the user file is no longer the one
+// read, so a writer can check every file before it writes any.
+void CheckUserFileStillTheFileRead();
 void WriteUserRecord();
 
 }  // namespace hingework

@@ -64,7 +64,7 @@ constexpr TextLine kLines[] = {
      [](LineText) { return std::string(door.error_correcting != 0 ? "TRUE" : "FALSE"); }},
     Unused(),                                                                        // 22
     Unused(),                                                                        // 23
-    Int16Field<&S::node_number>(),                                                   // 24
+    Int16Taken<&S::node_number>(),                                                   // 24 back as read
     KeptInt32(),                                                                     // 25
     Int32Field<&S::today_download_files>(),                                          // 26
     Int32Field<&S::daily_kbyte_limit>(),                                             // 27
@@ -79,7 +79,11 @@ constexpr TextLine kLines[] = {
 
 static_assert(std::size(kLines) == kLineCount);
 
-constexpr TextLayout kLayout{kind::kSfdoorsDat, site::kReadSfdoors, site::kWriteSfdoors, kLines};
+constexpr TextLayout kLayout{.kind = kind::kSfdoorsDat,
+                             .read_site = site::kReadSfdoors,
+                             .write_site = site::kWriteSfdoors,
+                             .lines = kLines,
+                             .minutes_line = 7};
 
 }  // namespace
 

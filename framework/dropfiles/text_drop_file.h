@@ -3,7 +3,14 @@
 // door state and given back. The engine reads the file under the common
 // rules (trimmed lines unless the format says not, CR LF or LF, Ctrl-Z,
 // missing lines empty, the missing-file and empty-file screens), keeps every
-// line as read for the writer, and rebuilds the file from the rows.
+// line as read for the writer, and rebuilds the file from the rows, never
+// with more lines than it had.
+//
+// A file that ends before the line giving the caller's minutes left, or
+// whose line there holds no number, is unusable (a BBS's full disk, a read
+// racing its write): read as it stands it would give a caller no time and
+// go back with zeros for a BBS to take, so the door ends instead, with the
+// drop file's status and a line saying where the file stops.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +28,8 @@ struct TextLine {
   // Takes the line into the door state; nullptr: the door does not use it.
   void (*take)(LineText line) = nullptr;
   // The line to write back, given the line as it was read; nullptr: it goes
-  // back as read.
+  // back as read (in the engine's trimmed form unless the layout keeps
+  // blanks).
   std::string (*give)(LineText kept) = nullptr;
   // Written only when it is not empty.
   bool optional = false;
@@ -32,9 +40,10 @@ struct TextLayout {
   int16_t read_site;
   int16_t write_site;
   std::span<const TextLine> lines;  // line 1 first
+  int minutes_line;                 // the line of minutes_left_at_start
   bool trim = true;                 // every line trimmed of blanks as read
   // How many lines go back, for a format whose tail is written only when it
-  // holds something; nullptr: all of them.
+  // holds something; nullptr: all of them. Never more than the file had.
   int (*lines_to_write)() = nullptr;
 };
 
@@ -68,6 +77,11 @@ constexpr TextLine YesField() {
 }
 // A line the door does not use, going back as read.
 constexpr TextLine Unused() { return {}; }
+// A number the door takes but never changes (a node), going back as read.
+template <int16_t DoorState::*Field>
+constexpr TextLine Int16Taken() {
+  return {[](LineText s) { door.*Field = Int16FromText(s); }, nullptr};
+}
 // A line the door does not use, going back as a plain number of its width.
 constexpr TextLine KeptInt16() {
   return {nullptr, [](LineText kept) { return NumberText(Int16FromText(kept)); }};

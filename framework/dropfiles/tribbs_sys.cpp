@@ -34,7 +34,7 @@ constexpr TextLine kLines[] = {
     TextField<&S::home_phone>(),                                                            //  8
     TextField<&S::city>(),                                                                  //  9
     TextField<&S::birth_date>(),                                                            // 10
-    Int16Field<&S::node_number>(),                                                          // 11
+    Int16Taken<&S::node_number>(),                                                          // 11 back as read
     Int16Field<&S::com_port>(),                                                             // 12
     {[](LineText s) { door.baud_rate = s == "0" ? std::string("LOCAL") : s; },             // 13 exactly "0" is
      [](LineText) { return door.baud_rate == "LOCAL" ? std::string("0") : door.baud_rate; }},  //    local; "0 " not
@@ -50,7 +50,12 @@ constexpr TextLine kLines[] = {
 
 static_assert(std::size(kLines) == kLineCount);
 
-constexpr TextLayout kLayout{kind::kTribbsSys, site::kReadTribbs, site::kWriteTribbs, kLines, false};
+constexpr TextLayout kLayout{.kind = kind::kTribbsSys,
+                             .read_site = site::kReadTribbs,
+                             .write_site = site::kWriteTribbs,
+                             .lines = kLines,
+                             .minutes_line = 7,
+                             .trim = false};
 
 }  // namespace
 

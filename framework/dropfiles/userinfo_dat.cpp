@@ -51,7 +51,11 @@ constexpr TextLine kLines[] = {
 
 static_assert(std::size(kLines) == 19);
 
-constexpr TextLayout kLayout{kind::kUserinfoDat, site::kReadUserinfo, site::kWriteUserinfo, kLines};
+constexpr TextLayout kLayout{.kind = kind::kUserinfoDat,
+                             .read_site = site::kReadUserinfo,
+                             .write_site = site::kWriteUserinfo,
+                             .lines = kLines,
+                             .minutes_line = 8};
 
 }  // namespace
 

@@ -89,23 +89,23 @@ std::string users_sys_record;
 
 bool LongRecord() { return door.users_sys_version >= kFirstLongVersion; }
 
-std::string PcboardSysBeside() {
+platform::KeptFile& PcboardSysBeside() {
   const std::string& path = door.drop_file_path;
-  return LocalPath(path.substr(0, path.size() - std::min<size_t>(9, path.size())) + "PCBOARD.SYS");
+  return KeptDropFile(path.substr(0, path.size() - std::min<size_t>(9, path.size())) + "PCBOARD.SYS");
 }
 
 [[noreturn]] void PcboardSysUnreadable() {
   if (CheckingSetUp()) {
     EndForFailure(exit_status::kDropFile, platform::code::kFileNotFound, platform::CurrentErrorSite(),
-                  PcboardSysBeside(), "drop file: Error reading PCBOARD.SYS");
+                  PcboardSysBeside().Path(), "drop file: Error reading PCBOARD.SYS");
   }
   platform::Console& console = platform::console();
   console.SetColours(7, 0);
   console.ClearAll();
   console.WriteAt(19, 20, "Error reading PCBOARD.SYS", 12, 0);
   DelaySecondsOrKey(4);
-  EndForFailure(exit_status::kDropFile, platform::code::kFileNotFound, platform::CurrentErrorSite(), PcboardSysBeside(),
-                "drop file: Error reading PCBOARD.SYS");
+  EndForFailure(exit_status::kDropFile, platform::code::kFileNotFound, platform::CurrentErrorSite(),
+                PcboardSysBeside().Path(), "drop file: Error reading PCBOARD.SYS");
 }
 
 void TakeUsersSysRecord() {
@@ -150,38 +150,40 @@ void StoreUsersSysFields() {
 void ReadUsersSys() {
   platform::ErrorSite site(site::kReadUsersSys);
   door.drop_file_kind = 2;
-  const std::string pcboard_sys = PcboardSysBeside();
-  if (!platform::FileExists(pcboard_sys) || platform::FileLength(pcboard_sys) < kPcboardSysLength) {
-    PcboardSysUnreadable();
-  }
-  PcboardSysRecord() = platform::ReadRecord(pcboard_sys, kPcboardSysLength, 1);
+  platform::KeptFile& pcboard_sys = PcboardSysBeside();
+  if (!pcboard_sys.Exists() || pcboard_sys.Length() < kPcboardSysLength) PcboardSysUnreadable();
+  PcboardSysRecord() = pcboard_sys.ReadRecord(kPcboardSysLength, 1);
   TakePcboardSysRecord(PcboardSysUse::kBesideUsersSys);
   ReadPcboardDat();
   ReadUserRecord();
   TakeUserRecordDates();
 
-  const std::string path = LocalPath(door.drop_file_path);
-  users_sys_record = platform::ReadRecord(path, kShortRecordLength, 1);
+  platform::KeptFile& file = KeptDropFile(door.drop_file_path);
+  users_sys_record = file.ReadRecord(kShortRecordLength, 1);
   door.users_sys_version = FieldInt16(users_sys_record, kVersion);
   if (LongRecord()) {
     platform::ErrorSite long_site(site::kReadUsersSysLong);
-    users_sys_record = platform::ReadRecord(path, kLongRecordLength, 1);
+    users_sys_record = file.ReadRecord(kLongRecordLength, 1);
   }
   TakeUsersSysRecord();
 }
 
 void WriteUsersSys() {
   platform::ErrorSite site(site::kWriteUsersSys);
-  // Every buffer is filled before anything is written, so a figure that does
-  // not fit leaves all three files as they were.
+  // Every buffer is filled, and every file found to be the one read, before
+  // anything is written, so a figure that does not fit or a file replaced
+  // leaves all three files as they were.
   StoreUserRecordFields();
   StorePcboardSysFields(PcboardSysUse::kBesideUsersSys);
   StoreUsersSysFields();
+  platform::KeptFile& file = KeptDropFile(door.drop_file_path);
+  CheckUserFileStillTheFileRead();
+  PcboardSysBeside().CheckStillTheFileRead();
+  file.CheckStillTheFileRead();
   WriteUserRecord();
   WritePcboardSysRecord(PcboardSysBeside());
   platform::ErrorSite record_site(LongRecord() ? site::kWriteUsersSysLong : site::kWriteUsersSys);
-  platform::WriteRecord(LocalPath(door.drop_file_path), LongRecord() ? kLongRecordLength : kShortRecordLength, 1,
-                        users_sys_record);
+  file.WriteRecord(LongRecord() ? kLongRecordLength : kShortRecordLength, 1, users_sys_record);
 }
 
 }  // namespace hingework

@@ -396,7 +396,7 @@ void DoorStartup() {
   } else {
     ReadSetUp();
     // What a writer killed half-way left beside the drop file last time.
-    platform::RemoveStaleRewrites(LocalPath(door.drop_file_path));
+    KeptDropFile(door.drop_file_path).RemoveStaleRewrites();
   }
 
   platform::ErrorSite tail(site::kStartupTail);

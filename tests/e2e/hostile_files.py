@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """The real door against what a broken BBS set-up or a hostile file gives it:
 a forgotten /FD, drop files and configuration files that are devices,
-FIFOs, endless or empty, a drop file swapped for a link to a device during
-the session, a FIFO as a screen file, what a killed writer left beside the
-drop file, and keys typed while the idle re-initialisation has the line
-closed. Nothing may hang, grow without bound, act on a device, or give the
-caller the sysop's console.
+FIFOs, endless, empty or cut short, a drop file swapped for a link, replaced
+or removed during the session, links another user planted at the drop
+file's or the log's name, a FIFO as a screen file, what a killed writer left
+beside the drop file, --node over the drop file's node, and keys typed while
+the idle re-initialisation has the line closed. Nothing may hang, grow
+without bound, act on a device, write any file but the one read, or give
+the caller the sysop's console.
 
 Each case runs in its own node directory; the cases run in parallel. A hang
 is a hang: the time-outs are generous, never tight timings."""
@@ -135,8 +137,213 @@ def drop_file_swapped_for_a_device_link(_):
         check(os.path.islink(node.drop_path), "the link was replaced")
         check(node.leftovers() == [], "left %r" % node.leftovers())
         line = log_line_of(node)
-        check(line.startswith(b"Hingework: ERROR #  75  in Line 9919  ON ") and line.endswith(b"/null"),
+        check(line.startswith(b"Hingework: ERROR #  75  in Line 9919  ON ") and
+              line.endswith(b"/DOOR.SYS (replaced since it was read)"), "the log line: %r" % line)
+    finally:
+        node.remove()
+
+
+# Another local user, as far as the files are concerned: links are made by
+# root here and given away.
+OTHER_UID = 65534
+
+
+def as_root():
+    if os.geteuid() != 0:
+        print("skip: a link another user owns needs root to make")
+        return False
+    return True
+
+
+class Victim:
+    """A file of root's, mode 0600 in a 0700 directory, that nothing may
+    touch; it reads as a usable DOOR.SYS, so only the link rule keeps the
+    door from using it."""
+
+    def __init__(self):
+        import tempfile
+        self.dir = tempfile.mkdtemp(prefix="hingework-victim-")
+        self.path = os.path.join(self.dir, "secret")
+        self.bytes = d.door_sys_bytes(["ROOT'S OWN" if n == 10 else line for n, line in enumerate(d.DOOR_SYS, 1)])
+        with open(self.path, "wb") as f:
+            f.write(self.bytes)
+        os.chmod(self.path, 0o600)
+        self.stat = os.stat(self.path)
+
+    def check_untouched(self):
+        with open(self.path, "rb") as f:
+            check(f.read() == self.bytes, "the victim file was written")
+        now = os.stat(self.path)
+        check((now.st_ino, now.st_mtime_ns, now.st_mode) == (self.stat.st_ino, self.stat.st_mtime_ns, self.stat.st_mode),
+              "the victim file was replaced or changed")
+        check(os.listdir(self.dir) == ["secret"], "beside the victim: %r" % os.listdir(self.dir))
+
+    def remove(self):
+        os.unlink(self.path)
+        os.rmdir(self.dir)
+
+
+def plant_link(target, path, uid=OTHER_UID):
+    """A link at `path` as a user who may write the node directory makes
+    it: the directory opened up to everyone, the link theirs."""
+    os.chmod(os.path.dirname(path), 0o777)
+    if os.path.lexists(path):
+        os.unlink(path)
+    os.symlink(target, path)
+    os.lchown(path, uid, uid)
+
+
+def one_stderr_line(node, *parts):
+    err = node.stderr()
+    check(err.count(b"\n") == 1 and all(p in err for p in parts), "stderr: %r" % err)
+
+
+def link_planted_at_the_start(_):
+    """DOOR.SYS is another user's link to root's file: refused before it is
+    read (status 4), the caller and the console shown nothing of it."""
+    if not as_root():
+        return
+    node, victim = d.Node(), Victim()
+    try:
+        plant_link(victim.path, node.drop_path)
+        door = d.Door(node, "fd-socket")
+        try:
+            ends_with_status(door, 4)
+            door.pump(0.2)
+            check(b"ROOT'S OWN" not in door.received, "the caller saw the victim's lines")
+        finally:
+            door.close()
+        victim.check_untouched()
+        check("ROOT'S OWN" not in node.console(), "the console showed the victim's lines")
+        one_stderr_line(node, node.drop_path.encode() + b" (a link another user owns)")
+        line = log_line_of(node)
+        check(line.startswith(b"Hingework: ERROR #  75  in Line 30  ON "), "the log line: %r" % line)
+    finally:
+        node.remove()
+        victim.remove()
+
+
+def link_swapped_in_during_the_session(_):
+    """DOOR.SYS read as a regular file, then replaced by another user's link
+    to root's file: the write-back refuses (status 6), writes nothing, and
+    says so once on standard error and once in the log."""
+    if not as_root():
+        return
+    node, victim = d.Node(), Victim()
+    try:
+        door = d.Door(node, "fd-socket")
+        try:
+            door.to_menu()
+            plant_link(victim.path, node.drop_path)
+            door.send(b"Q\r")
+            ends_with_status(door, 6)
+        finally:
+            door.close()
+        victim.check_untouched()
+        check(os.path.islink(node.drop_path), "the link was replaced")
+        check(node.leftovers() == [], "left %r" % node.leftovers())
+        why = node.drop_path.encode() + b" (replaced since it was read)"
+        one_stderr_line(node, why)
+        line = log_line_of(node)
+        check(line.startswith(b"Hingework: ERROR #  75  in Line 9919  ON ") and line.endswith(why),
               "the log line: %r" % line)
+    finally:
+        node.remove()
+        victim.remove()
+
+
+def link_at_the_log_name(_):
+    """HINGWK.ERR is another user's link to root's file: a failure (here a
+    missing drop file) is said on standard error only."""
+    if not as_root():
+        return
+    node, victim = d.Node(), Victim()
+    try:
+        os.unlink(node.drop_path)
+        plant_link(victim.path, node.err_path)
+        door = d.Door(node, "fd-socket")
+        try:
+            ends_with_status(door, 4)
+        finally:
+            door.close()
+        victim.check_untouched()
+        check(os.path.islink(node.err_path), "the log's link was replaced")
+        one_stderr_line(node, b"File not found", node.drop_path.encode())
+    finally:
+        node.remove()
+        victim.remove()
+
+
+def drop_file_replaced_or_removed(how):
+    """The BBS puts the next caller's DOOR.SYS in place (or removes the old
+    one) while the door still runs: the old caller's figures go nowhere,
+    status 6, one line each on standard error and in the log."""
+    node = d.Node()
+    next_caller = d.door_sys_bytes(["NEXT CALLER" if n == 10 else line for n, line in enumerate(d.DOOR_SYS, 1)])
+    try:
+        door = d.Door(node, "fd-socket")
+        try:
+            door.to_menu()
+            if how == "replaced":
+                with open(node.drop_path + ".new", "wb") as f:
+                    f.write(next_caller)
+                os.rename(node.drop_path + ".new", node.drop_path)
+            else:
+                os.unlink(node.drop_path)
+            door.send(b"Q\r")
+            ends_with_status(door, 6)
+        finally:
+            door.close()
+        if how == "replaced":
+            check(node.drop() == next_caller, "the next caller's DOOR.SYS was written")
+        else:
+            check(not os.path.lexists(node.drop_path), "DOOR.SYS was made again")
+        check(node.leftovers() == [], "left %r" % node.leftovers())
+        why = node.drop_path.encode() + b" (%s since it was read)" % how.encode()
+        one_stderr_line(node, why)
+        line = log_line_of(node)
+        check(line.startswith(b"Hingework: ERROR #  75  in Line 9919  ON ") and line.endswith(why),
+              "the log line: %r" % line)
+    finally:
+        node.remove()
+
+
+def short_drop_file(_):
+    """A DOOR.SYS cut off after 10 lines (a full disk, a read racing the
+    BBS's write): unusable, status 4, a line saying where it ends, and the
+    file left as it was, not filled up with zeros."""
+    node = d.Node(drop_bytes=d.door_sys_bytes(d.DOOR_SYS[:10]))
+    try:
+        door = d.Door(node, "fd-socket")
+        try:
+            ends_with_status(door, 4)
+        finally:
+            door.close()
+        check(node.drop() == node.drop_bytes, "the short DOOR.SYS was rewritten: %r" % node.drop()[:200])
+        one_stderr_line(node, node.drop_path.encode() + b" ends at line 10, before the minutes left on line 19")
+        line = log_line_of(node)
+        check(line.startswith(b"Hingework: ERROR #  62  in Line 30  ON "), "the log line: %r" % line)
+    finally:
+        node.remove()
+
+
+def node_option_keeps_the_node_line(_):
+    """--node 7 names the session's node; DOOR.SYS still says node 1 when it
+    goes back, as every line but the minutes left."""
+    node = d.Node()
+    try:
+        renames = d.Renames(node.dir)
+        door = d.Door(node, "fd-socket", args=[node.config_path, "/FD", "--node", "7"])
+        try:
+            door.to_menu()
+            door.send(b"Q\r")
+            ends_with_status(door, 0)
+            reason = d.written_back_ok(node, renames)
+            check(reason is None, "write-back: %s" % reason)
+        finally:
+            door.close()
+            renames.close()
+        check("\n7 (38400E) JOHN DOE" in node.console(), "the status line does not show node 7")
     finally:
         node.remove()
 
@@ -341,12 +548,14 @@ def keys_in_the_reinitialisation(transport):
 
 
 ONCE = [forgotten_fd, drop_file_linked_to_a_device, drop_file_swapped_for_a_device_link, endless_files,
-        fifo_configuration, fifo_drop_file, empty_drop_file, stale_temporaries]
+        fifo_configuration, fifo_drop_file, empty_drop_file, stale_temporaries, link_planted_at_the_start,
+        link_swapped_in_during_the_session, link_at_the_log_name, short_drop_file, node_option_keeps_the_node_line]
 PER_TRANSPORT = [fifo_screen_file, keys_in_the_reinitialisation]
 
 
 def main():
     cases = [(case, "-") for case in ONCE]
+    cases += [(drop_file_replaced_or_removed, how) for how in ("replaced", "removed")]
     cases += [(case, t) for case in PER_TRANSPORT for t in ("fd-pty", "serial")]
     only = sys.argv[1] if len(sys.argv) > 1 else ""
     cases = [(c, t) for c, t in cases if only in c.__name__ or only == t]

@@ -108,12 +108,12 @@ caller_session() {
     fail "$name: no goodbye naming $bbs"
 }
 
-# DOOR.SYS as the door writes it back: 32 CR LF lines, the caller kept, the
-# minutes left on line 19.
+# DOOR.SYS as the door writes it back: the guide's 20 lines as CR LF lines
+# (none added), the caller kept, the minutes left on line 19.
 check_written_back() {
   local file="$1" minutes
-  [ "$(wc -l <"$file")" = 32 ] || fail "$file written back with $(wc -l <"$file") lines"
-  [ "$(grep -c $'\r$' "$file")" = 32 ] || fail "$file: not CR LF lines"
+  [ "$(wc -l <"$file")" = 20 ] || fail "$file written back with $(wc -l <"$file") lines"
+  [ "$(grep -c $'\r$' "$file")" = 20 ] || fail "$file: not CR LF lines"
   [ "$(sed -n 10p "$file" | tr -d '\r')" = "JANE CALLER" ] || fail "$file: line 10 is $(sed -n 10p "$file")"
   minutes="$(sed -n 19p "$file" | tr -d '\r')"
   [ "$minutes" = 60 ] || [ "$minutes" = 59 ] || fail "$file: line 19 (minutes left) is $minutes"

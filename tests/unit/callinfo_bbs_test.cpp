@@ -1,5 +1,5 @@
 // CALLINFO.BBS: the round trip of a full file, the rate codes and the lines
-// that make a session local, a short file growing to 36 lines, and the ends
+// that make a session local, a short file going back as short, and the ends
 // of a missing file and of a failed write.
 #include <gtest/gtest.h>
 
@@ -104,7 +104,7 @@ TEST_F(CallinfoBbs, SingleLines) {
       {"no MNP", 33, "V.32", [] { EXPECT_EQ(door.error_correcting, 0); }, {{33, "V.32"}}},
       {"bare MNP", 33, "MNP", [] { EXPECT_EQ(door.error_correcting, -1); }, {{33, "MNP"}}},
       {"monochrome", 6, "MONO", [] { EXPECT_EQ(door.colour_mode, 0); }, {{6, "MONO"}}},
-      {"node 0 is 1", 35, "0", [] { EXPECT_EQ(door.node_number, 1); }, {{35, "1"}}},
+      {"node 0 is 1, back as read", 35, "0", [] { EXPECT_EQ(door.node_number, 1); }, {{35, "0"}}},
       {"line 16 as a number", 16, " 12.6 kb", [] {}, {{16, "13"}}},
   };
   // clang-format on
@@ -118,7 +118,9 @@ TEST_F(CallinfoBbs, SingleLines) {
   }
 }
 
-TEST_F(CallinfoBbs, ThirtyLinesGoBackAsThirtySixWithNodeOne) {
+// Lines 31 to 36 came later: a file without them is read with node 1 and
+// goes back without them, as its BBS wrote it.
+TEST_F(CallinfoBbs, ThirtyLinesGoBackAsThirty) {
   Lines input = SplitCrlf(Fixture("CALLINFO.BBS"));
   input.resize(30);
   Read(JoinLines(input, "\n"));  // LF only, as a Linux BBS writes it
@@ -127,7 +129,6 @@ TEST_F(CallinfoBbs, ThirtyLinesGoBackAsThirtySixWithNodeOne) {
   EXPECT_EQ(door.error_correcting, 0);
   Lines expected = SplitCrlf(Fixture("CALLINFO.BBS.after"));
   expected.resize(30);
-  expected.insert(expected.end(), {"", "", "", "", "1", ""});
   EXPECT_EQ(WriteBack(), JoinLines(expected));
 }
 

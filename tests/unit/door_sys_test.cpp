@@ -83,7 +83,8 @@ struct RoundTrip {
 
 const RoundTrip kRoundTrips[] = {
     {"all 52 lines", {}, 52, {}, 52},
-    {"31 lines go back as 32", {}, 31, {{32, ""}}, 32},
+    {"31 lines go back as 31", {}, 31, {}, 31},
+    {"19 lines go back as 19", {}, 19, {}, 19},
     {"32 lines", {}, 32, {}, 32},
     {"empty line 34 gives 33", {{34, ""}}, 52, {}, 33},
     {"empty line 33 gives 32", {{33, ""}}, 52, {}, 32},
@@ -93,6 +94,7 @@ const RoundTrip kRoundTrips[] = {
     {"graphics in capitals", {{20, "gr"}}, 52, {{20, "GR"}}, 52},
     {"leading zeros and blanks", {{3, " 08 "}, {15, "+0110"}, {51, "3.4"}}, 52, {}, 52},
     {"no number gives 0", {{3, "N"}, {29, "many"}}, 52, {{3, "0"}, {29, "0"}}, 52},
+    {"the node line goes back as read", {{4, "007"}}, 52, {{4, "007"}}, 52},
     {"time left saturates", {{19, "99999"}}, 52, {{19, "32767"}}, 52},
     {"16- and 32-bit limits",
      {{46, "32768"}, {15, "99999999999"}, {26, "-40000"}},
@@ -175,22 +177,19 @@ TEST_F(DoorSys, EmptyLogonTimeIsNow) {
   EXPECT_EQ(WriteUnchanged(), JoinLines(out));
 }
 
+// Past the minutes left a short file is read with its missing lines empty,
+// and goes back with the lines it had.
 TEST_F(DoorSys, ShortFileReadsEmptyLines) {
-  Read("COM1\r\n2400\r\n8\r\n");
-  EXPECT_EQ(door.com_port, 1);
-  EXPECT_EQ(door.node_number, 0);
-  EXPECT_EQ(door.user_name, "");
+  Lines in = BaseLines();
+  in.resize(19);
+  in[14] = "";  // the security level
+  Read(JoinLines(in));
   EXPECT_EQ(door.security_level, 0);
-  EXPECT_EQ(door.local_display, 0);
-  EXPECT_EQ(door.last_call_date, "--");
-  Lines out(32);
-  out[0] = "COM1";
-  out[1] = "2400";
-  out[2] = "8";
-  for (int n : {4, 15, 16, 19, 21, 26, 28, 29, 30, 31}) out[static_cast<size_t>(n - 1)] = "0";
-  for (int n : {6, 7, 8, 9}) out[static_cast<size_t>(n - 1)] = "N";
-  out[16] = "--";
-  EXPECT_EQ(WriteUnchanged(), JoinLines(out));
+  EXPECT_EQ(door.graphics_mode, "");
+  EXPECT_EQ(door.page_length, 0);
+  EXPECT_EQ(door.logon_time, "10:00");  // line 44 missing: now
+  EXPECT_EQ(door.minutes_left_at_start, 31);
+  EXPECT_EQ(WriteUnchanged(), JoinLines(Replaced(in, {{15, "0"}})));
 }
 
 // Real files as BBSes and door kits wrote them, each read and written back

@@ -132,7 +132,6 @@ TEST_F(DorinfoDef, RealFilesRoundTrip) {
       "igor-loncarevic__sonic_bbs__dorinfo1.def",
       "verta1878__OpenOLMS__DORINFO1.DEF@953204ad.via-index-text",
       "_malformed/greenm01__esterian_conquest__DORINFO1.DEF@a92a137e",
-      "_malformed/greenm01__esterian_conquest__original_v1.5_DORINFO1.DEF",
   };
   int node = 0;
   for (const std::string sample : samples) {
@@ -146,6 +145,19 @@ TEST_F(DorinfoDef, RealFilesRoundTrip) {
     const std::string base = sample.substr(sample.find('/') + 1);
     EXPECT_EQ(WriteBack(name), DropFileFixture("dorinfo_def/" + base + ".after"));
   }
+}
+
+// A kit's sample of eight lines stops before the minutes left: unusable,
+// and left as it was.
+TEST_F(DorinfoDef, ARealFileCutBeforeTheMinutesLeftIsRefused) {
+  const std::string sample =
+      DropFileFixture("samples/_malformed/greenm01__esterian_conquest__original_v1.5_DORINFO1.DEF");
+  door.drop_file_path = dir.Write("DORINFO1.DEF", sample);
+  EXPECT_THROW(ReadDorinfoDef(), platform::ProgramEnd);
+  ASSERT_EQ(world.process.diagnostics.size(), 1u);
+  EXPECT_NE(world.process.diagnostics[0].find("DORINFO1.DEF ends at line 8, before the minutes left on line 12"),
+            std::string::npos);
+  EXPECT_EQ(dir.Read("DORINFO1.DEF"), sample);
 }
 
 TEST_F(DorinfoDef, MissingFileEndsWithCode53AtSite40) {

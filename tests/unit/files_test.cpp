@@ -1,6 +1,7 @@
 // Files as a DOS door sees them: case-blind names, DOS paths, text line ends,
-// the whole-file rewrite and its failure, appends, and records in place. Each
-// test works in a fresh temporary directory.
+// the whole-file rewrite and its failure, appends, records in place, and the
+// kept files: which links they follow, and that a write goes only to the
+// file read. Each test works in a fresh temporary directory.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -465,6 +466,174 @@ TEST_F(FilesRecord, InputFileReadsFromOneBasedPositions) {
   EXPECT_EQ(file.Read(8, 256), "789");
   EXPECT_EQ(file.Read(11, 4), "");
   EXPECT_EQ(file.Read(3, 0), "");
+}
+
+// Links another user made are judged as the kernel judges them in shared
+// directories, in every directory and at every hop: followed when the
+// door's user or the directory's owner made them. Only root can make a
+// link another user owns.
+TEST_F(FilesTest, KeptFilesFollowOnlyTheLinksOfTrustedOwners) {
+  if (geteuid() != 0) GTEST_SKIP() << "making another user's link needs root";
+  constexpr uid_t kOther = 65534;
+  MakeDir("victim");
+  Put("victim/secret", "root's own\r\n");
+  MakeDir("shared");
+  MakeDir("theirs");
+  ASSERT_EQ(chown(At("theirs").c_str(), kOther, kOther), 0);
+  auto link = [&](const std::string& target, const std::string& name, uid_t owner) {
+    ASSERT_EQ(symlink(target.c_str(), At(name).c_str()), 0);
+    ASSERT_EQ(lchown(At(name).c_str(), owner, owner), 0);
+  };
+  link(At("victim/secret"), "shared/ours.sys", 0);
+  link(At("victim/secret"), "shared/planted.sys", kOther);
+  link(At("victim/secret"), "theirs/own.sys", kOther);
+  link(At("victim"), "shared/planted-dir", kOther);
+  link("planted.sys", "shared/chain.sys", 0);
+  link("ours.sys", "shared/chain-ok.sys", 0);
+  const struct {
+    const char* name;
+    bool followed;
+  } cases[] = {
+      {"shared/ours.sys", true},   {"shared/PLANTED.SYS", false},
+      {"theirs/own.sys", true},    {"shared/planted-dir/secret", false},
+      {"shared/chain.sys", false}, {"shared/chain-ok.sys", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.followed) {
+      platform::KeptFile file(At(c.name));
+      EXPECT_EQ(file.ReadLines(), Lines{"root's own"});
+      EXPECT_EQ(file.Path(), At("victim/secret"));
+      continue;
+    }
+    platform::DoorError refused{};
+    try {
+      platform::KeptFile file(At(c.name));
+      ADD_FAILURE() << "followed";
+    } catch (const platform::DoorError& error) {
+      refused = error;
+    }
+    EXPECT_EQ(refused.code, platform::code::kPathFileAccessError);
+    EXPECT_NE(refused.subject.find(" (a link another user owns)"), std::string::npos) << refused.subject;
+    EXPECT_EQ(FailureCode([&] { platform::WriteTextFile(At(c.name), {"taken"}); }),
+              platform::code::kPathFileAccessError);
+    EXPECT_EQ(FailureCode([&] { platform::AppendLine(At(c.name), "taken"); }), platform::code::kPathFileAccessError);
+    EXPECT_EQ(FailureCode([&] { platform::WriteRecord(At(c.name), 4, 1, "take"); }),
+              platform::code::kPathFileAccessError);
+  }
+  EXPECT_EQ(Get("victim/secret"), "root's own\r\n");
+}
+
+// What can happen to a drop file between the read and the write-back: the
+// write goes only to the file that was read, and anything else at the name
+// (the next caller's file, a link, nothing) is left as it is.
+TEST_F(FilesTest, AKeptFileIsWrittenOnlyWhileItIsTheFileRead) {
+  MakeDir("elsewhere");
+  Put("elsewhere/victim", "VICT");
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    std::string suffix;  // of the failure's subject; empty: written
+  } cases[] = {
+      {"nothing", [] {}, ""},
+      {"rewritten in place", [&] { Put("door.sys", "NEXT"); }, ""},
+      {"replaced",
+       [&] {
+         Put("next", "NEXT");
+         ASSERT_EQ(rename(At("next").c_str(), At("door.sys").c_str()), 0);
+       },
+       " (replaced since it was read)"},
+      {"removed", [&] { ASSERT_EQ(unlink(At("door.sys").c_str()), 0); }, " (removed since it was read)"},
+      {"a link now",
+       [&] {
+         ASSERT_EQ(unlink(At("door.sys").c_str()), 0);
+         ASSERT_EQ(symlink(At("elsewhere/victim").c_str(), At("door.sys").c_str()), 0);
+       },
+       " (replaced since it was read)"},
+      {"a directory now",
+       [&] {
+         ASSERT_EQ(unlink(At("door.sys").c_str()), 0);
+         MakeDir("door.sys");
+       },
+       " (replaced since it was read)"},
+  };
+  using Write = std::function<void(platform::KeptFile&)>;
+  const std::pair<const char*, Write> writes[] = {
+      {"rewrite", [](platform::KeptFile& f) { f.Rewrite({"OURS"}); }},
+      {"record", [](platform::KeptFile& f) { f.WriteRecord(4, 1, "OURS"); }},
+      {"check", [](platform::KeptFile& f) { f.CheckStillTheFileRead(); }},
+  };
+  for (const auto& [how, write] : writes) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(how) + ", " + c.what);
+      Put("door.sys", "READ");
+      platform::KeptFile file(At("DOOR.SYS"));
+      ASSERT_EQ(file.ReadRecord(4, 1), "READ");
+      c.change();
+      struct stat before {};
+      const bool there = lstat(At("door.sys").c_str(), &before) == 0;
+      const std::string at_name = there && S_ISREG(before.st_mode) ? Get("door.sys") : "";
+      platform::DoorError failure{};
+      try {
+        write(file);
+      } catch (const platform::DoorError& error) {
+        failure = error;
+      }
+      struct stat after {};
+      const bool still_there = lstat(At("door.sys").c_str(), &after) == 0;
+      if (c.suffix.empty()) {
+        EXPECT_EQ(failure.code, 0);
+        const std::string expected = std::string(how) == "check" ? at_name : std::string("OURS");
+        EXPECT_EQ(Get("door.sys").substr(0, 4), expected);
+      } else {
+        EXPECT_EQ(failure.code, platform::code::kPathFileAccessError);
+        EXPECT_EQ(failure.subject, At("door.sys") + c.suffix);
+        EXPECT_EQ(still_there, there);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(S_ISREG(after.st_mode) ? Get("door.sys") : "", at_name);
+      }
+      EXPECT_EQ(Get("elsewhere/victim"), "VICT");
+      Lines left = Entries("");
+      EXPECT_EQ(std::count_if(left.begin(), left.end(), [](const std::string& n) { return n[0] == '.'; }), 0);
+      if (!there) continue;
+      if (S_ISDIR(before.st_mode)) {
+        ASSERT_EQ(rmdir(At("door.sys").c_str()), 0);
+      } else {
+        ASSERT_EQ(unlink(At("door.sys").c_str()), 0);
+      }
+    }
+  }
+}
+
+// The directory is held, not looked up again: a node directory renamed
+// during the session (and a new one made under its name) still gets its
+// own file back.
+TEST_F(FilesTest, AKeptFileStaysInTheDirectoryItWasFoundIn) {
+  MakeDir("node1");
+  Put("node1/door.sys", "old\r\n");
+  platform::KeptFile file(At("node1/DOOR.SYS"));
+  EXPECT_EQ(file.ReadLines(), Lines{"old"});
+  ASSERT_EQ(rename(At("node1").c_str(), At("node1.was").c_str()), 0);
+  MakeDir("node1");
+  Put("node1/door.sys", "new caller\r\n");
+  file.Rewrite({"written"});
+  EXPECT_EQ(Get("node1.was/door.sys"), "written\r\n");
+  EXPECT_EQ(Get("node1/door.sys"), "new caller\r\n");
+  // A later write-back checks the file it wrote last.
+  file.Rewrite({"again"});
+  EXPECT_EQ(Get("node1.was/door.sys"), "again\r\n");
+}
+
+// The log is made where its name was found; a link put at the name later is
+// never followed, whoever made it.
+TEST_F(FilesTest, AnAppendNeverFollowsALinkPutAtTheName) {
+  Put("victim", "VICT");
+  platform::KeptFile log(At("HINGWK.ERR"));
+  log.Append("first");
+  ASSERT_EQ(unlink(At("HINGWK.ERR").c_str()), 0);
+  ASSERT_EQ(symlink(At("victim").c_str(), At("HINGWK.ERR").c_str()), 0);
+  EXPECT_EQ(FailureCode([&] { log.Append("second"); }), platform::code::kPathFileAccessError);
+  EXPECT_EQ(Get("victim"), "VICT");
 }
 
 }  // namespace

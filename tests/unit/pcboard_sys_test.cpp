@@ -127,6 +127,25 @@ TEST_F(PcboardSys, NothingChangedWritesBothFilesBackAsRead) {
   EXPECT_EQ(UsersFile(), users);
 }
 
+// Either file replaced since it was read, and neither is written.
+TEST_F(PcboardSys, AFileReplacedSinceItWasReadLeavesBothAsTheyAre) {
+  for (const char* replaced : {"node7/pcboard.sys", "bbs/main/users"}) {
+    SCOPED_TRACE(replaced);
+    ResetDoorState();
+    Install(PcboardSysBytes().data, UserFile(UserRecordBytes().data));
+    ReadPcboardSys();
+    const std::string before = DropFile() + UsersFile();
+    const std::string path = dir.path() + "/" + replaced;
+    dir.Write("copy", dir.Read(replaced));
+    ASSERT_EQ(rename((dir.path() + "/copy").c_str(), path.c_str()), 0);
+    door.minutes_left = 10;
+    const platform::DoorError failure = DoorErrorOf(WritePcboardSys);
+    EXPECT_EQ(failure.code, platform::code::kPathFileAccessError);
+    EXPECT_EQ(failure.subject, path + " (replaced since it was read)");
+    EXPECT_EQ(DropFile() + UsersFile(), before);
+  }
+}
+
 TEST_F(PcboardSys, RoundTripChangesOnlyWhatTheSessionChanged) {
   const std::string drop_file = DropFile();
   ReadPcboardSys();

@@ -3,6 +3,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "framework/dropfiles/drop_files.h"
 #include "framework/session/door_clock.h"
 #include "framework/session/door_state.h"
@@ -190,6 +193,52 @@ TEST_F(ErrorTrap, UnknownCodesAreUndefinedButLoggedAsThemselves) {
   EXPECT_NE(log.find("ERROR #  8  in"), std::string::npos);
   EXPECT_NE(log.find("ERROR #  12  in"), std::string::npos);
   EXPECT_NE(log.find("ERROR #  99  in"), std::string::npos);
+}
+
+// A drop file replaced or removed since it was read (the BBS has put the
+// next caller's in place, or is done with it) is not written back: the
+// session ends with the run-time status and one line on standard error and
+// one in the log, both naming the file.
+TEST_F(ErrorTrap, ADropFileNoLongerTheOneReadIsNotWrittenBack) {
+  const std::string next = fixtures::DoorSys({{10, "NEXT CALLER"}});
+  for (const bool removed : {false, true}) {
+    SCOPED_TRACE(removed ? "removed" : "replaced");
+    ResetSessionEnd();
+    world.process.diagnostics.clear();
+    std::remove((dir.path() + "/HINGWK.ERR").c_str());
+    door.drop_file_path = dir.Write("DOOR.SYS", fixtures::DoorSys({}));
+    ReadDoorSys();
+    dir.Write("next", next);
+    if (removed) {
+      ASSERT_EQ(unlink(door.drop_file_path.c_str()), 0);
+    } else {
+      ASSERT_EQ(rename((dir.path() + "/next").c_str(), door.drop_file_path.c_str()), 0);
+    }
+    EXPECT_EQ(RunUnderErrorTrap([] { EndSession("N"); }), exit_status::kRunTime);
+    EXPECT_EQ(platform::FileExists(door.drop_file_path), !removed);
+    EXPECT_EQ(dir.Read("DOOR.SYS"), removed ? "" : next);
+    const std::string why = door.drop_file_path + (removed ? " (removed" : " (replaced") + " since it was read)";
+    ASSERT_EQ(world.process.diagnostics.size(), 1u);
+    EXPECT_NE(world.process.diagnostics[0].find(why), std::string::npos) << world.process.diagnostics[0];
+    const std::string log = dir.Read("HINGWK.ERR");
+    EXPECT_EQ(log.find("Hingework: ERROR #  75  in Line 9919  ON "), 0u) << log;
+    EXPECT_EQ(log.substr(log.size() - why.size() - 2), why + "\r\n");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
+  }
+}
+
+// An error log that is a link another user made is not followed: the
+// failure is said on standard error only.
+TEST_F(ErrorTrap, ALogLinkAnotherUserOwnsGetsNoLine) {
+  if (geteuid() != 0) GTEST_SKIP() << "making another user's link needs root";
+  const std::string victim = dir.Write("private/passwd", "root:x:0:0\n");
+  const std::string log = dir.path() + "/HINGWK.ERR";
+  ASSERT_EQ(symlink(victim.c_str(), log.c_str()), 0);
+  ASSERT_EQ(lchown(log.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(RunUnderErrorTrap([] { platform::Fail(57, "/bbs/node1/DOOR.SYS"); }), exit_status::kRunTime);
+  EXPECT_EQ(dir.Read("private/passwd"), "root:x:0:0\n");
+  ASSERT_EQ(world.process.diagnostics.size(), 1u);
+  EXPECT_NE(world.process.diagnostics[0].find("/bbs/node1/DOOR.SYS"), std::string::npos);
 }
 
 TEST_F(ErrorTrap, AKeyEndsTheWaitEarly) {

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "framework/dropfiles/drop_file_common.h"
 #include "framework/session/door_state.h"
 #include "framework/session/error_trap.h"
+#include "framework/session/session_end.h"
 #include "framework/session/startup.h"
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -233,6 +236,60 @@ TEST_F(Startup, UserinfoIsReadOverTheDoorSysBesideIt) {
   EXPECT_EQ(door.user_name, "ALIAS NAME");
   EXPECT_EQ(door.baud_rate, "19200");
   EXPECT_EQ(door.node_number, 1);  // from DOOR.SYS
+}
+
+// --node wins over the drop file's node for the session, and every node
+// line goes back as it was read: the file stays the BBS's own account of
+// its node.
+TEST_F(Startup, TheNodeOptionLeavesTheNodeLinesAsRead) {
+  auto numbered = [](int lines, int node_line) {
+    std::string file;
+    for (int n = 1; n <= lines; ++n) file += (n == node_line ? "02" : "1") + std::string("\r\n");
+    return file;
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+    int node_line;
+  } cases[] = {
+      {"DOOR.SYS", fixtures::DoorSys({{4, "02"}}), 4},
+      {"SFDOORS.DAT", numbered(33, 24), 24},
+      {"TRIBBS.SYS", numbered(18, 11), 11},
+      {"CALLINFO.BBS", numbered(36, 35), 35},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetDoorState();
+    ResetSessionEnd();
+    ForgetResolvedPaths();
+    dir.Write(c.name, c.bytes);
+    Configure(dir.path() + "/" + c.name);
+    ASSERT_EQ(Start("door.cfg /FD --node 9").code, 0);
+    EXPECT_EQ(door.node_number, 9);
+    WriteBackDropFile();
+    const std::string written = dir.Read(c.name);
+    size_t at = 0;
+    for (int n = 1; n < c.node_line; ++n) at = written.find("\r\n", at) + 2;
+    EXPECT_EQ(written.substr(at, 4), "02\r\n");
+  }
+}
+
+// A drop file that is a link another user made (in a node directory others
+// may write to) is refused before anything is read: the drop file's status,
+// and the caller described by nothing in it.
+TEST_F(Startup, ADropFileLinkAnotherUserOwnsIsNotRead) {
+  if (geteuid() != 0) GTEST_SKIP() << "making another user's link needs root";
+  dir.Write("private/copy", fixtures::DoorSys({{10, "THE VICTIM"}}));
+  const std::string link = dir.path() + "/DOOR.SYS";
+  ASSERT_EQ(symlink((dir.path() + "/private/copy").c_str(), link.c_str()), 0);
+  ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+  Configure(link);
+  world.process.command_tail = "door.cfg /FD";
+  EXPECT_EQ(RunUnderErrorTrap(DoorStartup), exit_status::kDropFile);
+  EXPECT_EQ(door.user_name, "");
+  ASSERT_EQ(world.process.diagnostics.size(), 1u);
+  EXPECT_NE(world.process.diagnostics[0].find(link + " (a link another user owns)"), std::string::npos);
+  EXPECT_NE(dir.Read("HINGWK.ERR").find("ERROR #  75  in Line 30 "), std::string::npos);
 }
 
 TEST_F(Startup, DetectAnsi) {

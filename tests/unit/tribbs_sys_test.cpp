@@ -123,16 +123,18 @@ TEST_F(TribbsSys, AnsiGoesBackAsTheSessionLeftIt) {
   EXPECT_EQ(SplitCrlf(WriteBack())[5], "N");
 }
 
+// Past the minutes left a short file reads its missing lines empty, and
+// goes back with the lines it had.
 TEST_F(TribbsSys, ShortFileReadsEmptyLines) {
-  Read("7\nJANE\n");
+  Read("7\nJANE\n\n\n\n\n 20 \n");
   EXPECT_EQ(door.user_record, 7);
   EXPECT_EQ(door.user_name, "JANE");
+  EXPECT_EQ(door.minutes_left_at_start, 20);
   EXPECT_EQ(door.baud_rate, "");
   EXPECT_EQ(door.ansi_mode, 0);
   door.minutes_left = 5;
   WriteTribbsSys();
-  EXPECT_EQ(dir.Read("TRIBBS.SYS"),
-            JoinLines({"7", "JANE", "", "0", "", "N", "5", "", "", "", "0", "0", "", "", "", "N", "", ""}));
+  EXPECT_EQ(dir.Read("TRIBBS.SYS"), JoinLines({"7", "JANE", "", "0", "", "N", "5"}));
 }
 
 TEST_F(TribbsSys, MissingFileEndsWithCode53AtSite73) {

@@ -88,7 +88,7 @@ TEST_F(UserinfoDat, LfOnlyFileGoesBackWithCrLf) {
 }
 
 TEST_F(UserinfoDat, ShortFileEmptiesItsFields) {
-  userinfo = "JANE ROE\r\nLOCAL\r\n";
+  userinfo = "JANE ROE\r\nLOCAL\r\n\r\n\r\n\r\n\r\n\r\n25\r\n";
   PutBoth();
   ReadBoth();
   EXPECT_EQ(door.user_name, "JANE ROE");
@@ -97,12 +97,11 @@ TEST_F(UserinfoDat, ShortFileEmptiesItsFields) {
   EXPECT_EQ(door.alias_name, "");
   EXPECT_EQ(door.error_correcting, 0);
   EXPECT_EQ(door.logon_time, "");
-  EXPECT_EQ(door.minutes_left_at_start, 0);
-  door.minutes_left = 0;
+  EXPECT_EQ(door.minutes_left_at_start, 25);
+  door.minutes_left = 20;
   WriteUserinfoDat();
-  std::string expected =
-      "JANE ROE\r\nLOCAL\r\n\r\n\r\nN\r\n\r\n\r\n0\r\n\r\n0\r\n0\r\n\r\n0\r\n\r\n\r\n\r\n0\r\n0\r\n\r\n";
-  EXPECT_EQ(dir.Read("USERINFO.DAT"), expected);
+  // It goes back with the lines it had.
+  EXPECT_EQ(dir.Read("USERINFO.DAT"), "JANE ROE\r\nLOCAL\r\n\r\n\r\nN\r\n\r\n\r\n20\r\n");
   EXPECT_EQ(dir.Read("DOOR.SYS"), door_sys);
 }
 

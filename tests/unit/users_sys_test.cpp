@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "framework/dropfiles/drop_file_common.h"
 #include "framework/dropfiles/drop_files.h"
 #include "framework/session/door_state.h"
 #include "platform/failure.h"
@@ -83,6 +84,7 @@ class UsersSys : public ::testing::Test {
     dir.Write("bbs/main/users", UserFile(UserRecordBytes().data));
     dir.Write("node3/users.sys", UsersSysBytes().data);
     door.drop_file_path = dir.path() + "/NODE3/USERS.SYS";
+    ForgetResolvedPaths();  // a new session looks at the files again
   }
 
   std::string UsersSysFile() const { return dir.Read("node3/users.sys"); }
@@ -335,6 +337,27 @@ TEST_F(UsersSys, ReaderFailures) {
 // A figure past what its byte holds goes back as the nearest value the byte
 // can hold, in USERS.SYS and in the user record alike; USERS.SYS keeps the
 // level in 16 bits, where it fits.
+// Any of the three files replaced since it was read (a copy put in its
+// place) and the writer writes none of them: a record in place would land
+// in a file that holds another caller's.
+TEST_F(UsersSys, AFileReplacedSinceItWasReadLeavesAllThreeAsTheyAre) {
+  for (const char* replaced : {"node3/users.sys", "node3/pcboard.sys", "bbs/main/users"}) {
+    SCOPED_TRACE(replaced);
+    WriteNode();
+    ReadUsersSys();
+    const std::string before = UsersSysFile() + PcboardSysFile() + UsersFile();
+    const std::string path = dir.path() + "/" + replaced;
+    dir.Write("copy", dir.Read(replaced));
+    ASSERT_EQ(rename((dir.path() + "/copy").c_str(), path.c_str()), 0);
+    door.minutes_left = 10;
+    door.security_level = 99;
+    const platform::DoorError failure = DoorErrorOf(WriteUsersSys);
+    EXPECT_EQ(failure.code, platform::code::kPathFileAccessError);
+    EXPECT_EQ(failure.subject, path + " (replaced since it was read)");
+    EXPECT_EQ(UsersSysFile() + PcboardSysFile() + UsersFile(), before);
+  }
+}
+
 TEST_F(UsersSys, FigureTooLargeForItsByteIsStoredAsTheNearest) {
   const struct {
     int security_level;
