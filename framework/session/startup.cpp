@@ -385,6 +385,7 @@ void DoorStartup() {
     // What a writer killed half-way left beside the drop file last time.
     platform::RemoveStaleRewrites(LocalPath(door.drop_file_path));
   }
+  NoteDropFileRead();
 
   platform::ErrorSite tail(site::kStartupTail);
   if (door.first_name.empty()) {
