@@ -77,11 +77,15 @@ struct ExceptionCode {
   bool (*is)(const std::exception&);
   int16_t code;
 };
+// clang-format off
 constexpr ExceptionCode kExceptionCodes[] = {
-    {Is<std::bad_alloc>, platform::code::kOutOfMemory},   {Is<std::length_error>, platform::code::kOutOfStringSpace},
-    {Is<std::out_of_range>, platform::code::kOverflow},  // std::stoi's number too big
-    {Is<std::overflow_error>, platform::code::kOverflow}, {Is<std::range_error>, platform::code::kOverflow},
+    {Is<std::bad_alloc>,      platform::code::kOutOfMemory},
+    {Is<std::length_error>,   platform::code::kOutOfStringSpace},
+    {Is<std::out_of_range>,   platform::code::kOverflow},  // std::stoi's number too big
+    {Is<std::overflow_error>, platform::code::kOverflow},
+    {Is<std::range_error>,    platform::code::kOverflow},
 };
+// clang-format on
 
 int16_t CodeForException(const std::exception* failure) {
   if (failure != nullptr) {

@@ -34,8 +34,8 @@ constexpr int kHeldSignals[] = {SIGINT, SIGQUIT};
 constexpr int kChildDefaults[] = {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ, SIGTSTP, SIGTTIN, SIGTTOU};
 
 // Makes `group` the terminal's foreground: from a background group too,
-// which tcsetpgrp would otherwise stop. Nothing when the terminal is not the
-// caller's controlling terminal.
+// which tcsetpgrp would otherwise stop. Nothing when the terminal is not this
+// process's controlling terminal.
 void HandTerminal(int tty, pid_t group) {
   if (group <= 0) return;
   sigset_t ttou;
