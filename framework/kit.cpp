@@ -5,6 +5,7 @@
 // catch (...) may take the end but gets no call back: the next one ends the
 // program.
 #include <cctype>
+#include <exception>
 
 #include "framework/input/line_input.h"
 #include "framework/input/pause.h"
@@ -29,7 +30,13 @@ namespace {
 // Runs one kit call for the door's code.
 template <typename Call>
 decltype(auto) KitCall(Call&& call) {
-  if (SessionEndedWith() >= 0) EndProgramNow(SessionEndedWith());
+  using Result = decltype(call());
+  if (SessionEndedWith() >= 0) {
+    // From a destructor while the end unwinds the door's code: nothing to
+    // do, and the end is on its way out already.
+    if (std::uncaught_exceptions() > 0) return Result();
+    EndProgramNow(SessionEndedWith());
+  }
   try {
     return call();
   } catch (...) {

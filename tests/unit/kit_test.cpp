@@ -112,4 +112,22 @@ TEST_F(KitEnd, ACatchAllTakesTheEndButGetsNoCallBack) {
   }
 }
 
+// A door's object whose destructor calls the kit while the end unwinds
+// the flow: the call does nothing, and the end goes on out.
+TEST_F(KitEnd, ACallFromADestructorWhileTheEndUnwindsDoesNothing) {
+  struct SaysGoodbye {
+    SaysGoodbye() = default;
+    SaysGoodbye(const SaysGoodbye&) = delete;
+    SaysGoodbye& operator=(const SaysGoodbye&) = delete;
+    ~SaysGoodbye() { Write("goodbye from a destructor"); }
+  };
+  const int status = RunUnderErrorTrap([] {
+    SaysGoodbye guard;
+    ReturnToBbs(false);
+  });
+  EXPECT_EQ(status, exit_status::kOrdinary);
+  EXPECT_EQ(world.line.sent.find("goodbye from"), std::string::npos);
+  EXPECT_EQ(dir.Read("DOOR.SYS").substr(0, 7), "COM1:\r\n");
+}
+
 }  // namespace
