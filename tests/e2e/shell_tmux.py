@@ -31,6 +31,9 @@ t.require_build_and_tmux()
 # Clear of the nodes other tests run at the same time.
 NODE = 30000 + os.getpid() % 1300 * 2
 SHELL_PROMPT = "door-shell$ "
+# As typed on a command line, which the terminal shows too: quoted so that
+# the prompt is not in it.
+PS1 = "'door-''shell$ '"
 sysop = t.Sysop("shell")
 
 
@@ -48,7 +51,7 @@ def run_locally(sysop, window, node, env, pid_file, exec_line):
     the pid is noted."""
     exports = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in env.items())
     sysop.run(window, "cd %s && env %s PS1=%s sh -c %s; echo \"door exit $?\"" % (
-        shlex.quote(node.dir), exports, shlex.quote(SHELL_PROMPT),
+        shlex.quote(node.dir), exports, PS1,
         shlex.quote("echo $$ > %s; exec %s" % (shlex.quote(pid_file), exec_line))))
 
 
@@ -167,7 +170,7 @@ def attached_shell_goes_on(window, end, node_number):
         door.to_menu()
         t.wait_until("the session listed", lambda: t.listed(node_number, door.proc.pid))
         sysop.run(window, "PS1=%s %s --attach %d --pid %d; echo \"attach exit $?\"" % (
-            shlex.quote(SHELL_PROMPT), shlex.quote(d.door_binary()), node_number, door.proc.pid))
+            PS1, shlex.quote(d.door_binary()), node_number, door.proc.pid))
         sysop.wait_row(window, 24, "the attached session's caller", lambda r: "JOHN DOE" in r)
         sysop.keys(window, "F5")
         sysop.wait_for(window, SHELL_PROMPT.strip())
