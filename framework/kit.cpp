@@ -1,6 +1,11 @@
-// The calls door authors see, each a thin layer over the procedure it names:
-// no behaviour of its own.
+// The calls door authors see, each a thin layer over the procedure it names,
+// with one rule of their own: the session's end is final. Whatever ends it
+// inside a call (an end, a failure, an exception) is reported there, as the
+// trap in main would report it, and only the end leaves the call. A door's
+// catch (...) may take the end but gets no call back: the next one ends the
+// program.
 #include <cctype>
+#include <exception>
 
 #include "framework/input/line_input.h"
 #include "framework/input/pause.h"
@@ -11,6 +16,7 @@
 #include "framework/session/door_flags.h"
 #include "framework/session/door_state.h"
 #include "framework/session/error_sites.h"
+#include "framework/session/error_trap.h"
 #include "framework/session/program.h"
 #include "framework/session/session_end.h"
 #include "framework/session/startup.h"
@@ -20,6 +26,24 @@
 namespace hingework {
 
 namespace {
+
+// Runs one kit call for the door's code.
+template <typename Call>
+decltype(auto) KitCall(Call&& call) {
+  using Result = decltype(call());
+  if (SessionEndedWith() >= 0) {
+    // From a destructor while the end unwinds the door's code: nothing to
+    // do, and the end is on its way out already.
+    if (std::uncaught_exceptions() > 0) return Result();
+    EndProgramNow(SessionEndedWith());
+  }
+  try {
+    return call();
+  } catch (...) {
+    NoteSessionEnded(ReportCurrentException());
+  }
+  throw platform::ProgramEnd{SessionEndedWith()};
+}
 
 int CaseArgument(TextCase text_case) {
   switch (text_case) {
@@ -33,46 +57,68 @@ int CaseArgument(TextCase text_case) {
 }  // namespace
 
 void Write(std::string_view text, const WriteOptions& o) {
-  WriteText(std::string(text), o.fg, o.bg, o.blink ? 1 : 0, o.bell ? 1 : 0, o.row, o.col, o.newline ? 1 : 0,
-            o.centre ? 1 : 0, CaseArgument(o.text_case), o.markup ? 1 : 0);
+  KitCall([&] {
+    WriteText(std::string(text), o.fg, o.bg, o.blink ? 1 : 0, o.bell ? 1 : 0, o.row, o.col, o.newline ? 1 : 0,
+              o.centre ? 1 : 0, CaseArgument(o.text_case), o.markup ? 1 : 0);
+  });
 }
 
-void NewLine(int count) { NewLines(count); }
+void NewLine(int count) {
+  KitCall([count] { NewLines(count); });
+}
 
-void Clear(int bg) { ClearScreen(bg); }
+void Clear(int bg) {
+  KitCall([bg] { ClearScreen(bg); });
+}
 
 std::string Ask(const AskOptions& o) {
-  LineInput(o.max_length, o.time_limit, o.echo_fg, o.echo_bg, o.auto_enter ? 1 : 0, o.prompt, o.prompt_fg, o.prompt_bg,
-            o.prompt_row, o.prompt_col, o.echo ? 1 : 0);
-  return door.last_input;
+  return KitCall([&o] {
+    LineInput(o.max_length, o.time_limit, o.echo_fg, o.echo_bg, o.auto_enter ? 1 : 0, o.prompt, o.prompt_fg,
+              o.prompt_bg, o.prompt_row, o.prompt_col, o.echo ? 1 : 0);
+    return door.last_input;
+  });
 }
 
-void Pause() { PauseForEnter(); }
+void Pause() {
+  KitCall([] { PauseForEnter(); });
+}
 
-void ShowFile(const std::string& name, bool pause) { DisplayFile(name, pause ? 1 : 0); }
+void ShowFile(const std::string& name, bool pause) {
+  KitCall([&name, pause] { DisplayFile(name, pause ? 1 : 0); });
+}
 
 CallerView Caller() {
-  CallerView view;
-  view.name = door.user_name;
-  view.alias = door.alias_name;
-  view.bbs_name = door.bbs_name;
-  view.node = door.node_number;
-  view.minutes_left = door.minutes_left;
-  view.security_level = door.security_level;
-  view.ansi = AnsiOn();
-  view.colour = ColourOn();
-  view.local = !RemotePresent();
-  return view;
+  return KitCall([] {
+    CallerView view;
+    view.name = door.user_name;
+    view.alias = door.alias_name;
+    view.bbs_name = door.bbs_name;
+    view.node = door.node_number;
+    view.minutes_left = door.minutes_left;
+    view.security_level = door.security_level;
+    view.ansi = AnsiOn();
+    view.colour = ColourOn();
+    view.local = !RemotePresent();
+    return view;
+  });
 }
 
-int MinutesLeft() { return door.minutes_left; }
+int MinutesLeft() {
+  return KitCall([] { return static_cast<int>(door.minutes_left); });
+}
 
 void GiveMinutes(int minutes) {
-  door.minutes_adjust = static_cast<int16_t>(door.minutes_adjust - minutes);
-  ShowStatusLine();
+  KitCall([minutes] {
+    door.minutes_adjust = static_cast<int16_t>(door.minutes_adjust - minutes);
+    ShowStatusLine();
+  });
 }
 
-void ReturnToBbs(bool goodbye) { EndSession(goodbye ? "Y" : "N"); }
+void ReturnToBbs(bool goodbye) {
+  KitCall([goodbye] { EndSession(goodbye ? "Y" : "N"); });
+  // Not reached: EndSession ends the session, and KitCall passes the end on.
+  throw platform::ProgramEnd{SessionEndedWith()};
+}
 
 int RunDoor(int argc, char** argv, const DoorIdentity& identity, const std::function<void()>& flow) {
   std::string program = identity.program;
@@ -89,6 +135,8 @@ int RunDoor(int argc, char** argv, const DoorIdentity& identity, const std::func
     platform::ErrorSite site(site::kViewer);  // the door's own steps
     ActOnNotices();
     flow();
+    // A flow that caught its session's end and returned ends with it.
+    if (SessionEndedWith() >= 0) throw platform::ProgramEnd{SessionEndedWith()};
     ReturnToBbs(false);
   });
 }

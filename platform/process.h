@@ -48,6 +48,10 @@ class Process {
   // Runs the command interpreter ($SHELL, else /bin/sh) interactively on the
   // sysop's terminal and waits for it, with `notice` on a line of the
   // terminal first (for the sysop only); false when there is no terminal.
+  // It comes back at once, the shell still running, when the session must
+  // end meanwhile (SIGTERM, SIGHUP, the caller's line gone): the terminal
+  // then stays the shell's, a local shell is hung up once the program ends,
+  // and an attach command's goes on.
   virtual bool RunShell(const std::string& notice) = 0;
   // One line for whoever started the door (a sysop at a shell, the BBS's
   // log), on standard error; nothing when standard error is the caller's

@@ -1,8 +1,8 @@
 // Signals only set flags and wake the wait through a self-pipe: SIGPIPE is
 // ignored, SIGHUP stands for a lost carrier, SIGTERM (and SIGINT in a local
 // session, SIGQUIT in any) asks for the session to end with its write-back,
-// SIGWINCH asks for a repaint. The framework acts on the flags between its
-// steps.
+// SIGWINCH asks for a repaint, SIGCHLD only wakes the wait (for the sysop's
+// shell). The framework acts on the flags between its steps.
 //
 // The flags are the truth; the pipe is only a wake-up. A wait looks at the
 // flags it acts on, blocks only when none is set, and polls SignalWakeFd()

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace platform {
 
@@ -54,6 +56,8 @@ bool ReadDelay(std::string_view cap, size_t at, Delay& delay) {
 
 std::string WithPadding(std::string_view cap, const Padding& padding, int affected) {
   const bool pads = !padding.flow_control && padding.baud >= padding.from_baud;
+  // For the whole string: a thousand delays are no more a real need than one.
+  long long left_tenths = kMostPadMs * 10LL;
   std::string out;
   out.reserve(cap.size());
   for (size_t i = 0; i < cap.size();) {
@@ -66,12 +70,75 @@ std::string WithPadding(std::string_view cap, const Padding& padding, int affect
     if (!(pads || delay.mandatory) || padding.no_filler) continue;
     long long tenths = delay.tenths_ms;
     if (delay.proportional) tenths *= std::max(affected, 1);
-    tenths = std::min<long long>(tenths, kMostPadMs * 10LL);
-    const long long count = tenths * padding.baud / (kBitsPerPadChar * 10000LL);
+    tenths = std::min(tenths, left_tenths);
+    left_tenths -= tenths;
+    const long long count = tenths * std::max(padding.baud, 0) / (kBitsPerPadChar * 10000LL);
     out.append(static_cast<size_t>(count), padding.filler);
   }
   return out;
 }
+
+namespace {
+
+// Terminfo's arithmetic is C's on a 32-bit int, where an overflow, INT_MIN / -1
+// or a long %{} constant is undefined. Here each has the two's-complement
+// result a terminal's own C code would have computed: they wrap round.
+int Wrapped(int64_t value) { return static_cast<int>(static_cast<uint32_t>(value)); }
+
+int Quotient(int a, int b) { return b == 0 ? 0 : Wrapped(int64_t{a} / b); }
+
+int Remainder(int a, int b) { return b == 0 ? 0 : Wrapped(int64_t{a} % b); }
+
+// No terminal needs a number wider; a corrupt entry must not flood the line.
+constexpr int kMostFieldWidth = 64;
+
+// A printf conversion of terminfo: [flags][width][.precision](d|o|x|X),
+// read from just past the '%' (and its ':').
+struct Conversion {
+  std::string flags;
+  int width = 0;
+  int precision = -1;
+  char type = 'd';
+  size_t end = 0;  // just past the type
+};
+
+int ReadWidth(std::string_view cap, size_t& i) {
+  int value = 0;
+  while (i < cap.size() && cap[i] >= '0' && cap[i] <= '9') {
+    value = std::min(value * 10 + (cap[i++] - '0'), kMostFieldWidth);
+  }
+  return value;
+}
+
+bool ReadConversion(std::string_view cap, size_t i, Conversion& conversion) {
+  for (; i < cap.size() && std::string_view("-+# 0").find(cap[i]) != std::string_view::npos; ++i) {
+    if (conversion.flags.find(cap[i]) == std::string::npos) conversion.flags += cap[i];
+  }
+  conversion.width = ReadWidth(cap, i);
+  if (i < cap.size() && cap[i] == '.') conversion.precision = ReadWidth(cap, ++i);
+  if (i >= cap.size() || std::string_view("doxX").find(cap[i]) == std::string_view::npos) return false;
+  conversion.type = cap[i];
+  conversion.end = i + 1;
+  return true;
+}
+
+// The conversion as printf makes it, from a format of known parts only.
+std::string Formatted(Conversion conversion, int value) {
+  // '#' means nothing to printf's %d.
+  if (conversion.type == 'd') std::erase(conversion.flags, '#');
+  std::string format = "%" + conversion.flags;
+  if (conversion.width > 0) format += std::to_string(conversion.width);
+  if (conversion.precision >= 0) format += "." + std::to_string(conversion.precision);
+  format += conversion.type;
+  char text[2 * kMostFieldWidth];
+  const int length = conversion.type == 'd'
+                         ? std::snprintf(text, sizeof text, format.c_str(), value)
+                         : std::snprintf(text, sizeof text, format.c_str(), static_cast<unsigned>(value));
+  if (length < 0) return {};
+  return {text, std::min(static_cast<size_t>(length), sizeof text - 1)};
+}
+
+}  // namespace
 
 // Terminfo's parameter language: a stack machine over %-codes. Cursor
 // addressing needs little of it, but what it uses varies by terminal.
@@ -125,7 +192,10 @@ std::string ExpandParameters(std::string_view cap, int p1, int p2) {
     switch (c) {
       case '%': out += '%'; break;
       case 'c': out += static_cast<char>(pop()); break;
-      case 'i': ++params[0], ++params[1]; break;
+      case 'i':
+        params[0] = Wrapped(int64_t{params[0]} + 1);
+        params[1] = Wrapped(int64_t{params[1]} + 1);
+        break;
       case 'p':
         if (i < cap.size() && cap[i] >= '1' && cap[i] <= '9') push(params[cap[i++] - '1']);
         break;
@@ -140,17 +210,19 @@ std::string ExpandParameters(std::string_view cap, int p1, int p2) {
         if (i < cap.size() && cap[i] == '\'') ++i;
         break;
       case '{': {
-        int value = 0;
-        while (i < cap.size() && cap[i] >= '0' && cap[i] <= '9') value = value * 10 + (cap[i++] - '0');
+        uint32_t value = 0;
+        for (; i < cap.size() && cap[i] >= '0' && cap[i] <= '9'; ++i) {
+          value = value * 10 + static_cast<uint32_t>(cap[i] - '0');
+        }
         if (i < cap.size() && cap[i] == '}') ++i;
-        push(value);
+        push(Wrapped(value));
         break;
       }
-      case '+': b = pop(), a = pop(), push(a + b); break;
-      case '-': b = pop(), a = pop(), push(a - b); break;
-      case '*': b = pop(), a = pop(), push(a * b); break;
-      case '/': b = pop(), a = pop(), push(b ? a / b : 0); break;
-      case 'm': b = pop(), a = pop(), push(b ? a % b : 0); break;
+      case '+': b = pop(), a = pop(), push(Wrapped(int64_t{a} + b)); break;
+      case '-': b = pop(), a = pop(), push(Wrapped(int64_t{a} - b)); break;
+      case '*': b = pop(), a = pop(), push(Wrapped(int64_t{a} * b)); break;
+      case '/': b = pop(), a = pop(), push(Quotient(a, b)); break;
+      case 'm': b = pop(), a = pop(), push(Remainder(a, b)); break;
       case '&': b = pop(), a = pop(), push(a & b); break;
       case '|': b = pop(), a = pop(), push(a | b); break;
       case '^': b = pop(), a = pop(), push(a ^ b); break;
@@ -168,17 +240,11 @@ std::string ExpandParameters(std::string_view cap, int p1, int p2) {
         break;
       case 'e': i = skip(i, false); break;
       default: {
-        // A printf conversion: [:][flags][width][.precision](d|o|x|X|s).
-        size_t start = i - 1;
-        if (c == ':') ++start;
-        size_t end = start;
-        while (end < cap.size() && std::string_view("-+# 0123456789.").find(cap[end]) != std::string_view::npos) ++end;
-        if (end >= cap.size() || std::string_view("doxX").find(cap[end]) == std::string_view::npos) break;
-        std::string format = "%" + std::string(cap.substr(start, end - start + 1));
-        char text[64];
-        std::snprintf(text, sizeof text, format.c_str(), pop());
-        out += text;
-        i = end + 1;
+        // Anything else is a printf conversion or nothing.
+        Conversion conversion;
+        if (!ReadConversion(cap, c == ':' ? i : i - 1, conversion)) break;
+        out += Formatted(conversion, pop());
+        i = conversion.end;
         break;
       }
     }

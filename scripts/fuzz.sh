@@ -6,6 +6,9 @@ set -euo pipefail
 build=${1:-build-fuzz}
 seconds=${2:-10}
 src=$(cd "$(dirname "$0")/.." && pwd)
+# UndefinedBehaviorSanitizer only reports unless told to stop: undefined
+# behaviour is a finding like any crash.
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 status=0
 for target in "$build"/fuzz/fuzz_*; do
   [ -x "$target" ] || continue

@@ -1,12 +1,18 @@
 // The trap in main, ReportError and its log line.
 #include "framework/session/error_trap.h"
 
+#include <algorithm>
+#include <exception>
+#include <new>
+#include <stdexcept>
+
 #include "framework/output/screen_control.h"
 #include "framework/output/screen_save.h"
 #include "framework/session/door_state.h"
 #include "framework/session/error_sites.h"
 #include "framework/session/failure_messages.h"
 #include "framework/session/options.h"
+#include "framework/session/session_end.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/failure.h"
@@ -44,6 +50,59 @@ const char* KindOfFailure(int status) {
     case exit_status::kLine: return "line";
     default: return "error";
   }
+}
+
+// The failure on the local screen under the banner, for two seconds or
+// until a key.
+void ShowFailure(int16_t code) {
+  platform::Console& console = platform::console();
+  console.SetColours(7, 0);
+  console.ClearAll();
+  console.Beep();
+  DrawBanner("ERROR!", "#", 8, 20, MakeAttribute(31, 4));
+  std::string message = FailureMessage(code);
+  console.WriteAt(20, 20, message, 28, 0);
+  console.WriteAt(20, 20 + static_cast<int>(message.size()), "  Aborting.......", 15, 0);
+  console.LineEnd();
+  DelaySecondsOrKey(2);
+}
+
+template <typename Exception>
+bool Is(const std::exception& failure) {
+  return dynamic_cast<const Exception*>(&failure) != nullptr;
+}
+
+// What the standard library's exceptions stand for among the failure codes;
+// the first that fits, else an illegal function call.
+struct ExceptionCode {
+  bool (*is)(const std::exception&);
+  int16_t code;
+};
+// clang-format off
+constexpr ExceptionCode kExceptionCodes[] = {
+    {Is<std::bad_alloc>,      platform::code::kOutOfMemory},
+    {Is<std::length_error>,   platform::code::kOutOfStringSpace},
+    {Is<std::out_of_range>,   platform::code::kOverflow},  // std::stoi's number too big
+    {Is<std::overflow_error>, platform::code::kOverflow},
+    {Is<std::range_error>,    platform::code::kOverflow},
+};
+// clang-format on
+
+int16_t CodeForException(const std::exception* failure) {
+  if (failure != nullptr) {
+    for (const ExceptionCode& entry : kExceptionCodes) {
+      if (entry.is(*failure)) return entry.code;
+    }
+  }
+  return platform::code::kIllegalFunctionCall;
+}
+
+// The exception's own words, as one line of a reasonable length.
+std::string ExceptionText(const std::exception* failure) {
+  constexpr size_t kLongest = 200;
+  std::string text = failure != nullptr ? failure->what() : "of no standard type";
+  text = text.substr(0, std::min(text.find_first_of("\r\n"), kLongest));
+  return text.empty() ? "with no text" : text;
 }
 
 }  // namespace
@@ -98,36 +157,58 @@ void ReportError(int16_t code, int16_t site, const std::string& subject) {
   std::string what = std::string(KindOfFailure(status)) + ": " + FailureMessage(code);
   if (status == exit_status::kRunTime) what += " (in Line " + std::to_string(site) + ")";
   if (CheckingSetUp()) EndForFailure(status, code, site, subject, what);
-  platform::Console& console = platform::console();
-  console.SetColours(7, 0);
-  console.ClearAll();
-  console.Beep();
-  DrawBanner("ERROR!", "#", 8, 20, MakeAttribute(31, 4));
-  std::string message = FailureMessage(code);
-  console.WriteAt(20, 20, message, 28, 0);
-  console.WriteAt(20, 20 + static_cast<int>(message.size()), "  Aborting.......", 15, 0);
-  console.LineEnd();
-  DelaySecondsOrKey(2);
+  ShowFailure(code);
   EndForFailure(status, code, site, subject, what);
+}
+
+void ReportException(const std::exception* failure) {
+  const int16_t code = CodeForException(failure);
+  const int16_t site = platform::CurrentErrorSite();
+  const std::string what = std::string("error: ") + FailureMessage(code) + " (in Line " + std::to_string(site) + ")";
+  const std::string subject = "exception: " + ExceptionText(failure);
+  if (CheckingSetUp()) EndForFailure(exit_status::kRunTime, code, site, subject, what);
+  ShowFailure(code);
+  TellFailure(code, site, subject, what);
+  // Before start-up has read them, there are no figures to give back.
+  if (!DropFileRead()) throw platform::ProgramEnd{exit_status::kRunTime};
+  try {
+    EndSession("N", exit_status::kRunTime);
+  } catch (const platform::DoorError& write_back) {
+    ReportError(write_back.code, write_back.site, write_back.subject);
+  }
+}
+
+int ReportCurrentException() {
+  // The status to end with should the report itself fail: a failure while
+  // reporting is not reported again.
+  int status = exit_status::kRunTime;
+  try {
+    try {
+      throw;
+    } catch (const platform::DoorError& failure) {
+      status = ExitStatusForSite(failure.site);
+      ReportError(failure.code, failure.site, failure.subject);
+    } catch (const std::exception& failure) {
+      ReportException(&failure);
+    } catch (const platform::ProgramEnd&) {
+      throw;
+    } catch (...) {
+      ReportException(nullptr);
+    }
+  } catch (const platform::ProgramEnd& end) {
+    return end.exit_code;
+  } catch (...) {
+  }
+  return status;
 }
 
 int RunUnderErrorTrap(const std::function<void()>& door_main) {
   try {
     door_main();
-    return 0;
-  } catch (const platform::ProgramEnd& end) {
-    return end.exit_code;
-  } catch (const platform::DoorError& failure) {
-    try {
-      ReportError(failure.code, failure.site, failure.subject);
-    } catch (const platform::ProgramEnd& end) {
-      return end.exit_code;
-    } catch (const platform::DoorError&) {
-      // A failure while reporting is not reported again.
-      return ExitStatusForSite(failure.site);
-    }
+    return exit_status::kOrdinary;
+  } catch (...) {
+    return ReportCurrentException();
   }
-  return exit_status::kOrdinary;
 }
 
 }  // namespace hingework

@@ -2,9 +2,12 @@
 // here: shown on the local screen under the "ERROR!" banner, appended as one
 // line to "HINGWK.ERR" with the file concerned, told on standard error, and
 // the program ends without a write-back, with the exit status of its kind.
+// An exception out of the door's own code is told the same way, and then
+// the drop file is written back.
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -58,8 +61,23 @@ void TellFailure(int16_t code, int16_t site, const std::string& subject, const s
 std::string ErrorLogLine(int16_t code, int16_t site, const std::string& date, const std::string& time,
                          const std::string& subject = {});
 
-// Runs the door under the one trap: a failure anywhere is reported by
-// ReportError; a program end becomes the exit code. Returns the exit code.
+// An exception of any other kind out of the door's code (a door author's
+// std::runtime_error, std::stoi on bad input, std::bad_alloc): shown and
+// logged as ReportError does, with the exception's text for subject, and
+// the program ends with the run-time status; but unlike ReportError the
+// session then ends as EndSession does, the drop file written back, for the
+// caller's figures are still good (once start-up has read them). `failure`
+// is null for an exception of no standard type.
+[[noreturn]] void ReportException(const std::exception* failure);
+
+// Inside a catch: reports the exception being handled (a DoorError by
+// ReportError, a ProgramEnd not at all, any other by ReportException) and
+// returns the exit status it ends the program with.
+int ReportCurrentException();
+
+// Runs the door under the one trap: a failure anywhere is reported as
+// ReportCurrentException says; a program end becomes the exit code. Returns
+// the exit code.
 int RunUnderErrorTrap(const std::function<void()>& door_main);
 
 }  // namespace hingework

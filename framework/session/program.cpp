@@ -2,6 +2,7 @@
 #include "framework/session/program.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "framework/session/command_line.h"
@@ -11,13 +12,36 @@
 #include "framework/session/set_up_check.h"
 #include "framework/session/version.h"
 #include "framework/sysop/attach_command.h"
+#include "platform/console.h"
 #include "platform/console_dump.h"
+#include "platform/failure.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/process_linux.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 
 namespace hingework {
+
+namespace {
+
+// RunProgram is running the door's flow.
+bool running_flow = false;
+
+// What the local console showed at the end, for a headless node's sysop
+// (and for the end-to-end tests).
+void DumpConsoleWhereAsked() {
+  const std::string dump = platform::process().GetEnv("HINGEWORK_CONSOLE_DUMP");
+  if (!dump.empty()) platform::DumpConsole(platform::console(), dump);
+}
+
+}  // namespace
+
+void EndProgramNow(int exit_status) {
+  if (!running_flow) throw platform::ProgramEnd{exit_status};
+  DumpConsoleWhereAsked();
+  // The platform's exit hook puts the terminal and the line back.
+  std::exit(exit_status);
+}
 
 int RunProgram(int argc, char** argv, const ProgramIdentity& identity, const std::function<void()>& door_main) {
   // First of all, what the BBS handed over: before the door opens a file of
@@ -53,11 +77,10 @@ int RunProgram(int argc, char** argv, const ProgramIdentity& identity, const std
       CheckSetUp();
     });
   }
+  running_flow = true;
   const int exit_code = RunUnderErrorTrap(door_main);
-  // What the local console showed at the end, for a headless node's sysop
-  // (and for the end-to-end tests).
-  const std::string dump = platform::process().GetEnv("HINGEWORK_CONSOLE_DUMP");
-  if (!dump.empty()) platform::DumpConsole(platform::console(), dump);
+  running_flow = false;
+  DumpConsoleWhereAsked();
   return exit_code;
 }
 

@@ -19,4 +19,11 @@ struct ProgramIdentity {
 // Returns the exit status for main.
 int RunProgram(int argc, char** argv, const ProgramIdentity& identity, const std::function<void()>& door_main);
 
+// Ends the program at once with `exit_status`, from wherever it is: for a
+// door's code that goes on after its session has ended (it caught the end),
+// which no unwinding can be trusted to leave. Under RunProgram the process
+// exits, the console dump written and the terminal and line put back as at
+// any exit; elsewhere (the tests) it throws ProgramEnd.
+[[noreturn]] void EndProgramNow(int exit_status);
+
 }  // namespace hingework

@@ -23,6 +23,8 @@ namespace hingework {
 namespace {
 
 bool written_back = false;  // the drop file goes back once per run
+bool drop_file_read = false;
+int ended_with = -1;
 bool carrier_lost_running = false;
 bool session_ending = false;
 
@@ -130,8 +132,18 @@ void ActOnNotices() {
   if (platform::TerminateRequested() && !session_ending) EndSession("N");
 }
 
+void NoteDropFileRead() { drop_file_read = true; }
+
+bool DropFileRead() { return drop_file_read; }
+
+void NoteSessionEnded(int exit_status) { ended_with = exit_status; }
+
+int SessionEndedWith() { return ended_with; }
+
 void ResetSessionEnd() {
   written_back = false;
+  drop_file_read = false;
+  ended_with = -1;
   carrier_lost_running = false;
   session_ending = false;
 }

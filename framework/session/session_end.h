@@ -27,6 +27,16 @@ void ActOnNotices();
 // without a writer that should have one.
 void WriteBackDropFile();
 
+// Start-up has read the caller's figures whole: from then on an exception
+// out of the door's code still hands them back (error_trap.h).
+void NoteDropFileRead();
+bool DropFileRead();
+
+// The exit status the session ended with, as a kit call saw the end go by
+// (kit.cpp); -1 while it goes on.
+void NoteSessionEnded(int exit_status);
+int SessionEndedWith();
+
 // For tests: forget that a session ended.
 void ResetSessionEnd();
 

@@ -398,6 +398,7 @@ void DoorStartup() {
     // What a writer killed half-way left beside the drop file last time.
     KeptDropFile(door.drop_file_path).RemoveStaleRewrites();
   }
+  NoteDropFileRead();
 
   platform::ErrorSite tail(site::kStartupTail);
   if (door.first_name.empty()) {

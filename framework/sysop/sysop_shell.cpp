@@ -1,14 +1,18 @@
 // SysopShell. The time spent in the shell is not given back to the caller;
-// the line stays open and what the caller sends meanwhile waits in it.
+// the line stays open and what the caller sends meanwhile waits in it. What
+// ends a session (SIGTERM, a hang-up) ends it during the shell too.
 #include "framework/sysop/sysop_shell.h"
 
 #include "framework/input/pause.h"
 #include "framework/output/repaint.h"
 #include "framework/output/screen_control.h"
 #include "framework/output/text_writer.h"
+#include "framework/session/door_flags.h"
 #include "framework/session/door_state.h"
+#include "framework/session/session_end.h"
 #include "framework/session/time_watch.h"
 #include "framework/sysop/sysop_keys.h"
+#include "platform/line.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 
@@ -30,6 +34,10 @@ void SysopShell() {
   // The console keeps the caller's screen meanwhile: the shell has the
   // terminal to itself, and the door's screen replaces it afterwards.
   platform::process().RunShell(kShellNotice);
+  // The wait comes back early for SIGTERM or a hang-up: the session ends
+  // here, written back, the shell left running.
+  ActOnNotices();
+  if (RemotePresent() && platform::line().CarrierLost()) CarrierLost();
   door.last_activity_seconds = IntervalSeconds();
 
   ClearScreen(0);

@@ -2,7 +2,12 @@
 // reads the command line, the configuration file and the BBS's drop file,
 // opens the caller's line, probes the caller's terminal, runs the door's
 // flow, and hands the caller back to the BBS with the drop file written back.
-// Every failure is shown, logged and ends the door with its exit status.
+// Every failure is shown, logged and ends the door with its exit status. An
+// exception the flow lets out (its own, std::stoi's, std::bad_alloc) is such
+// a failure (status 6), after which the drop file is still written back.
+// Once the session has ended (the caller handed back or gone, a failure), no
+// call of the kit returns into the flow, even to a catch (...) that took the
+// end: the program ends with the session's status.
 //
 //   int main(int argc, char** argv) {
 //     return hingework::RunDoor(argc, argv, {.name = "ONELINERS", .version = "1.0"}, [] {

@@ -18,6 +18,7 @@
 #include <optional>
 #include <tuple>
 
+#include "platform/linux/process_linux.h"
 #include "platform/terminal.h"
 
 namespace platform {
@@ -180,7 +181,7 @@ void RunShellHere(int tty, const std::string& directory) {
       [[maybe_unused]] ssize_t shown = write(tty, note.data(), note.size());
     }
     if (dup2(tty, 0) < 0 || dup2(tty, 1) < 0 || dup2(tty, 2) < 0) _exit(127);
-    if (tty > 2) close(tty);
+    CloseNonStandardDescriptors();
     execl(shell, shell, static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -12,6 +12,8 @@
 #include <chrono>
 
 #include "platform/linux/keyboard_tty.h"
+#include "platform/linux/process_linux.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 
 namespace platform {
@@ -265,7 +267,7 @@ void ConsoleEndpoint::ServeSysop() {
     int rows = 0, cols = 0;
     if (message.type == attach::kWindowSize && attach::DecodeWindowSize(message.body, rows, cols)) {
       terminal_->Resize(rows, cols);
-    } else if (message.type == attach::kShellDone && in_shell_) {
+    } else if (message.type == attach::kShellDone && (in_shell_ || shell_left_running_)) {
       shell_done_ = true;
     } else {
       Detach("the door did not understand the attach command");
@@ -309,15 +311,26 @@ bool ConsoleEndpoint::RunShell(const std::string& notice) {
   in_shell_ = true;
   shell_done_ = false;
   // As for a local shell the door waits: here for the attach command's
-  // word, still answering whoever else asks.
+  // word, still answering whoever else asks, and ending the session at once
+  // when it must. The command's shell goes on then; the detach at the
+  // session's end reaches the command when that shell exits.
+  bool ending = false;
   while (terminal_ && !shell_done_) {
-    std::array<pollfd, 8> fds{};
-    for (size_t i = 0; i < wait_count_; ++i) fds[i] = {wait_fds_[i], POLLIN, 0};
-    if (poll(fds.data(), wait_count_, -1) < 0 && errno != EINTR) break;
+    if (SessionMustEnd()) {
+      ending = true;
+      break;
+    }
+    std::array<pollfd, 8 + 2> fds{};
+    nfds_t count = 0;
+    for (size_t i = 0; i < wait_count_; ++i) fds[count++] = {wait_fds_[i], POLLIN, 0};
+    const int timeout_ms = WatchForSessionEnd(fds.data(), count);
+    if (poll(fds.data(), count, timeout_ms) < 0 && errno != EINTR) break;
+    DrainWake();
     Serve();
   }
   in_shell_ = false;
-  if (terminal_) terminal_->Resume();
+  shell_left_running_ = ending;
+  if (terminal_ && !ending) terminal_->Resume();
   return true;
 }
 

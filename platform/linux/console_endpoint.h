@@ -109,6 +109,7 @@ class ConsoleEndpoint : public Keyboard {
   bool peer_gone_ = false;
   bool in_shell_ = false;
   bool shell_done_ = false;
+  bool shell_left_running_ = false;  // the session ended during the shell
   std::array<int, 8> wait_fds_{};
   size_t wait_count_ = 0;
 };

@@ -173,6 +173,7 @@ void LinuxPlatform::Paint() {
 }
 
 void LinuxPlatform::PutBack() {
+  process_->HangUpShell();
   line_->Release();
   if (terminal_) terminal_->Close();
   if (endpoint_) endpoint_->Close("the session has ended");

@@ -1,14 +1,18 @@
 // The command tail, getenv, and the shell: fork and exec on the sysop's
-// terminal, the door waiting with ^C and ^\ ignored.
+// terminal, in a process group of its own in the terminal's foreground, the
+// door waiting with ^C and ^\ ignored, and still watching for what ends the
+// session meanwhile.
 #include "platform/linux/process_linux.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/tcp.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +21,9 @@
 #include <map>
 
 #include "platform/failure.h"
+#include "platform/line.h"
+#include "platform/platform.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 
 namespace platform {
@@ -27,18 +34,38 @@ namespace {
 constexpr int kHeldSignals[] = {SIGINT, SIGQUIT};
 
 // Ignored dispositions survive exec; the shell starts with the defaults.
-constexpr int kChildDefaults[] = {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ};
+constexpr int kChildDefaults[] = {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ, SIGTSTP, SIGTTIN, SIGTTOU};
+
+// Makes `group` the terminal's foreground: from a background group too,
+// which tcsetpgrp would otherwise stop. Nothing when the terminal is not this
+// process's controlling terminal.
+void HandTerminal(int tty, pid_t group) {
+  if (group <= 0) return;
+  sigset_t ttou;
+  sigset_t saved;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &saved);
+  tcsetpgrp(tty, group);
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
+}
 
 [[noreturn]] void ExecShell(int in_fd, int out_fd) {
+  // Job control for the sysop: the shell's group is the terminal's, so ^C
+  // and ^Z reach the shell and its jobs, never the door.
+  setpgid(0, 0);
+  HandTerminal(in_fd, getpid());
   for (int signal_number : kChildDefaults) signal(signal_number, SIG_DFL);
   if (dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(out_fd, 2) < 0) _exit(127);
+  CloseNonStandardDescriptors();
   const char* shell = std::getenv("SHELL");
   if (shell == nullptr || *shell == '\0') shell = "/bin/sh";
   execl(shell, shell, static_cast<char*>(nullptr));
   _exit(127);
 }
 
-// The shell's terminal, taken from the door and handed back on every way out.
+// The shell's terminal, taken from the door and handed back on every way
+// out, unless the session ends while the shell still has it.
 class ShellSession {
  public:
   explicit ShellSession(Terminal& terminal) : terminal_(terminal) {
@@ -52,15 +79,42 @@ class ShellSession {
   }
   ~ShellSession() {
     for (size_t i = 0; i < std::size(kHeldSignals); ++i) sigaction(kHeldSignals[i], &held_[i], nullptr);
-    terminal_.Resume();
+    if (!left_to_shell_) terminal_.Resume();
   }
   ShellSession(const ShellSession&) = delete;
   ShellSession& operator=(const ShellSession&) = delete;
 
+  // Nothing more is drawn: the shell keeps the terminal to the end.
+  void LeaveToShell() { left_to_shell_ = true; }
+
  private:
   Terminal& terminal_;
   struct sigaction held_[std::size(kHeldSignals)]{};
+  bool left_to_shell_ = false;
 };
+
+// Waits for the shell to end: true once it has, false when the session must
+// end first.
+bool WaitForShell(pid_t child, int tty) {
+  for (;;) {
+    int status = 0;
+    const pid_t got = waitpid(child, &status, WNOHANG | WUNTRACED);
+    if (got == child && WIFSTOPPED(status)) {
+      // A stopped shell cannot be left stopped: the door waits for it.
+      HandTerminal(tty, child);
+      kill(-child, SIGCONT);
+      continue;
+    }
+    if (got == child || (got < 0 && errno != EINTR)) return true;
+    if (SessionMustEnd()) return false;
+    // SIGCHLD wakes the poll when the shell ends or stops.
+    pollfd fds[2];
+    nfds_t count = 0;
+    const int timeout_ms = WatchForSessionEnd(fds, count);
+    if (poll(fds, count, timeout_ms) < 0 && errno != EINTR) FailFromErrno(errno);
+    DrainWake();
+  }
+}
 
 // What each descriptor open at the start was.
 struct StartingDescriptor {
@@ -186,20 +240,63 @@ void SystemProcess::Diagnose(const std::string& line) {
 
 void SystemProcess::Say(const std::string& line) { WriteLine(1, line); }
 
+void CloseNonStandardDescriptors() {
+  if (close_range(3, ~0U, 0) == 0) return;
+  // A kernel before close_range.
+  rlimit limit{};
+  rlim_t most = 65536;
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) most = limit.rlim_cur;
+  for (rlim_t fd = 3; fd < most; ++fd) close(static_cast<int>(fd));
+}
+
+bool SessionMustEnd() {
+  if (TerminateRequested() || HangupPending()) return true;
+  Line& caller = line();
+  return caller.IsOpen() && caller.CarrierLost();
+}
+
+int WatchForSessionEnd(pollfd* fds, nfds_t& count) {
+  if (SignalWakeFd() >= 0) fds[count++] = {SignalWakeFd(), POLLIN, 0};
+  const Line& caller = line();
+  if (!caller.IsOpen()) return -1;
+  // Not POLLIN: what the caller types waits for after the shell, and would
+  // wake this poll for as long as it waits.
+  if (caller.PollFd() >= 0) fds[count++] = {caller.PollFd(), POLLRDHUP, 0};
+  return caller.CarrierWatchMs();
+}
+
 bool SystemProcess::RunShell(const std::string& notice) {
   if (terminal_ == nullptr) return false;
   if (shell_elsewhere_) return shell_elsewhere_(notice);
   ShellSession session(*terminal_);
   const std::string line = notice + "\r\n";
   [[maybe_unused]] ssize_t shown = write(terminal_out_fd_, line.data(), line.size());
+  const int tty = terminal_->InputFd();
+  const pid_t foreground = tcgetpgrp(tty);
   pid_t child = fork();
   if (child < 0) FailFromErrno(errno);
-  if (child == 0) ExecShell(terminal_->InputFd(), terminal_out_fd_);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) FailFromErrno(errno);
+  if (child == 0) ExecShell(tty, terminal_out_fd_);
+  setpgid(child, child);
+  HandTerminal(tty, child);
+  if (WaitForShell(child, tty)) {
+    HandTerminal(tty, foreground);
+    return true;
   }
+  // The session ends now; the shell goes on until the write-back is done.
+  session.LeaveToShell();
+  left_shell_ = child;
+  shell_tty_ = tty;
+  shell_foreground_ = foreground;
   return true;
+}
+
+void SystemProcess::HangUpShell() {
+  if (left_shell_ <= 0) return;
+  // As the kernel hangs up a terminal's group: SIGCONT lets a stopped one go.
+  kill(-left_shell_, SIGHUP);
+  kill(-left_shell_, SIGCONT);
+  HandTerminal(shell_tty_, shell_foreground_);
+  left_shell_ = 0;
 }
 
 }  // namespace platform

@@ -2,6 +2,9 @@
 // interpreter run on the sysop's terminal.
 #pragma once
 
+#include <poll.h>
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +22,22 @@ void NoteStartingDescriptors();
 
 // What a descriptor is now: the same test as at the start.
 DescriptorKind KindOfDescriptor(int fd);
+
+// In a child the door starts, once its descriptors 0 to 2 are in place:
+// closes every other one, so that nothing the door has open (the caller's
+// line, curses' copies of the sysop's terminal, the console's sockets, the
+// wake-up) outlives the door in a program the sysop leaves running.
+void CloseNonStandardDescriptors();
+
+// The waits for the sysop's shell, here or in an attach command, still end
+// the session at once for what would end it anywhere else: SIGTERM, SIGHUP,
+// the caller's line gone. SessionMustEnd tells whether one has come;
+// WatchForSessionEnd adds to a poll what wakes it for them (the signal
+// wake-up, the line's hang-up; the caller's bytes wait for after the shell)
+// and returns the poll's time-out: -1, or how often a modem's carrier must
+// be looked at. After the poll, DrainWake.
+bool SessionMustEnd();
+int WatchForSessionEnd(pollfd* fds, nfds_t& count);
 
 class SystemProcess : public Process {
  public:
@@ -46,6 +65,9 @@ class SystemProcess : public Process {
   void SetShellElsewhere(std::function<bool(const std::string& notice)> run) { shell_elsewhere_ = std::move(run); }
   // Tells whether a descriptor is the caller's line.
   void SetCallerLine(std::function<bool(int fd)> is_caller_line) { is_caller_line_ = std::move(is_caller_line); }
+  // A local shell the session ended under gets SIGHUP, and the terminal goes
+  // back to whoever had it before the shell: once the write-back is done.
+  void HangUpShell();
 
  private:
   std::vector<std::string> args_;
@@ -53,6 +75,9 @@ class SystemProcess : public Process {
   std::function<bool(const std::string& notice)> shell_elsewhere_;
   Terminal* terminal_;
   int terminal_out_fd_;
+  pid_t left_shell_ = 0;  // its process group
+  int shell_tty_ = -1;
+  pid_t shell_foreground_ = 0;
 };
 
 }  // namespace platform

@@ -38,7 +38,7 @@ void OnSignal(int signal_number) {
     case SIGINT:
     case SIGQUIT: terminate = true; break;
     case SIGWINCH: resize = true; break;
-    default: break;
+    default: break;  // SIGCHLD: the wake-up alone
   }
   Wake();
 }
@@ -65,6 +65,8 @@ constexpr SignalRow kSignals[] = {
     {SIGHUP, Action::kFlag, Action::kFlag},
     {SIGTERM, Action::kFlag, Action::kFlag},
     {SIGWINCH, Action::kFlag, Action::kFlag},
+    // The sysop's shell ending or stopping wakes the wait for it.
+    {SIGCHLD, Action::kFlag, Action::kFlag},
     // ^\ typed while a handed-over pty is cooked (before raw mode, or during
     // the idle re-initialisation) must not dump core without the write-back.
     {SIGQUIT, Action::kFlag, Action::kFlag},

@@ -13,7 +13,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,7 +28,9 @@
 #include "platform/linux/console_endpoint.h"
 #include "platform/linux/console_socket.h"
 #include "platform/platform.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
+#include "tests/support/fake_platform.h"
 
 namespace {
 
@@ -187,6 +192,8 @@ class ConsoleEndpointTest : public ::testing::Test {
     EXPECT_EQ(Hello(peer).caller, "JOHN DOE");
   }
 
+  // The caller's line and the signal flags the shell's wait watches.
+  fake::World world;
   uint32_t own_uid = 1000;
   uint32_t next_peer_uid = 1000;
   bool caller_line = false;
@@ -493,6 +500,67 @@ TEST_F(ConsoleEndpointTest, TheShellRunsInTheAttachCommandWhileTheDoorWaits) {
     EXPECT_FALSE(endpoint->Attached());
   }
   EXPECT_EQ(stops, 2);
+}
+
+// What ends a session ends the door's wait for the attach command's shell
+// at once; that shell goes on, nothing more is drawn on its terminal, and
+// the command hears that the session has ended.
+TEST_F(ConsoleEndpointTest, ASigtermOrAHangUpEndsTheWaitForTheShellAtOnce) {
+  platform::InstallSignalHandlers(false);
+  pty = std::make_unique<Pty>();
+  struct Case {
+    const char* what;
+    std::function<void(fake::World&)> end;
+    bool while_waiting;  // else before: the fake line's hang-up wakes no poll
+  };
+  const Case cases[] = {
+      {"SIGTERM", [](fake::World&) { kill(getpid(), SIGTERM); }, true},
+      {"SIGHUP", [](fake::World&) { kill(getpid(), SIGHUP); }, true},
+      {"the caller hangs up", [](fake::World& w) { w.line.HangUpAt(w.Now()); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::ResetSignalFlags();
+    world.line.Open({});
+    world.line.HangUpAt(-1);
+    auto peer = std::make_unique<Peer>(endpoint->Name());
+    ASSERT_EQ(Attach(*peer, *pty)->type, kAttached);
+    std::atomic<bool> returned{false};
+    bool shell_done_needed = false;
+    std::thread attach_command([&] {
+      while (peer->got.empty() && !peer->closed) {
+        WaitReadable(peer->fd, 1000);
+        peer->Read();
+      }
+      EXPECT_EQ(peer->got.front().type, kRunShell);
+      peer->got.erase(peer->got.begin());
+      if (c.while_waiting) c.end(world);
+      // Against a hang only: a wait that does not end for it ends here.
+      for (int i = 0; i < 100 && !returned; ++i) std::this_thread::sleep_for(50ms);
+      if (!returned) {
+        shell_done_needed = true;
+        peer->Send(Encode(kShellDone));
+      }
+    });
+    if (!c.while_waiting) c.end(world);
+    EXPECT_TRUE(endpoint->RunShell("Sysop shell: type exit"));
+    returned = true;
+    attach_command.join();
+    EXPECT_FALSE(shell_done_needed);
+    Drain();
+    const size_t drawn_before = drawn.size();
+    ASSERT_TRUE(endpoint->Attached());
+    platform::console().Write("MORE FOR THE CALLER");
+    in_use->Paint(platform::console());
+    Drain();
+    EXPECT_EQ(drawn.size(), drawn_before) << "drawn over the shell";
+    endpoint->Detach("the session has ended");
+    std::optional<Message> last = Await(*peer);
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->type, kDetached);
+    EXPECT_EQ(last->body, "the session has ended");
+  }
+  platform::ResetSignalFlags();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // padding, and the glyph forms for terminals that are not UTF-8.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -436,6 +437,44 @@ TEST(TerminfoParameters, ExpandsWhatTerminalsUse) {
   for (const Case& c : cases) EXPECT_EQ(ExpandParameters(c.cap, c.p1, c.p2), c.want) << c.cap;
 }
 
+// A terminfo entry may be anyone's (the attach command hands over the
+// sysop's TERMINFO): whatever its arithmetic, the result is defined.
+TEST(TerminfoParameters, ArithmeticAtTheBoundsWrapsRound) {
+  constexpr int kMin = std::numeric_limits<int>::min();
+  constexpr int kMax = std::numeric_limits<int>::max();
+  struct Case {
+    const char* cap;
+    int p1, p2;
+    std::string want;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"%p1%p2%/%d",          kMin, -1, "-2147483648"},  // the one quotient an int cannot hold
+      {"%p1%p2%m%d",          kMin, -1, "0"},
+      {"%p1%{0}%/%d%p1%{0}%m%d", 7, 0,  "00"},
+      {"%p1%{1}%+%d",         kMax, 0,  "-2147483648"},
+      {"%p1%{1}%-%d",         kMin, 0,  "2147483647"},
+      {"%p1%p2%*%d",          kMax, 2,  "-2"},
+      {"%p1%p2%*%d",          kMin, -1, "-2147483648"},
+      {"%p1%p1%*%d",          65536, 0, "0"},
+      {"%{2147483648}%d",     0, 0,     "-2147483648"},
+      {"%{9999999999}%d",     0, 0,     "1410065407"},  // ten digits: modulo 2^32
+      {"%{99999999999999999999}%d", 0, 0, "1661992959"},
+      {"%i%p1%d;%p2%d",       kMax, kMax, "-2147483648;-2147483648"},
+      {"%p1%~%d",             kMin, 0,  "2147483647"},
+      {"%p1%x",               -1, 0,    "ffffffff"},
+      {"%p1%:-4d|",           kMin, 0,  "-2147483648|"},
+      {"%p1%#d",              5, 0,     "5"},  // '#' means nothing to %d
+      {"%p1%#x",              255, 0,   "0xff"},
+      {"%p1%99999999999d",    1, 0,     std::string(63, ' ') + "1"},  // widths stop at 64
+      {"%p1%.99999999999d",   1, 0,     std::string(63, '0') + "1"},
+      {"%p1%1.2.3d",          1, 0,     ".2.3d"},  // not a conversion: shown as it stands
+      {"%+%-%*%/%m%d",        0, 0,     "0"},    // an empty stack gives 0s
+  };
+  // clang-format on
+  for (const Case& c : cases) EXPECT_EQ(ExpandParameters(c.cap, c.p1, c.p2), c.want) << c.cap;
+}
+
 TEST(TerminfoPadding, AsTputsWouldPad) {
   struct Case {
     const char* cap;
@@ -457,6 +496,7 @@ TEST(TerminfoPadding, AsTputsWouldPad) {
       {"\x1b[m$<20>", {.baud = 9600, .no_filler = true}, 1, "\x1b[m", "no pad character: no stall"},
       {"cost $<US> 5$", at_9600, 1, "cost $<US> 5$", "not padding at all"},
       {"$<99999999>", {.baud = 9600}, 1, std::string(5333, '\0'), "a corrupt delay is capped"},
+      {"$<5000>$<5000>$<3*>", {.baud = 9600}, 9, std::string(5333, '\0'), "and so are many, together"},
   };
   for (const Case& c : cases) EXPECT_EQ(WithPadding(c.cap, c.padding, c.affected), c.want) << c.what;
   // Cursor addressing keeps its padding through the expansion.

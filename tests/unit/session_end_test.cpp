@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <string>
 
 #include "framework/dropfiles/drop_files.h"
 #include "framework/session/door_clock.h"
@@ -274,6 +278,60 @@ TEST_F(ErrorTrap, TheTrapReportsAFailureAndEndsWithTheStatusOfItsKind) {
     EXPECT_NE(world.process.diagnostics[0].find("/bbs/node1/DOOR.SYS"), std::string::npos);
   }
   EXPECT_EQ(RunUnderErrorTrap([] { throw platform::ProgramEnd{0}; }), 0);
+}
+
+// An exception out of the door's own code is a run-time failure as the
+// sysop sees it, and the caller's figures read at the start go back.
+TEST_F(ErrorTrap, AnExceptionOutOfTheDoorsCodeIsReportedAndTheDropFileGoesBack) {
+  struct Case {
+    const char* what;
+    std::function<void()> flow;
+    int16_t code;
+    const char* message;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"a door's own", [] { throw std::runtime_error("the wall is full"); }, 5, "Illegal Function Call",
+       "the wall is full"},
+      {"std::stoi on letters", [] { (void)std::stoi("abc"); }, 5, "Illegal Function Call", "stoi"},
+      {"std::stoi past an int", [] { (void)std::stoi("99999999999"); }, 6, "Overflow", "stoi"},
+      {"no memory", [] { throw std::bad_alloc(); }, 7, "Out of Memory", "std::bad_alloc"},
+      {"of no standard type", [] { throw 42; }, 5, "Illegal Function Call", "of no standard type"},
+      {"on two lines", [] { throw std::runtime_error("first\nsecond"); }, 5, "Illegal Function Call", "first"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetSessionEnd();
+    world.line.Open({});
+    world.process.diagnostics.clear();
+    dir.Write("HINGWK.ERR", "");
+    door.drop_file_path = dir.Write("DOOR.SYS", fixtures::DoorSys({}));
+    ReadDoorSys();
+    NoteDropFileRead();
+    dir.Write("DOOR.SYS", "");
+
+    EXPECT_EQ(RunUnderErrorTrap(c.flow), exit_status::kRunTime);
+    EXPECT_EQ(fake::ScreenRow(20).substr(19, std::string(c.message).size() + 17),
+              std::string(c.message) + "  Aborting.......");
+    const std::string log = dir.Read("HINGWK.ERR");
+    EXPECT_EQ(log.find("Hingework: ERROR #  " + std::to_string(c.code) + "  in Line 0  ON "), 0u) << log;
+    EXPECT_NE(log.find(" exception: " + std::string(c.text) + "\r\n"), std::string::npos) << log;
+    ASSERT_EQ(world.process.diagnostics.size(), 1u);
+    EXPECT_EQ(world.process.diagnostics[0],
+              "ZENTHARO: error: " + std::string(c.message) + " (in Line 0): exception: " + c.text);
+    EXPECT_EQ(dir.Read("DOOR.SYS").substr(0, 7), "COM1:\r\n") << "written back";
+    EXPECT_EQ(world.line.sent.find("Thank"), std::string::npos);
+    EXPECT_FALSE(world.line.IsOpen());
+  }
+}
+
+TEST_F(ErrorTrap, AnExceptionBeforeTheDropFileIsReadWritesNothing) {
+  const std::string unread = fixtures::DoorSys({{10, "NOT READ"}});
+  door.drop_file_path = dir.Write("DOOR.SYS", unread);
+  door.drop_file_kind = kind::kDoorSys;  // the reader has begun, and failed part of the way
+  EXPECT_EQ(RunUnderErrorTrap([] { throw std::bad_alloc(); }), exit_status::kRunTime);
+  EXPECT_EQ(dir.Read("DOOR.SYS"), unread);
+  EXPECT_NE(dir.Read("HINGWK.ERR").find("ERROR #  7 "), std::string::npos);
 }
 
 // --log names the error log in place of HINGWK.ERR in the working directory.

@@ -15,6 +15,7 @@
 #include "framework/output/text_writer.h"
 #include "framework/session/door_clock.h"
 #include "framework/session/door_state.h"
+#include "framework/session/session_end.h"
 #include "framework/sysop/sysop_chat.h"
 #include "framework/sysop/sysop_keys.h"
 #include "platform/console.h"
@@ -23,6 +24,7 @@
 #include "platform/keyboard.h"
 #include "platform/painter.h"
 #include "platform/platform.h"
+#include "platform/signals.h"
 #include "tests/support/dropfile_fixtures.h"
 #include "tests/support/fake_platform.h"
 
@@ -355,6 +357,48 @@ TEST_F(SysopKeys, TheShellHandsOverTheTerminalAndGivesTheScreenBack) {
   expected[4 * 80 + 3] = platform::MakeCell('d', 0x0F);
   EXPECT_TRUE(SameTextRows(platform::console().Cells(), expected));
   EXPECT_EQ(door.cursor_row, 6);
+}
+
+// The wait for the shell comes back early for what ends a session; the
+// session ends there, written back, and the caller is not told "I'm back".
+TEST_F(SysopKeys, ASigtermOrAHangUpDuringTheShellEndsTheSessionThere) {
+  struct Case {
+    const char* what;
+    std::function<void(fake::World&)> end;
+    const char* shown;  // on the console at the end
+  };
+  const Case cases[] = {
+      {"SIGTERM", [](fake::World&) { platform::SimulateTerminate(); }, nullptr},
+      {"SIGHUP", [](fake::World&) { platform::SimulateHangup(); }, "Carrier lost ..."},
+      {"the caller hangs up", [](fake::World& w) { w.line.HangUpAt(w.Now()); }, "Carrier lost ..."},
+  };
+  fake::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetSessionEnd();
+    platform::ResetSignalFlags();
+    world.line.Open({});
+    world.line.HangUpAt(-1);
+    world.line.sent.clear();
+    door.drop_file_path = dir.Write("DOOR.SYS", fixtures::DoorSys({}));
+    ReadDoorSys();
+    dir.Write("DOOR.SYS", "");
+    Press(500, Key(scan::kF5));
+    world.process.during_shell = [&] { c.end(world); };
+    int status = -1;
+    try {
+      Input();
+    } catch (const platform::ProgramEnd& end) {
+      status = end.exit_code;
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(Contains(world.line.sent, "Sysop has exited to DOS ..."));
+    EXPECT_FALSE(Contains(world.line.sent, "I'm back"));
+    EXPECT_EQ(dir.Read("DOOR.SYS").substr(0, 7), "COM1:\r\n") << "written back";
+    if (c.shown != nullptr) {
+      EXPECT_TRUE(Contains(platform::ConsoleText(platform::console()), c.shown));
+    }
+  }
 }
 
 TEST_F(SysopKeys, AShellWithTheDisplayOffGivesTheCallerTheirScreenBack) {
