@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <utility>
 
 #include "platform/linux/keyboard_tty.h"
 #include "platform/terminal.h"
@@ -197,7 +198,14 @@ bool ConsoleEndpoint::Take(Peer& peer, const attach::Message& message) {
     case attach::kTerminfo: peer.terminfo = message.body; return true;
     case attach::kTerminfoDirs: peer.terminfo_dirs = message.body; return true;
     case attach::kCodeset: peer.codeset = message.body; return true;
-    case attach::kWindowSize: return attach::DecodeWindowSize(message.body, peer.rows, peer.cols);
+    case attach::kWindowSize:
+      if (!attach::DecodeWindowSize(message.body, peer.rows, peer.cols)) return false;
+      // Refused here, before curses is given a size it cannot draw.
+      if (!attach::WindowSizeInRange(peer.rows, peer.cols)) {
+        Refuse(peer, attach::WindowSizeRefusal(peer.rows, peer.cols));
+        return false;
+      }
+      return true;
     case attach::kAttach: return TryAttach(peer);
     default: break;
   }
@@ -240,6 +248,7 @@ bool ConsoleEndpoint::TryAttach(Peer& peer) {
   terminal_ = std::move(terminal);
   keys_ = std::make_unique<TtyKeyboard>(fd, terminal_->KeyStrings(), terminal_->EraseChar(), terminal_->GetCharset());
   peer_gone_ = false;
+  let_go_pending_ = false;
   // Moved out of pending_ by the caller's erase: the peer lives on here.
   auto it = std::find_if(pending_.begin(), pending_.end(), [&peer](const auto& p) { return p.get() == &peer; });
   sysop_ = std::move(*it);
@@ -264,6 +273,10 @@ void ConsoleEndpoint::ServeSysop() {
   for (const attach::Message& message : messages) {
     int rows = 0, cols = 0;
     if (message.type == attach::kWindowSize && attach::DecodeWindowSize(message.body, rows, cols)) {
+      if (!attach::WindowSizeInRange(rows, cols)) {
+        Detach(attach::WindowSizeRefusal(rows, cols));
+        return;
+      }
       terminal_->Resize(rows, cols);
     } else if (message.type == attach::kShellDone && in_shell_) {
       shell_done_ = true;
@@ -293,6 +306,8 @@ void ConsoleEndpoint::Detach(const std::string& why) {
   if (!peer_gone_) sysop_->Send(attach::Encode(attach::kDetached, why));
   sysop_.reset();
   peer_gone_ = false;
+  // Whatever the sysop was doing with the caller (a chat) ends with it.
+  let_go_pending_ = true;
   UpdateWaitFds();
 }
 
@@ -322,15 +337,15 @@ bool ConsoleEndpoint::RunShell(const std::string& notice) {
 }
 
 std::string ConsoleEndpoint::ReadKey() {
-  if (!keys_) return {};
+  if (!keys_) return std::exchange(let_go_pending_, false) ? LetGoKey() : std::string();
   std::string key = keys_->ReadKey();
   if (key.size() == 1 && key[0] == kDetachKey) {
     Detach("detached");
-    return {};
+    return ReadKey();
   }
   if (key.empty() && keys_->PollFd() < 0) {
     Detach("the sysop's terminal has closed");
-    return {};
+    return ReadKey();
   }
   return key;
 }

@@ -29,6 +29,8 @@ class TtyKeyboard;
 
 // The key that detaches an attached terminal: Ctrl-].
 constexpr char kDetachKey = 0x1D;
+// What the keyboard gives once after a detach, whatever its cause.
+inline std::string LetGoKey() { return ExtendedKey(scan::kLetGo); }
 
 class ConsoleEndpoint : public Keyboard {
  public:
@@ -107,6 +109,7 @@ class ConsoleEndpoint : public Keyboard {
   std::unique_ptr<Terminal> terminal_;
   std::unique_ptr<TtyKeyboard> keys_;
   bool peer_gone_ = false;
+  bool let_go_pending_ = false;
   bool in_shell_ = false;
   bool shell_done_ = false;
   std::array<int, 8> wait_fds_{};

@@ -120,6 +120,16 @@ TEST(AttachWindowSize, RoundTripsAndClamps) {
   EXPECT_FALSE(DecodeWindowSize("abc", rows, cols));
 }
 
+TEST(AttachWindowSize, UpToAThousandEachWayIsTaken) {
+  struct Case {
+    int rows, cols;
+    bool taken;
+  } cases[] = {{0, 0, true},         {25, 80, true},       {1000, 1000, true},   {1001, 1000, false},
+               {1000, 1001, false},  {32767, 32767, false}, {32768, 80, false}, {65535, 65535, false}};
+  for (const Case& c : cases) EXPECT_EQ(WindowSizeInRange(c.rows, c.cols), c.taken) << c.rows << "x" << c.cols;
+  EXPECT_EQ(WindowSizeRefusal(32768, 80), "window size 32768 x 80 is out of range");
+}
+
 SessionSummary Decoded(const std::string& message) {
   Decoder decoder(Sender::kDoor);
   std::vector<Message> got;

@@ -386,11 +386,14 @@ TEST_F(ConsoleEndpointTest, CtrlRightBracketDetachesAndPutsTheTerminalBack) {
   Peer peer(endpoint->Name());
   ASSERT_EQ(Attach(peer, *pty)->type, kAttached);
   ASSERT_EQ(write(pty->master, "\x1d", 1), 1);
+  std::vector<std::string> keys;
   for (int i = 0; i < 100 && endpoint->Attached(); ++i) {
     std::this_thread::sleep_for(2ms);
-    EXPECT_EQ(endpoint->ReadKey(), "") << "Ctrl-] is the endpoint's own";
+    if (std::string key = endpoint->ReadKey(); !key.empty()) keys.push_back(key);
   }
   EXPECT_FALSE(endpoint->Attached());
+  EXPECT_EQ(keys, std::vector<std::string>{LetGoKey()}) << "Ctrl-] is the endpoint's own; the let-go key, once";
+  EXPECT_EQ(endpoint->ReadKey(), "");
   EXPECT_EQ(stops, 1);
   EXPECT_TRUE(SameModes(pty->Modes(), before));
   std::optional<Message> last = Await(peer);
@@ -415,9 +418,58 @@ TEST_F(ConsoleEndpointTest, AnAttachCommandKilledWhileAttachedDetachesAtOnce) {
   EXPECT_EQ(stops, 1);
   EXPECT_EQ(in_use, nullptr);
   EXPECT_TRUE(SameModes(pty->Modes(), before)) << "the door put the terminal back";
+  EXPECT_EQ(endpoint->ReadKey(), LetGoKey()) << "a chat must hear the sysop has gone";
+  EXPECT_EQ(endpoint->ReadKey(), "");
 
+  // One left unread is not kept for the next sysop.
+  {
+    Peer once(endpoint->Name());
+    ASSERT_EQ(Attach(once, *pty)->type, kAttached);
+  }
+  Pump();
   Peer again(endpoint->Name());
   EXPECT_EQ(Attach(again, *pty)->type, kAttached) << "the node can be attached again";
+  EXPECT_EQ(endpoint->ReadKey(), "");
+}
+
+TEST_F(ConsoleEndpointTest, AWindowSizeOutOfRangeIsRefusedBeforeCursesSeesIt) {
+  // A terminal that reports no size of its own: the size sent is the one used.
+  struct Case {
+    int rows, cols;
+    bool taken;
+  } cases[] = {{1000, 1000, true}, {1001, 80, false}, {25, 1001, false}, {32767, 32767, false},
+               {32768, 32768, false}, {65535, 65535, false}};
+  for (const Case& c : cases) {
+    pty = std::make_unique<Pty>(0, 0);
+    Peer peer(endpoint->Name());
+    Hello(peer);
+    peer.Send(Encode(kTermType, "xterm") + EncodeWindowSize(c.rows, c.cols));
+    ASSERT_TRUE(SendWithDescriptor(peer.fd, Encode(kAttach), pty->slave));
+    std::optional<Message> reply = Await(peer);
+    ASSERT_TRUE(reply) << c.rows << "x" << c.cols;
+    if (c.taken) {
+      EXPECT_EQ(reply->type, kAttached) << reply->body;
+      peer.Close();
+      Pump();
+      continue;
+    }
+    EXPECT_EQ(reply->type, kRefused);
+    EXPECT_EQ(reply->body, "window size " + std::to_string(c.rows) + " x " + std::to_string(c.cols) +
+                               " is out of range");
+    EXPECT_FALSE(endpoint->Attached());
+  }
+  EXPECT_EQ(uses, 1);
+
+  // Once attached, a size out of range lets go, saying why.
+  pty = std::make_unique<Pty>(0, 0);
+  Peer peer(endpoint->Name());
+  ASSERT_EQ(Attach(peer, *pty)->type, kAttached);
+  peer.Send(EncodeWindowSize(40000, 80));
+  std::optional<Message> last = Await(peer);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->type, kDetached);
+  EXPECT_EQ(last->body, "window size 40000 x 80 is out of range");
+  StillServes();
 }
 
 TEST_F(ConsoleEndpointTest, ASecondAttachIsRefusedWithAMessage) {
