@@ -72,10 +72,23 @@ ConsoleEndpoint::~ConsoleEndpoint() { Close("the session has ended"); }
 
 bool ConsoleEndpoint::Listen(int node) {
   if (listener_ >= 0) return true;
-  listener_ = ListenOnFirstFree(hooks_.base, hooks_.uid, node, instance_);
-  if (listener_ < 0) return false;
+  troubles_.clear();
+  const std::string nobody = "; nobody can attach to node " + std::to_string(node);
+  dir_ = TakeConsoleDir(hooks_.places, OwnUserId(), troubles_);
+  if (!dir_.valid()) {
+    if (troubles_.empty()) troubles_.push_back({"", "there is no place for the console"});
+    troubles_.back().why += nobody;
+    return false;
+  }
+  std::string why;
+  listener_ = ListenIn(dir_, node, instance_, inode_, why);
+  if (listener_ < 0) {
+    troubles_.push_back({dir_.path(), why + nobody});
+    dir_ = {};
+    return false;
+  }
   node_ = node;
-  name_ = ConsoleNameText(hooks_.base, {hooks_.uid, node, instance_});
+  name_ = dir_.path() + "/" + ConsoleSocketName({node, instance_});
   UpdateWaitFds();
   return true;
 }
@@ -83,6 +96,7 @@ bool ConsoleEndpoint::Listen(int node) {
 void ConsoleEndpoint::Close(const std::string& why) {
   Detach(why);
   pending_.clear();
+  if (listener_ >= 0) RemoveSocketName(dir_, {node_, instance_}, inode_);
   CloseDescriptor(listener_);
   listener_ = -1;
   UpdateWaitFds();
