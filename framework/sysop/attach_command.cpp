@@ -150,7 +150,7 @@ int Attach(const Report& report, int node, int pid) {
   if (answered.empty()) {
     report.Elsewhere(Foreign(found), "on " + where);
     if (refused) return exit_status::kRefused;
-    report.Say(pid != 0                ? "no session on " + where + " has process id " + std::to_string(pid)
+    report.Say(pid != 0        ? "no session on " + where + " has process id " + std::to_string(pid)
                : report.Root() ? "no session runs on " + where
                                : "no session of this user runs on " + where);
     return exit_status::kNoSession;

@@ -388,7 +388,7 @@ FoundSessions FindSessions(int node, const ConsolePlaces& places) {
       continue;
     }
     struct stat st {};
-    if (stat(path.substr(0, slash).c_str(), &st) == 0 && looked_in.count({st.st_dev, st.st_ino}) != 0) continue;
+    if (stat(path.substr(0, slash).c_str(), &st) == 0 && looked_in.contains({st.st_dev, st.st_ino})) continue;
     ++result.elsewhere;
   }
   auto key = [own](const FoundSession& s) {

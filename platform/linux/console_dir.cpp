@@ -31,9 +31,8 @@ std::string Octal(unsigned mode) {
 }
 
 bool AllDigits(std::string_view text) {
-  return !text.empty() && text.size() <= 10 && std::all_of(text.begin(), text.end(), [](char c) {
-           return c >= '0' && c <= '9';
-         });
+  return !text.empty() && text.size() <= 10 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The uid a run directory's entry is for: "<uid>" or "<uid>.<anything>".
@@ -76,8 +75,7 @@ std::string ParentRefusal(const std::string& parent, uint32_t uid) {
 
 // Makes (or takes) `path` in `parent` as a console directory of `uid`.
 // `taken`: something else is at the name, so a fresh name may do.
-ConsoleDir MakeOwnDir(const std::string& parent, const std::string& path, uint32_t uid, std::string& why,
-                      bool& taken) {
+ConsoleDir MakeOwnDir(const std::string& parent, const std::string& path, uint32_t uid, std::string& why, bool& taken) {
   taken = false;
   why = ParentRefusal(parent, uid);
   if (!why.empty()) return {};

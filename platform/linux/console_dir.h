@@ -25,8 +25,8 @@ namespace platform {
 constexpr std::string_view kConsoleSubdirectory = "hingework";
 
 struct ConsolePlaces {
-  std::string runtime_dir;  // $XDG_RUNTIME_DIR; "" when unset
-  std::string run_dir;      // the install's run directory, or $HINGEWORK_RUN_DIR
+  std::string runtime_dir;                      // $XDG_RUNTIME_DIR; "" when unset
+  std::string run_dir;                          // the install's run directory, or $HINGEWORK_RUN_DIR
   std::string user_runtime_base = "/run/user";  // login sessions' runtime directories, by uid
   static ConsolePlaces FromEnvironment();
 };

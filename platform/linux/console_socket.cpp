@@ -34,7 +34,9 @@ bool AddressIn(const ConsoleDir& dir, std::string_view name, sockaddr_un& addres
   address = {};
   address.sun_family = AF_UNIX;
   std::string path = dir.path() + "/" + std::string(name);
-  if (path.size() >= sizeof address.sun_path) path = "/proc/self/fd/" + std::to_string(dir.fd()) + "/" + std::string(name);
+  if (path.size() >= sizeof address.sun_path) {
+    path = "/proc/self/fd/" + std::to_string(dir.fd()) + "/" + std::string(name);
+  }
   if (name.empty() || path.size() >= sizeof address.sun_path) return false;
   std::memcpy(address.sun_path, path.data(), path.size());
   length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
@@ -111,7 +113,7 @@ class DirectoryLock {
 // listens on it. The kernel's table says so without waking anyone; a name
 // not in it is asked directly.
 bool LeftOver(const ConsoleDir& dir, const std::string& name, const std::set<std::string>& listening) {
-  if (listening.count(dir.path() + "/" + name) != 0) return false;
+  if (listening.contains(dir.path() + "/" + name)) return false;
   int error = 0;
   const int fd = ConnectIn(dir, name, error);
   CloseDescriptor(fd);

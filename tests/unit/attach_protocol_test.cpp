@@ -125,8 +125,8 @@ TEST(AttachWindowSize, UpToAThousandEachWayIsTaken) {
   struct Case {
     int rows, cols;
     bool taken;
-  } cases[] = {{0, 0, true},         {25, 80, true},       {1000, 1000, true},   {1001, 1000, false},
-               {1000, 1001, false},  {32767, 32767, false}, {32768, 80, false}, {65535, 65535, false}};
+  } cases[] = {{0, 0, true},        {25, 80, true},        {1000, 1000, true}, {1001, 1000, false},
+               {1000, 1001, false}, {32767, 32767, false}, {32768, 80, false}, {65535, 65535, false}};
   for (const Case& c : cases) EXPECT_EQ(WindowSizeInRange(c.rows, c.cols), c.taken) << c.rows << "x" << c.cols;
   EXPECT_EQ(WindowSizeRefusal(32768, 80), "window size 32768 x 80 is out of range");
 }
@@ -202,7 +202,7 @@ TEST(ConsoleNames, ListeningPathsAreReadFromTheKernelsTable) {
       "0000000000000000: 00000002 00000000 00010000 0001 01 1001 /run/user/1000/hingework/node7.0\n"
       "0000000000000000: 00000003 00000000 00000000 0001 03 1002 /run/user/1000/hingework/node7.0\n"  // accepted
       "0000000000000000: 00000002 00000000 00010000 0001 01 1003 /run/hingework/0/node12.1\n"
-      "0000000000000000: 00000002 00000000 00010000 0001 01 1004 @hingework/0/node/7/0\n"       // abstract
+      "0000000000000000: 00000002 00000000 00010000 0001 01 1004 @hingework/0/node/7/0\n"     // abstract
       "0000000000000000: 00000002 00000000 00010000 0005 01 1005 /run/hingework/0/node8.0\n"  // seqpacket
       "0000000000000000: 00000002 00000000 00000000 0002 07 1007\n"
       "garbage\n";

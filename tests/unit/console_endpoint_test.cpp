@@ -289,7 +289,7 @@ TEST_F(ConsoleEndpointTest, OnlyAnOwnDirectoryOfMode0700IsTakenAndEveryRefusalIs
   struct Case {
     const char* what;
     std::function<void()> prepare;
-    std::string listens_in;  // "" when no console can be offered
+    std::string listens_in;             // "" when no console can be offered
     std::vector<std::string> troubles;  // what each trouble says, in order
     bool needs_root;
   } cases[] = {
@@ -331,7 +331,10 @@ TEST_F(ConsoleEndpointTest, OnlyAnOwnDirectoryOfMode0700IsTakenAndEveryRefusalIs
        "",
        {"is open to other users without the sticky bit; nobody can attach to node 7"},
        false},
-      {"no run directory", [] {}, "", {"cannot be used: No such file or directory; nobody can attach to node 7"},
+      {"no run directory",
+       [] {},
+       "",
+       {"cannot be used: No such file or directory; nobody can attach to node 7"},
        false},
   };
   for (size_t n = 0; n < std::size(cases); ++n) {
@@ -595,8 +598,8 @@ TEST_F(ConsoleEndpointTest, AWindowSizeOutOfRangeIsRefusedBeforeCursesSeesIt) {
   struct Case {
     int rows, cols;
     bool taken;
-  } cases[] = {{1000, 1000, true}, {1001, 80, false}, {25, 1001, false}, {32767, 32767, false},
-               {32768, 32768, false}, {65535, 65535, false}};
+  } cases[] = {{1000, 1000, true},    {1001, 80, false},     {25, 1001, false},
+               {32767, 32767, false}, {32768, 32768, false}, {65535, 65535, false}};
   for (const Case& c : cases) {
     pty = std::make_unique<Pty>(0, 0);
     Peer peer(endpoint->Name());
@@ -612,8 +615,8 @@ TEST_F(ConsoleEndpointTest, AWindowSizeOutOfRangeIsRefusedBeforeCursesSeesIt) {
       continue;
     }
     EXPECT_EQ(reply->type, kRefused);
-    EXPECT_EQ(reply->body, "window size " + std::to_string(c.rows) + " x " + std::to_string(c.cols) +
-                               " is out of range");
+    EXPECT_EQ(reply->body,
+              "window size " + std::to_string(c.rows) + " x " + std::to_string(c.cols) + " is out of range");
     EXPECT_FALSE(endpoint->Attached());
   }
   EXPECT_EQ(uses, 1);
