@@ -10,6 +10,7 @@ import fcntl
 import os
 import pty
 import select
+import shutil
 import socket
 import struct
 import subprocess
@@ -328,3 +329,4 @@ class FakeDoor:
     def close(self):
         self.proc.kill()
         self.proc.wait()
+        shutil.rmtree(self.work, ignore_errors=True)
