@@ -1,5 +1,6 @@
 # What a sysop installs: the door, the example screens, a sample
-# configuration, the guides and the man page, all in the `door` component.
+# configuration, the guides, the man page and the console's run directory
+# (a tmpfiles entry), all in the `door` component.
 # What a door author installs: libhingework.a, its public headers, the CMake
 # package and a pkg-config file, in the `development` component. CPack makes
 # a Debian package of each; neither holds a file of the other's.
@@ -19,6 +20,31 @@ file(GLOB ZENTHARO_GUIDES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 list(FILTER ZENTHARO_GUIDES EXCLUDE REGEX "/writing-a-door\\.md$")  # the kit's
 install(FILES ${ZENTHARO_GUIDES} DESTINATION ${ZENTHARO_DOCDIR} COMPONENT door)
 install(FILES ${PROJECT_SOURCE_DIR}/man/zentharo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT door)
+
+# A door without $XDG_RUNTIME_DIR (a BBS's service user) offers its console
+# in a directory of its user's in here, which the sysop's login shell reaches
+# whatever the service's private /tmp. The tmpfiles entry makes it at boot
+# (systemd reads <prefix>/lib/tmpfiles.d for /usr and /usr/local), the
+# package's postinst and an install straight onto this machine at once.
+set(HINGEWORK_RUN_DIR /run/hingework CACHE PATH "Where doors without XDG_RUNTIME_DIR offer their consoles")
+target_compile_definitions(platform PRIVATE HINGEWORK_RUN_DIR="${HINGEWORK_RUN_DIR}")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/zentharo-tmpfiles.conf.in ${PROJECT_BINARY_DIR}/zentharo-tmpfiles.conf
+               @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/zentharo-tmpfiles.conf DESTINATION lib/tmpfiles.d RENAME zentharo.conf
+        COMPONENT door)
+install(CODE "
+  if(\"\$ENV{DESTDIR}\" STREQUAL \"\" AND NOT EXISTS \"${HINGEWORK_RUN_DIR}\")
+    execute_process(COMMAND mkdir -m 1777 \"${HINGEWORK_RUN_DIR}\" RESULT_VARIABLE made ERROR_QUIET)
+    if(NOT made EQUAL 0)
+      message(WARNING \"${HINGEWORK_RUN_DIR} could not be made: doors without XDG_RUNTIME_DIR offer no console \"
+                      \"until it exists (mkdir -m 1777 ${HINGEWORK_RUN_DIR} as root)\")
+    endif()
+  endif()" COMPONENT door)
+foreach(script postinst postrm)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/${script}.in ${PROJECT_BINARY_DIR}/debian/${script} @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+                                  WORLD_EXECUTE)
+endforeach()
 
 # The framework's version, as its banner and the package know it.
 file(STRINGS ${PROJECT_SOURCE_DIR}/framework/session/version.h HINGEWORK_FRAMEWORK_VERSION
@@ -62,6 +88,8 @@ set(CPACK_COMPONENTS_ALL door development)
 set(CPACK_DEBIAN_DOOR_PACKAGE_NAME zentharo)
 set(CPACK_DEBIAN_DOOR_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_DOOR_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_DOOR_PACKAGE_CONTROL_EXTRA "${PROJECT_BINARY_DIR}/debian/postinst;${PROJECT_BINARY_DIR}/debian/postrm")
+set(CPACK_DEBIAN_DOOR_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
     "Hingework is the framework ZENTHARO is built on, for writing doors of

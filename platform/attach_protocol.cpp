@@ -155,6 +155,14 @@ bool DecodeWindowSize(std::string_view body, int& rows, int& cols) {
   return true;
 }
 
+bool WindowSizeInRange(int rows, int cols) {
+  return rows >= 0 && cols >= 0 && rows <= kMaxWindowRows && cols <= kMaxWindowCols;
+}
+
+std::string WindowSizeRefusal(int rows, int cols) {
+  return "window size " + std::to_string(rows) + " x " + std::to_string(cols) + " is out of range";
+}
+
 namespace {
 
 // The summary's fields, NUL-separated, in this order; texts are cut to their

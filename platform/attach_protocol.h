@@ -56,6 +56,13 @@ std::string Encode(char type, std::string_view body = {});
 // A window size of 0 x 0 stands for a terminal that reports none.
 std::string EncodeWindowSize(int rows, int cols);
 bool DecodeWindowSize(std::string_view body, int& rows, int& cols);
+// The largest window a console is drawn in: curses fails on sizes near its
+// 16-bit limits, and nothing larger is a real terminal.
+constexpr int kMaxWindowRows = 1000;
+constexpr int kMaxWindowCols = 1000;
+bool WindowSizeInRange(int rows, int cols);
+// "window size R x C is out of range".
+std::string WindowSizeRefusal(int rows, int cols);
 
 // What `--nodes` shows of a session.
 struct SessionSummary {

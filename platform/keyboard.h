@@ -14,6 +14,9 @@ constexpr unsigned char kF6 = 0x40, kF7 = 0x41, kF8 = 0x42, kF9 = 0x43, kF10 = 0
 constexpr unsigned char kHome = 0x47, kUp = 0x48, kPageUp = 0x49, kLeft = 0x4B, kRight = 0x4D;
 constexpr unsigned char kEnd = 0x4F, kDown = 0x50, kPageDown = 0x51, kInsert = 0x52, kDelete = 0x53;
 constexpr unsigned char kAltX = 0x2D, kAltN = 0x31;
+// No key of a keyboard: an attached sysop's terminal has let go (a detach of
+// any kind), given once by the keyboard that had it.
+constexpr unsigned char kLetGo = 0xFF;
 }  // namespace scan
 
 inline std::string ExtendedKey(unsigned char scan_code) { return std::string(1, '\0') + static_cast<char>(scan_code); }

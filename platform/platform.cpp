@@ -16,6 +16,7 @@ std::function<void(int node)> terminal_chooser;
 std::function<attach::SessionSummary()> session_describer;
 std::function<std::span<const int>()> watched_fds;
 std::function<void()> watched_ready;
+std::vector<ConsoleTrouble> console_troubles;
 
 template <typename T>
 T& Require(T* service) {
@@ -42,6 +43,10 @@ void SetSysopTerminalChooser(std::function<void(int node)> choose) { terminal_ch
 void TakeSysopTerminal(int node) {
   if (terminal_chooser) terminal_chooser(node);
 }
+
+void NoteConsoleTrouble(ConsoleTrouble trouble) { console_troubles.push_back(std::move(trouble)); }
+
+std::vector<ConsoleTrouble> TakeConsoleTroubles() { return std::exchange(console_troubles, {}); }
 
 void SetSessionDescriber(std::function<attach::SessionSummary()> describe) { session_describer = std::move(describe); }
 

@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "platform/attach_protocol.h"
 
@@ -38,6 +40,16 @@ Process& process();
 // Nothing is drawn or read before.
 void SetSysopTerminalChooser(std::function<void(int node)> choose);
 void TakeSysopTerminal(int node);
+
+// What kept the sysop's console from being offered where it belongs (a
+// place refused on the way, or none at all): the chooser notes it, start-up
+// logs it as a failure once TakeSysopTerminal() is back.
+struct ConsoleTrouble {
+  std::string place;
+  std::string why;
+};
+void NoteConsoleTrouble(ConsoleTrouble trouble);
+std::vector<ConsoleTrouble> TakeConsoleTroubles();
 
 // What the session is, for an attach command that asks (`--nodes`): the
 // framework says it from the door state.

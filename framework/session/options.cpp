@@ -199,6 +199,8 @@ std::string UsageText(const std::string& program) {
   text += "  HINGEWORK_DRIVE_<X>     the directory a DOS drive letter X: in a BBS file stands for (else /)\n";
   text += "  HINGEWORK_CONSOLE_DUMP  a file the local console is written to at the end\n";
   text += "  PCBDRIVE, PCBDIR, PCBNODE, WCNODEID   replaced in the drop file's path; PCBDAT names PCBOARD.DAT\n";
+  text += "  XDG_RUNTIME_DIR, HINGEWORK_RUN_DIR   where a headless node's console is offered and --nodes and\n";
+  text += "     --attach look: hingework/ in the first, else <uid>/ in the second (unset: the install's)\n";
   text += "\nFailures are logged, one line each, in HINGWK.ERR in the working directory (or the --log file), and\n";
   text += "told on standard error. Screen files are looked for in the working directory (or --screens).\n";
   text += "\nExit status:\n";

@@ -415,6 +415,11 @@ void DoorStartup() {
   // node a console attached to this session is for.
   platform::SetSessionDescriber(DescribeSession);
   platform::TakeSysopTerminal(door.node_number);
+  // The session goes on: the caller is served whether or not the sysop can
+  // attach, but the sysop hears of it as of any failure.
+  for (const platform::ConsoleTrouble& trouble : platform::TakeConsoleTroubles()) {
+    TellFailure(platform::code::kPathFileAccessError, site::kDoorStartup, trouble.place, "console: " + trouble.why);
+  }
 }
 
 void DetectAnsi() {

@@ -1,6 +1,7 @@
 // SysopChat. Both sides type into the same line of an ordinary line editor
 // call, so the time watch, the carrier watch and the other sysop keys keep
-// working; only the sysop's Esc, through SysopKey, ends the chat.
+// working; only the sysop's Esc, or the attached terminal letting go (the
+// keyboard's kLetGo), through SysopKey, ends the chat.
 #include "framework/sysop/sysop_chat.h"
 
 #include <string>

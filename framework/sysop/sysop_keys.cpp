@@ -54,7 +54,8 @@ void Chat() {
   if (!ChatActive()) SysopChat();
 }
 
-// Esc means something only in chat: the chat line ends at once.
+// Esc (or the sysop's terminal letting go) means something only in chat:
+// the chat line ends at once.
 bool EndChat() {
   if (!ChatActive()) return false;
   door.last_input = std::string(1, static_cast<char>(kEsc));
@@ -89,6 +90,7 @@ constexpr SysopKeyEntry kSysopKeys[] = {
     {Extended(scan::kAltX), [] { SysopFlag("X"); return false; }},
     {Extended(scan::kAltN), [] { SysopFlag("N"); return false; }},
     {kEsc, EndChat},
+    {Extended(scan::kLetGo), EndChat},  // the sysop is gone: nobody is left to chat with
 };
 // clang-format on
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <utility>
 
 #include "platform/linux/keyboard_tty.h"
 #include "platform/linux/process_linux.h"
@@ -73,10 +74,23 @@ ConsoleEndpoint::~ConsoleEndpoint() { Close("the session has ended"); }
 
 bool ConsoleEndpoint::Listen(int node) {
   if (listener_ >= 0) return true;
-  listener_ = ListenOnFirstFree(hooks_.base, hooks_.uid, node, instance_);
-  if (listener_ < 0) return false;
+  troubles_.clear();
+  const std::string nobody = "; nobody can attach to node " + std::to_string(node);
+  dir_ = TakeConsoleDir(hooks_.places, OwnUserId(), troubles_);
+  if (!dir_.valid()) {
+    if (troubles_.empty()) troubles_.push_back({"", "there is no place for the console"});
+    troubles_.back().why += nobody;
+    return false;
+  }
+  std::string why;
+  listener_ = ListenIn(dir_, node, instance_, inode_, why);
+  if (listener_ < 0) {
+    troubles_.push_back({dir_.path(), why + nobody});
+    dir_ = {};
+    return false;
+  }
   node_ = node;
-  name_ = ConsoleNameText(hooks_.base, {hooks_.uid, node, instance_});
+  name_ = dir_.path() + "/" + ConsoleSocketName({node, instance_});
   UpdateWaitFds();
   return true;
 }
@@ -84,6 +98,7 @@ bool ConsoleEndpoint::Listen(int node) {
 void ConsoleEndpoint::Close(const std::string& why) {
   Detach(why);
   pending_.clear();
+  if (listener_ >= 0) RemoveSocketName(dir_, {node_, instance_}, inode_);
   CloseDescriptor(listener_);
   listener_ = -1;
   UpdateWaitFds();
@@ -199,7 +214,14 @@ bool ConsoleEndpoint::Take(Peer& peer, const attach::Message& message) {
     case attach::kTerminfo: peer.terminfo = message.body; return true;
     case attach::kTerminfoDirs: peer.terminfo_dirs = message.body; return true;
     case attach::kCodeset: peer.codeset = message.body; return true;
-    case attach::kWindowSize: return attach::DecodeWindowSize(message.body, peer.rows, peer.cols);
+    case attach::kWindowSize:
+      if (!attach::DecodeWindowSize(message.body, peer.rows, peer.cols)) return false;
+      // Refused here, before curses is given a size it cannot draw.
+      if (!attach::WindowSizeInRange(peer.rows, peer.cols)) {
+        Refuse(peer, attach::WindowSizeRefusal(peer.rows, peer.cols));
+        return false;
+      }
+      return true;
     case attach::kAttach: return TryAttach(peer);
     default: break;
   }
@@ -242,6 +264,7 @@ bool ConsoleEndpoint::TryAttach(Peer& peer) {
   terminal_ = std::move(terminal);
   keys_ = std::make_unique<TtyKeyboard>(fd, terminal_->KeyStrings(), terminal_->EraseChar(), terminal_->GetCharset());
   peer_gone_ = false;
+  let_go_pending_ = false;
   // Moved out of pending_ by the caller's erase: the peer lives on here.
   auto it = std::find_if(pending_.begin(), pending_.end(), [&peer](const auto& p) { return p.get() == &peer; });
   sysop_ = std::move(*it);
@@ -266,6 +289,10 @@ void ConsoleEndpoint::ServeSysop() {
   for (const attach::Message& message : messages) {
     int rows = 0, cols = 0;
     if (message.type == attach::kWindowSize && attach::DecodeWindowSize(message.body, rows, cols)) {
+      if (!attach::WindowSizeInRange(rows, cols)) {
+        Detach(attach::WindowSizeRefusal(rows, cols));
+        return;
+      }
       terminal_->Resize(rows, cols);
     } else if (message.type == attach::kShellDone && (in_shell_ || shell_left_running_)) {
       shell_done_ = true;
@@ -295,6 +322,8 @@ void ConsoleEndpoint::Detach(const std::string& why) {
   if (!peer_gone_) sysop_->Send(attach::Encode(attach::kDetached, why));
   sysop_.reset();
   peer_gone_ = false;
+  // Whatever the sysop was doing with the caller (a chat) ends with it.
+  let_go_pending_ = true;
   UpdateWaitFds();
 }
 
@@ -335,15 +364,15 @@ bool ConsoleEndpoint::RunShell(const std::string& notice) {
 }
 
 std::string ConsoleEndpoint::ReadKey() {
-  if (!keys_) return {};
+  if (!keys_) return std::exchange(let_go_pending_, false) ? LetGoKey() : std::string();
   std::string key = keys_->ReadKey();
   if (key.size() == 1 && key[0] == kDetachKey) {
     Detach("detached");
-    return {};
+    return ReadKey();
   }
   if (key.empty() && keys_->PollFd() < 0) {
     Detach("the sysop's terminal has closed");
-    return {};
+    return ReadKey();
   }
   return key;
 }

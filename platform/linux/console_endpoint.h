@@ -1,10 +1,12 @@
 // The console endpoint of a session that has no sysop terminal of its own.
-// The door listens on its node's name (console_socket.h); a peer of its own
+// The door listens on its node's name in its console directory
+// (console_dir.h, console_socket.h); a peer of its own
 // user or root may ask what the session is, and hand over its terminal
 // (attach_protocol.h), which then runs as the sysop's terminal through the
 // same code as a local one until Ctrl-], the end of the attach command or of
 // the terminal. The endpoint is the session's keyboard too: the attached
-// terminal's keys, with Ctrl-] kept for itself. It never touches the
+// terminal's keys, with Ctrl-] kept for itself, and once after each detach
+// the key that says the terminal has let go (kLetGoKey). It never touches the
 // caller's line, and it costs nothing while nobody is attached: its
 // descriptors only wake a wait when a peer comes (platform.h).
 #pragma once
@@ -29,6 +31,8 @@ class TtyKeyboard;
 
 // The key that detaches an attached terminal: Ctrl-].
 constexpr char kDetachKey = 0x1D;
+// What the keyboard gives once after a detach, whatever its cause.
+inline std::string LetGoKey() { return ExtendedKey(scan::kLetGo); }
 
 class ConsoleEndpoint : public Keyboard {
  public:
@@ -43,7 +47,9 @@ class ConsoleEndpoint : public Keyboard {
     std::function<bool(int fd)> is_caller_line;
     // Who a connected peer is: the kernel's answer, or a test's.
     std::function<bool(int fd, PeerCredentials& peer)> peer_credentials = KernelPeerCredentials;
-    std::string base = std::string(kConsoleBase);
+    // Where the directory may be; it is always this process's user's.
+    ConsolePlaces places = ConsolePlaces::FromEnvironment();
+    // Whose console it is: the peers let in are this user and root.
     uint32_t uid = OwnUserId();
   };
 
@@ -53,8 +59,14 @@ class ConsoleEndpoint : public Keyboard {
   ConsoleEndpoint(const ConsoleEndpoint&) = delete;
   ConsoleEndpoint& operator=(const ConsoleEndpoint&) = delete;
 
-  // Listens on the node's first free instance; false when none is free.
+  // Listens on the node's first free instance in the first console
+  // directory that passes; false when there is none or the socket cannot
+  // be made.
   bool Listen(int node);
+  // Each place refused on the way, and why the console is not offered when
+  // Listen failed.
+  const std::vector<ConsoleTrouble>& Troubles() const { return troubles_; }
+  // The socket's path.
   const std::string& Name() const { return name_; }
   int Instance() const { return instance_; }
 
@@ -96,9 +108,12 @@ class ConsoleEndpoint : public Keyboard {
   std::string Summary();
 
   Hooks hooks_;
+  ConsoleDir dir_;
+  std::vector<ConsoleTrouble> troubles_;
   int listener_ = -1;
   int node_ = 0;
   int instance_ = 0;
+  uint64_t inode_ = 0;
   std::string name_;
   std::vector<std::unique_ptr<Peer>> pending_;
   // The attach command whose terminal is the console now.
@@ -107,6 +122,7 @@ class ConsoleEndpoint : public Keyboard {
   std::unique_ptr<Terminal> terminal_;
   std::unique_ptr<TtyKeyboard> keys_;
   bool peer_gone_ = false;
+  bool let_go_pending_ = false;
   bool in_shell_ = false;
   bool shell_done_ = false;
   bool shell_left_running_ = false;  // the session ended during the shell

@@ -1,10 +1,14 @@
-// Abstract-namespace Unix sockets, peer credentials and passed descriptors.
+// Path sockets in a console directory, peer credentials and passed descriptors.
 #include "platform/linux/console_socket.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,14 +24,22 @@ namespace {
 
 // Connections a listener queues before the door takes them.
 constexpr int kBacklog = 8;
+// How long a door waits for another door of its user to finish choosing
+// its name; past it, it goes on without the lock.
+constexpr int kLockPatienceMs = 2000;
 
-// The address of an abstract name: a NUL, then the name, no terminator.
-bool AddressOf(std::string_view name, sockaddr_un& address, socklen_t& length) {
+// The address of a name in the directory: its path, or, for a path too long
+// for an address, the same directory through the descriptor held open.
+bool AddressIn(const ConsoleDir& dir, std::string_view name, sockaddr_un& address, socklen_t& length) {
   address = {};
   address.sun_family = AF_UNIX;
-  if (name.empty() || name.size() + 1 > sizeof address.sun_path) return false;
-  std::memcpy(address.sun_path + 1, name.data(), name.size());
-  length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  std::string path = dir.path() + "/" + std::string(name);
+  if (path.size() >= sizeof address.sun_path) {
+    path = "/proc/self/fd/" + std::to_string(dir.fd()) + "/" + std::string(name);
+  }
+  if (name.empty() || path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.data(), path.size());
+  length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
   return true;
 }
 
@@ -51,57 +63,113 @@ int64_t NowMs() {
 
 }  // namespace
 
-std::string ConsoleUserPrefix(std::string_view base, uint32_t uid) {
-  return std::string(base) + "/" + std::to_string(uid) + "/node/";
+std::string ConsoleSocketName(const ConsoleName& name) {
+  return "node" + std::to_string(name.node) + "." + std::to_string(name.instance);
 }
 
-std::string ConsoleNameText(std::string_view base, const ConsoleName& name) {
-  return ConsoleUserPrefix(base, name.uid) + std::to_string(name.node) + "/" + std::to_string(name.instance);
-}
-
-bool ParseConsoleName(std::string_view base, std::string_view text, ConsoleName& name) {
-  if (text.size() <= base.size() + 1 || text.substr(0, base.size()) != base || text[base.size()] != '/') return false;
-  text.remove_prefix(base.size() + 1);
-  std::string_view parts[4];
-  for (int i = 0; i < 4; ++i) {
-    const size_t slash = text.find('/');
-    parts[i] = text.substr(0, slash);
-    if (i < 3 && slash == std::string_view::npos) return false;
-    text = i < 3 ? text.substr(slash + 1) : std::string_view();
-    if (i == 3 && slash != std::string_view::npos) return false;
-  }
+bool ParseConsoleSocketName(std::string_view text, ConsoleName& name) {
+  constexpr std::string_view kPrefix = "node";
+  if (text.substr(0, kPrefix.size()) != kPrefix) return false;
+  text.remove_prefix(kPrefix.size());
+  const size_t dot = text.find('.');
+  if (dot == std::string_view::npos) return false;
   ConsoleName got;
-  if (!Digits(parts[0], got.uid) || parts[1] != "node" || !Digits(parts[2], got.node) ||
-      !Digits(parts[3], got.instance)) {
-    return false;
-  }
-  if (got.instance >= kMaxConsoleInstances) return false;
+  if (!Digits(text.substr(0, dot), got.node) || !Digits(text.substr(dot + 1), got.instance)) return false;
   name = got;
   return true;
 }
 
 uint32_t OwnUserId() { return static_cast<uint32_t>(geteuid()); }
 
-int ListenOnFirstFree(std::string_view base, uint32_t uid, int node, int& instance) {
-  for (int i = 0; i < kMaxConsoleInstances; ++i) {
+namespace {
+
+// Held while a door chooses its name, so that two doors never both take
+// over the same name left behind.
+class DirectoryLock {
+ public:
+  explicit DirectoryLock(int fd) : fd_(fd) {
+    for (int64_t until = NowMs() + kLockPatienceMs;;) {
+      if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        held_ = true;
+        return;
+      }
+      if ((errno != EWOULDBLOCK && errno != EINTR) || NowMs() >= until) return;
+      const timespec pause{0, 5'000'000};
+      nanosleep(&pause, nullptr);
+    }
+  }
+  ~DirectoryLock() {
+    if (held_) flock(fd_, LOCK_UN);
+  }
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
+// Whether a socket's name is left over from a door that is gone: nobody
+// listens on it. The kernel's table says so without waking anyone; a name
+// not in it is asked directly.
+bool LeftOver(const ConsoleDir& dir, const std::string& name, const std::set<std::string>& listening) {
+  if (listening.contains(dir.path() + "/" + name)) return false;
+  int error = 0;
+  const int fd = ConnectIn(dir, name, error);
+  CloseDescriptor(fd);
+  return fd < 0 && error == ECONNREFUSED;
+}
+
+}  // namespace
+
+int ListenIn(const ConsoleDir& dir, int node, int& instance, uint64_t& inode, std::string& why) {
+  const DirectoryLock lock(dir.fd());
+  std::set<std::string> listening;
+  bool listening_read = false;
+  for (int i = 0;; ++i) {
+    const std::string name = ConsoleSocketName({node, i});
+    struct stat st {};
+    if (fstatat(dir.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (!S_ISSOCK(st.st_mode)) continue;
+      if (!listening_read) listening = ListeningPaths();
+      listening_read = true;
+      if (!LeftOver(dir, name, listening) || unlinkat(dir.fd(), name.c_str(), 0) != 0) continue;
+    }
     sockaddr_un address;
     socklen_t length;
-    if (!AddressOf(ConsoleNameText(base, {uid, node, i}), address, length)) return -1;
-    const int fd = StreamSocket();
-    if (fd < 0) return -1;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0) {
-      if (listen(fd, kBacklog) != 0) {
-        close(fd);
-        return -1;
-      }
-      instance = i;
-      return fd;
+    if (!AddressIn(dir, name, address, length)) {
+      why = dir.path() + " is too long a path for a socket";
+      return -1;
     }
-    const int err = errno;
-    close(fd);
-    if (err != EADDRINUSE) return -1;
+    const int fd = StreamSocket();
+    if (fd < 0) {
+      why = std::string("no socket: ") + std::strerror(errno);
+      return -1;
+    }
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+      const int error = errno;
+      close(fd);
+      if (error == EADDRINUSE) continue;  // another door was quicker
+      why = dir.path() + "/" + name + " cannot be bound: " + std::strerror(error);
+      return -1;
+    }
+    if (listen(fd, kBacklog) != 0 || fstatat(dir.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      why = dir.path() + "/" + name + " cannot listen: " + std::strerror(errno);
+      close(fd);
+      return -1;
+    }
+    instance = i;
+    inode = st.st_ino;
+    return fd;
   }
-  return -1;
+}
+
+void RemoveSocketName(const ConsoleDir& dir, const ConsoleName& name, uint64_t inode) {
+  const std::string text = ConsoleSocketName(name);
+  struct stat st {};
+  if (fstatat(dir.fd(), text.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISSOCK(st.st_mode) && st.st_ino == inode) {
+    unlinkat(dir.fd(), text.c_str(), 0);
+  }
 }
 
 int AcceptPeer(int listener) {
@@ -111,21 +179,50 @@ int AcceptPeer(int listener) {
   }
 }
 
-int ConnectTo(std::string_view name) {
+int ConnectIn(const ConsoleDir& dir, std::string_view name, int& error) {
   sockaddr_un address;
   socklen_t length;
-  if (!AddressOf(name, address, length)) return -1;
+  if (!AddressIn(dir, name, address, length)) {
+    error = ENAMETOOLONG;
+    return -1;
+  }
   const int fd = StreamSocket();
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
   int result;
   do {
     result = connect(fd, reinterpret_cast<sockaddr*>(&address), length);
   } while (result != 0 && errno == EINTR);
   if (result != 0) {
+    error = errno;
     close(fd);
     return -1;
   }
+  error = 0;
   return fd;
+}
+
+std::vector<ConsoleName> ConsoleSocketsIn(const ConsoleDir& dir) {
+  std::vector<ConsoleName> names;
+  const int fd = openat(dir.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* listing = fd >= 0 ? fdopendir(fd) : nullptr;
+  if (listing == nullptr) {
+    CloseDescriptor(fd);
+    return names;
+  }
+  while (const dirent* entry = readdir(listing)) {
+    ConsoleName name;
+    if ((entry->d_type == DT_SOCK || entry->d_type == DT_UNKNOWN) && ParseConsoleSocketName(entry->d_name, name)) {
+      names.push_back(name);
+    }
+  }
+  closedir(listing);
+  std::sort(names.begin(), names.end(), [](const ConsoleName& a, const ConsoleName& b) {
+    return a.node != b.node ? a.node < b.node : a.instance < b.instance;
+  });
+  return names;
 }
 
 bool KernelPeerCredentials(int fd, PeerCredentials& peer) {
@@ -254,11 +351,11 @@ std::string_view NextField(std::string_view& line) {
 
 }  // namespace
 
-std::vector<std::string> ListeningNamesIn(std::string_view table, std::string_view prefix) {
+std::set<std::string> ListeningPathsIn(std::string_view table) {
   // Num RefCount Protocol Flags Type St Inode Path; Flags 00010000 is a
   // listening socket, Type 0001 a stream; an abstract name shows as @name.
   constexpr unsigned long kListening = 0x10000;
-  std::vector<std::string> names;
+  std::set<std::string> paths;
   bool heading = true;
   while (!table.empty()) {
     const size_t newline = std::min(table.find('\n'), table.size());
@@ -275,13 +372,13 @@ std::vector<std::string> ListeningNamesIn(std::string_view table, std::string_vi
         (flag_bits & kListening) == 0 || fields[4] != "0001") {
       continue;
     }
-    if (path.size() < 1 + prefix.size() || path[0] != '@' || path.substr(1, prefix.size()) != prefix) continue;
-    names.emplace_back(path.substr(1));
+    if (path.empty() || path[0] != '/') continue;
+    paths.emplace(path);
   }
-  return names;
+  return paths;
 }
 
-std::vector<std::string> ListeningNames(std::string_view prefix) {
+std::set<std::string> ListeningPaths() {
   const int fd = open("/proc/net/unix", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
   std::string text;
@@ -293,7 +390,7 @@ std::vector<std::string> ListeningNames(std::string_view prefix) {
     text.append(buffer, static_cast<size_t>(n));
   }
   close(fd);
-  return ListeningNamesIn(text, prefix);
+  return ListeningPathsIn(text);
 }
 
 }  // namespace platform

@@ -1,39 +1,35 @@
-// The console endpoint's sockets, for both ends: Unix stream sockets in
-// Linux's abstract namespace, named from the user id, the node number and an
-// instance number ("hingework/<uid>/node/<N>/<i>"), so the BBS's service and
-// the sysop's login reach the same name whatever their environment or private
-// /tmp, and nothing is left on disk when a door is killed. Anyone can bind a
-// name there, so each end asks the kernel who the other is (SO_PEERCRED) and
-// trusts only its own user or root. Descriptors pass with SCM_RIGHTS; the
-// names in use are read from /proc/net/unix. Every descriptor made here is
-// non-blocking and closed on exec.
+// The console endpoint's sockets, for both ends: Unix stream sockets bound
+// to a path in a console directory (console_dir.h), one a session, named
+// from the node number and an instance number ("node<N>.<i>", the first
+// free instance, without bound: a door server for several BBSes has many
+// node 1s). Only the directory's user and root can connect; each end still
+// asks the kernel who the other is (SO_PEERCRED) and trusts only its own
+// user or root. Descriptors pass with SCM_RIGHTS. Every descriptor made here
+// is non-blocking and closed on exec.
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/linux/console_dir.h"
+
 namespace platform {
 
-// The base of every name the door uses.
-constexpr std::string_view kConsoleBase = "hingework";
-// Instances 0 to 99 of a node: the first free one is taken.
-constexpr int kMaxConsoleInstances = 100;
 // The most descriptors one read takes; any beyond are closed unread.
 constexpr int kMaxPassedDescriptors = 4;
 
 struct ConsoleName {
-  uint32_t uid = 0;
   int node = 0;
   int instance = 0;
 };
 
-std::string ConsoleNameText(std::string_view base, const ConsoleName& name);
-// The prefix of every name of a user's doors: "<base>/<uid>/node/".
-std::string ConsoleUserPrefix(std::string_view base, uint32_t uid);
+// "node<N>.<i>".
+std::string ConsoleSocketName(const ConsoleName& name);
 // False for anything that is not exactly a name of this form.
-bool ParseConsoleName(std::string_view base, std::string_view text, ConsoleName& name);
+bool ParseConsoleSocketName(std::string_view text, ConsoleName& name);
 
 struct PeerCredentials {
   int pid = 0;
@@ -44,13 +40,20 @@ uint32_t OwnUserId();
 // A peer may pass when it is this user or root.
 inline bool TrustedUser(uint32_t peer_uid, uint32_t own_uid) { return peer_uid == own_uid || peer_uid == 0; }
 
-// Listens on the node's first free instance; -1 when every one is taken or
-// the socket cannot be made.
-int ListenOnFirstFree(std::string_view base, uint32_t uid, int node, int& instance);
+// Listens in the directory on the node's first free instance; a name left
+// by a door that was killed is taken over. -1 with `why` when it cannot.
+// `inode` identifies the name made, for RemoveSocketName.
+int ListenIn(const ConsoleDir& dir, int node, int& instance, uint64_t& inode, std::string& why);
+// Removes the name if it still is the socket that was made there.
+void RemoveSocketName(const ConsoleDir& dir, const ConsoleName& name, uint64_t inode);
 // Accepts one waiting connection; -1 when none waits.
 int AcceptPeer(int listener);
-// Connects to a name; -1 when nobody listens there or its queue is full.
-int ConnectTo(std::string_view name);
+// Connects to a socket of the directory; -1 with errno's value in `error`
+// (ECONNREFUSED or ENOENT: nobody listens there any more; EACCES: the
+// kernel refuses this user).
+int ConnectIn(const ConsoleDir& dir, std::string_view name, int& error);
+// The console sockets in a directory, by node and instance.
+std::vector<ConsoleName> ConsoleSocketsIn(const ConsoleDir& dir);
 // Who is at the other end, as the kernel says.
 bool KernelPeerCredentials(int fd, PeerCredentials& peer);
 
@@ -72,10 +75,10 @@ bool WaitReadable(int fd, int timeout_ms);
 bool PeerHungUp(int fd);
 void CloseDescriptor(int fd);
 
-// The listening names that start with `prefix`, from the text of
-// /proc/net/unix.
-std::vector<std::string> ListeningNamesIn(std::string_view proc_net_unix, std::string_view prefix);
+// The paths of the listening stream sockets in the text of /proc/net/unix
+// (abstract names left out).
+std::set<std::string> ListeningPathsIn(std::string_view proc_net_unix);
 // The same from the system's table.
-std::vector<std::string> ListeningNames(std::string_view prefix);
+std::set<std::string> ListeningPaths();
 
 }  // namespace platform

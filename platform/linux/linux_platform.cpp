@@ -124,10 +124,10 @@ void LinuxPlatform::ListenForConsole(int node) {
   hooks.describe = DescribeSession;
   hooks.is_caller_line = [this](int fd) { return line_->RunsOn(fd); };
   auto endpoint = std::make_unique<ConsoleEndpoint>(std::move(hooks));
-  if (!endpoint->Listen(node)) {
-    process_->Diagnose(ProgramName(program_) + ": no console name is free for this node; nobody can attach to it");
-    return;
-  }
+  const bool listening = endpoint->Listen(node);
+  // Start-up logs them: a place refused is someone's doing or a set-up fault.
+  for (const ConsoleTrouble& trouble : endpoint->Troubles()) NoteConsoleTrouble(trouble);
+  if (!listening) return;
   endpoint_ = std::move(endpoint);
   process_->SetShellElsewhere([this](const std::string& notice) { return endpoint_->RunShell(notice); });
   InstallAll();

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/attach_protocol.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/keyboard.h"
@@ -271,19 +272,33 @@ struct Terminal::Impl {
   bool closed = false;
   bool gone = false;  // the terminal stopped taking output
 
+  // The size curses is to draw in; a size out of range is refused and the
+  // last one kept, as curses fails on sizes near its limits.
   void ReadSize() {
-    winsize size{};
-    if (ioctl(out_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-      rows = size.ws_row;
-      cols = size.ws_col;
-    } else if (given_rows > 0 && given_cols > 0) {
-      rows = given_rows;
-      cols = given_cols;
-    } else {
-      rows = tigetnum("lines") > 0 ? tigetnum("lines") : kScreenRows;
-      cols = tigetnum("cols") > 0 ? tigetnum("cols") : kScreenCols;
+    int new_rows = 0;
+    int new_cols = 0;
+    if (!DeviceSize(out_fd, new_rows, new_cols)) {
+      if (given_rows > 0 && given_cols > 0) {
+        new_rows = given_rows;
+        new_cols = given_cols;
+      } else {
+        new_rows = tigetnum("lines") > 0 ? tigetnum("lines") : kScreenRows;
+        new_cols = tigetnum("cols") > 0 ? tigetnum("cols") : kScreenCols;
+      }
     }
+    if (!attach::WindowSizeInRange(new_rows, new_cols)) return;
+    rows = new_rows;
+    cols = new_cols;
     resize_term(rows, cols);
+  }
+
+  // The size the terminal reports of itself; false when it reports none.
+  static bool DeviceSize(int fd, int& device_rows, int& device_cols) {
+    winsize size{};
+    if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
+    device_rows = size.ws_row;
+    device_cols = size.ws_col;
+    return true;
   }
 
   void Send(std::string_view bytes) {
@@ -347,6 +362,16 @@ std::unique_ptr<Terminal> Terminal::Open(const TerminalOptions& options, std::st
   }
   why = UnknownOrUnusable(options);
   if (!why.empty()) return nullptr;
+  // Curses takes the terminal's own size at once: one it cannot draw in is
+  // refused before it sees it, and so is a given one.
+  int rows = options.rows;
+  int cols = options.cols;
+  if (Impl::DeviceSize(out_fd, rows, cols) || rows > 0 || cols > 0) {
+    if (!attach::WindowSizeInRange(rows, cols)) {
+      why = attach::WindowSizeRefusal(rows, cols);
+      return nullptr;
+    }
+  }
 
   auto impl = std::make_unique<Impl>();
   impl->charset = options.charset;

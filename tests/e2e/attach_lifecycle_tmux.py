@@ -8,9 +8,10 @@ them and picks none, and each is attached by its pid. A SIGKILLed door
 leaves nothing that stops the next session on its node. A door that dies
 while attached leaves the sysop's terminal put back by the attach command;
 an attach command killed, or a terminal closed, while attached detaches the
-door, whose session goes on and can be attached again. A name held by
-another user's process is skipped and reported, and that process never
-receives a byte, let alone the terminal.
+door, whose session goes on and can be attached again; any of these
+detaches ends a running chat as Esc does. A socket in the sysop's console
+directory that another user's process listens on is skipped and summed up,
+and that process never receives a byte, let alone the terminal.
 """
 
 import os
@@ -180,11 +181,50 @@ def attach_pid(node_number):
     return None
 
 
+def chat_ends_at_any_detach(sysop, bob):
+    """Ctrl-], the attach command killed, the terminal closed: each ends a
+    running chat as Esc does, and the caller goes on."""
+    def ctrl_bracket(window):
+        sysop.keys(window, "C-]")
+
+    def killed(window):
+        os.kill(t.wait_until("the attach command's process", lambda: attach_pid(SHARED)), signal.SIGKILL)
+
+    def closed(window):
+        sysop.tmux("kill-window", "-t", sysop.target(window))
+
+    for n, (how, detach) in enumerate([("Ctrl-]", ctrl_bracket), ("the attach command killed", killed),
+                                       ("the terminal closed", closed)]):
+        window = "chat%d" % n
+        sysop.open(window)
+        attach(sysop, window, SHARED, bob, window)
+        before = t.caller_screen(bob)
+        sysop.keys(window, "F10")
+        bob.expect(b"Sysop CHAT active at ")
+        detach(window)
+        bob.expect(b"Sysop CHAT ended at ")
+        bob.expect(b"Continue")
+        t.quiet(bob, 0.3)
+        bob.send(b"\r")
+        t.quiet(bob)
+        if t.caller_screen(bob)[:23] != before[:23]:
+            fail("after %s the caller's screen did not come back" % how)
+        still_serves(bob)
+        if attached(SHARED, bob):
+            fail("still attached after %s" % how)
+        if n == 0:
+            sysop.wait_for(window, "%s exit 0" % window)
+        if n < 2:
+            sysop.tmux("kill-window", "-t", sysop.target(window))
+    print("ok: a chat ends as with Esc when the sysop detaches, the attach command is killed or the terminal closes")
+
+
+# Holds a socket bound in the sysop's own console directory, handed to it
+# unlistened, so that the kernel names this other user as whoever listens.
 HOLDER = r"""
 import os, socket, sys
 log = open(sys.argv[2], "a")
-s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-s.bind("\0" + sys.argv[1])
+s = socket.socket(fileno=int(sys.argv[1]))
 s.listen(8)
 open(sys.argv[3], "w").close()
 while True:
@@ -205,21 +245,24 @@ def foreign_name_holder(sysop):
     script, log, ready = (os.path.join(work, n) for n in ("holder.py", "log", "ready"))
     with open(script, "w") as f:
         f.write(HOLDER)
-    name = "hingework/0/node/%d/0" % FOREIGN
-    holder = subprocess.Popen(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", sys.executable, script,
-                               name, log, ready])
+    name = os.path.join(d.CONSOLES, "hingework", "node%d.0" % FOREIGN)
+    bound = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    bound.bind(name)
+    python = "/usr/bin/python3" if os.access("/usr/bin/python3", os.X_OK) else sys.executable
+    holder = subprocess.Popen(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", python, script,
+                               str(bound.fileno()), log, ready], pass_fds=(bound.fileno(),))
+    bound.close()
     try:
         t.wait_until("the other user's process to hold the name", lambda: os.path.exists(ready))
         sysop.run(W, attach_command(FOREIGN) + "; echo \"foreign exit $?\"")
         sysop.wait_for(W, "foreign exit 7")
-        if not sysop.shows(W, "%s is held by process %d of user 65534" % (name, holder.pid)) or \
-                not sysop.shows(W, "skipped"):
-            fail("--attach does not report the name held by another user")
+        if not sysop.shows(W, "1 more session on node %d cannot be reached from here" % FOREIGN):
+            fail("--attach does not sum up the socket held by another user")
         status, rows, errors = t.nodes()
-        if status != 0 or "%s is held by process %d of user 65534" % (name, holder.pid) not in errors:
-            fail("--nodes does not report the name held by another user: %r" % errors)
+        if status != 0 or len([e for e in errors.splitlines() if "not listed (outside" in e]) != 1:
+            fail("--nodes does not sum up the socket held by another user in a line: %r" % errors)
         if any(row.split()[:1] == [str(FOREIGN)] for row in rows):
-            fail("--nodes lists the other user's name as a session")
+            fail("--nodes lists the other user's socket as a session")
         time.sleep(0.3)
         with open(log) as f:
             got = f.read().split("\n")
@@ -228,7 +271,9 @@ def foreign_name_holder(sysop):
     finally:
         holder.kill()
         holder.wait()
-    print("ok: a name held by another user's process is skipped and reported, and receives not a byte")
+        os.unlink(name)
+    print("ok: a socket of the sysop's directory held by another user's process is skipped, summed up, and "
+          "receives not a byte")
 
 
 def main():
@@ -241,6 +286,7 @@ def main():
         door_dies_while_attached(sysop, carol)
         attach_command_killed(sysop, bob)
         terminal_closed(sysop, bob)
+        chat_ends_at_any_detach(sysop, bob)
         foreign_name_holder(sysop)
         for door in doors:
             if door.node.error_log():

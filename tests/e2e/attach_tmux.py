@@ -11,7 +11,7 @@ written back at Q carries; F10 chat sends the sysop's typing to the caller
 and Esc gives the caller's screen back; F5 runs a shell in the attached
 terminal, in the node's directory and in the foreground of its own process
 group, and exit comes back; Ctrl-] detaches with status 0 and the session
-goes on. An attach as another user is refused by the door's own check, and
+goes on. An attach as another user finds the console out of its reach, and
 one with an unknown TERM is refused naming it; the door goes on after both.
 Not one byte reaches the caller because of an attach, a refusal or a detach.
 """
@@ -157,11 +157,11 @@ def detach(sysop, door):
     print("ok: Ctrl-] detaches with status 0, the terminal is back as it was, and the session goes on")
 
 
-def refused(sysop, door, tag, command, message, what):
+def refused(sysop, door, tag, command, message, what, status=8):
     t.quiet(door)
     mark = len(door.received)
     sysop.run(W, command + "; echo \"%s exit $?\"" % tag)
-    sysop.wait_for(W, "%s exit 8" % tag)
+    sysop.wait_for(W, "%s exit %d" % (tag, status))
     sysop.wait_for(W, message)
     if t.quiet(door) or len(door.received) != mark:
         fail("the caller received %r because of %s" % (bytes(door.received[mark:]), what))
@@ -169,7 +169,7 @@ def refused(sysop, door, tag, command, message, what):
         fail("the node counts as attached after %s" % what)
     door.send(b"x\x08")
     door.expect(b"\x08 \x08")
-    print("ok: %s is refused with the door's message, status 8, and the door goes on" % what)
+    print("ok: %s is refused (%s), status %d, and the door goes on" % (what, message, status))
 
 
 def quit_writes_back_the_minutes(door):
@@ -202,8 +202,10 @@ def main():
         chat(sysop, door)
         shell(sysop, door)
         detach(sysop, door)
+        # The kernel keeps another user out of the console's directory.
         refused(sysop, door, "other-user", "setpriv --reuid=65534 --regid=65534 --clear-groups " + ATTACH,
-                "open only to user 0 and root", "an attach as another user")
+                "1 session of other users on node %d cannot be reached from here" % NODE, "an attach as another user",
+                status=7)
         refused(sysop, door, "unknown-term", "TERM=no-such-terminal " + ATTACH, "TERM=no-such-terminal", "an unknown TERM")
         quit_writes_back_the_minutes(door)
         if node.error_log():

@@ -2,10 +2,11 @@
 # The door as a sysop installs it, checked without installing anything on
 # this machine: `ninja install` into a staging root and `cmake --install`
 # under another prefix lay out the door, the example screens, the sample
-# configuration, the guides and the man page; the man page renders without a
-# warning; the Debian package holds exactly those files, owned by root, the
-# door unpacked from it runs, and dpkg installs and removes it whole in a
-# root of its own.
+# configuration, the guides, the man page and the console's tmpfiles entry;
+# the man page renders without a warning; the Debian package holds exactly
+# those files, owned by root, the door unpacked from it runs, and dpkg
+# installs and removes it whole in a root of its own, the console's run
+# directory with it.
 set -euo pipefail
 source "$(dirname "$0")/lib/kit_files.sh"
 
@@ -24,6 +25,7 @@ door_files() {
   echo "bin/zentharo $bin/zentharo"
   echo "share/zentharo/door.cfg.example $src/examples/door.cfg.example"
   echo "share/man/man1/zentharo.1 $src/man/zentharo.1"
+  echo "lib/tmpfiles.d/zentharo.conf $bin/zentharo-tmpfiles.conf"
   local path name
   for path in "$src"/docs/*.md; do
     [ "$(basename "$path")" = writing-a-door.md ] && continue # the kit's
@@ -184,6 +186,9 @@ if [ "$(id -u)" -eq 0 ]; then
   dpkg_root="$work/dpkg-root"
   mkdir -p "$dpkg_root/var/lib/dpkg/info" "$dpkg_root/var/lib/dpkg/updates" "$dpkg_root/var/lib/dpkg/triggers"
   touch "$dpkg_root/var/lib/dpkg/status"
+  # The root's /run, where the package makes the console run directory.
+  mkdir "$dpkg_root/run"
+  rundir="$(sed -n 's/^HINGEWORK_RUN_DIR:[A-Z]*=//p' "$bin/CMakeCache.txt")"
   # The root's package database is empty: what a dynamic build depends on (the
   # sanitizer build) is the machine's, not this root's to have.
   in_root() { dpkg --root="$dpkg_root" --log=/dev/null --force-script-chrootless --force-depends "$@" >>"$work/dpkg.log" 2>&1; }
@@ -192,14 +197,17 @@ if [ "$(id -u)" -eq 0 ]; then
     fail "dpkg -i did not install zentharo"
   listing "$dpkg_root/usr" >"$work/dpkg_installed"
   diff "$work/want" "$work/dpkg_installed" || fail "dpkg -i did not put the door's files in place"
+  [ "$(stat -c '%a %U' "$dpkg_root$rundir" 2>/dev/null)" = "1777 root" ] ||
+    fail "dpkg -i did not make $rundir for the consoles (1777, root's)"
   if command -v man >/dev/null 2>&1; then
     MANWIDTH=80 man -M "$dpkg_root/usr/share/man" zentharo 2>&1 | grep -q "BBS door that shows" ||
       fail "man zentharo does not show the installed page"
   fi
   in_root -r zentharo || fail "dpkg -r: $(tail "$work/dpkg.log")"
+  rmdir "$dpkg_root/run" || fail "dpkg -r left $rundir behind"
   left="$(cd "$dpkg_root" && find . -path ./var -prune -o ! -name . -print)"
   [ -z "$left" ] || fail "dpkg -r left behind: $left"
-  echo "ok: dpkg -i into a root of its own installs it, man finds the page, dpkg -r removes every file"
+  echo "ok: dpkg -i into a root of its own installs it and the console run directory, man finds the page, dpkg -r removes every file"
   in_root -i "$kit" || fail "dpkg -i of the kit: $(tail "$work/dpkg.log")"
   listing "$dpkg_root/usr" >"$work/kit_installed"
   grep -v '/HingeworkTargets-[a-z]*\.cmake$' "$work/kit_installed" | diff "$work/kit_want" - ||

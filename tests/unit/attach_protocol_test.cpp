@@ -1,9 +1,10 @@
 // The attach protocol's decoder (a table of cases, each also fed split at
-// every byte boundary), the bounds a peer cannot pass, the session summary,
-// and the console names: their text and the listening ones in the kernel's
-// table.
+// every byte boundary), the bounds a peer cannot pass, the window sizes
+// taken, the session summary, and the console names: their text and the
+// listening sockets in the kernel's table.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,16 @@ TEST(AttachWindowSize, RoundTripsAndClamps) {
   EXPECT_FALSE(DecodeWindowSize("abc", rows, cols));
 }
 
+TEST(AttachWindowSize, UpToAThousandEachWayIsTaken) {
+  struct Case {
+    int rows, cols;
+    bool taken;
+  } cases[] = {{0, 0, true},        {25, 80, true},        {1000, 1000, true}, {1001, 1000, false},
+               {1000, 1001, false}, {32767, 32767, false}, {32768, 80, false}, {65535, 65535, false}};
+  for (const Case& c : cases) EXPECT_EQ(WindowSizeInRange(c.rows, c.cols), c.taken) << c.rows << "x" << c.cols;
+  EXPECT_EQ(WindowSizeRefusal(32768, 80), "window size 32768 x 80 is out of range");
+}
+
 SessionSummary Decoded(const std::string& message) {
   Decoder decoder(Sender::kDoor);
   std::vector<Message> got;
@@ -174,33 +185,44 @@ TEST(AttachSummary, AnythingElseIsNoSummary) {
 }
 
 TEST(ConsoleNames, TextAndParseAgree) {
-  EXPECT_EQ(ConsoleNameText(kConsoleBase, {1000, 7, 0}), "hingework/1000/node/7/0");
+  EXPECT_EQ(ConsoleSocketName({7, 0}), "node7.0");
   ConsoleName name;
-  ASSERT_TRUE(ParseConsoleName(kConsoleBase, "hingework/0/node/32767/99", name));
-  EXPECT_EQ(name.uid, 0u);
+  ASSERT_TRUE(ParseConsoleSocketName("node32767.1234", name));
   EXPECT_EQ(name.node, 32767);
-  EXPECT_EQ(name.instance, 99);
-  for (const char* bad :
-       {"hingework/0/node/7", "hingework/0/node/7/0/x", "hingework/x/node/7/0", "hingework/0/nodes/7/0",
-        "hingework/0/node/07/0", "hingework/0/node/7/100", "hingework/0/node/-1/0", "hingework/0/node//0",
-        "other/0/node/7/0", "hingework", "hingeworkX/0/node/7/0", "hingework/0/node/7/0 "}) {
-    EXPECT_FALSE(ParseConsoleName(kConsoleBase, bad, name)) << bad;
+  EXPECT_EQ(name.instance, 1234) << "no bound on instances";
+  for (const char* bad : {"node7", "node7.", "node.0", "node07.0", "node7.00", "node-1.0", "node7.0.x", "Node7.0",
+                          "node7.0 ", "7.0", "node99999999999.0", ""}) {
+    EXPECT_FALSE(ParseConsoleSocketName(bad, name)) << bad;
   }
 }
 
-TEST(ConsoleNames, ListeningOnesAreReadFromTheKernelsTable) {
+TEST(ConsoleNames, ListeningPathsAreReadFromTheKernelsTable) {
   const std::string table =
       "Num       RefCount Protocol Flags    Type St Inode Path\n"
-      "0000000000000000: 00000002 00000000 00010000 0001 01 1001 @hingework/1000/node/7/0\n"
-      "0000000000000000: 00000003 00000000 00000000 0001 03 1002 @hingework/1000/node/7/0\n"  // accepted
-      "0000000000000000: 00000002 00000000 00010000 0001 01 1003 @hingework/1000/node/12/1\n"
-      "0000000000000000: 00000002 00000000 00010000 0001 01 1004 @hingework/0/node/7/0\n"     // another user
-      "0000000000000000: 00000002 00000000 00010000 0005 01 1005 @hingework/1000/node/8/0\n"  // seqpacket
-      "0000000000000000: 00000002 00000000 00010000 0001 01 1006 /run/hingework/1000/node/9/0\n"
+      "0000000000000000: 00000002 00000000 00010000 0001 01 1001 /run/user/1000/hingework/node7.0\n"
+      "0000000000000000: 00000003 00000000 00000000 0001 03 1002 /run/user/1000/hingework/node7.0\n"  // accepted
+      "0000000000000000: 00000002 00000000 00010000 0001 01 1003 /run/hingework/0/node12.1\n"
+      "0000000000000000: 00000002 00000000 00010000 0001 01 1004 @hingework/0/node/7/0\n"     // abstract
+      "0000000000000000: 00000002 00000000 00010000 0005 01 1005 /run/hingework/0/node8.0\n"  // seqpacket
       "0000000000000000: 00000002 00000000 00000000 0002 07 1007\n"
       "garbage\n";
-  const std::vector<std::string> want = {"hingework/1000/node/7/0", "hingework/1000/node/12/1"};
-  EXPECT_EQ(ListeningNamesIn(table, ConsoleUserPrefix(kConsoleBase, 1000)), want);
+  const std::set<std::string> want = {"/run/user/1000/hingework/node7.0", "/run/hingework/0/node12.1"};
+  EXPECT_EQ(ListeningPathsIn(table), want);
+}
+
+TEST(ConsoleNames, PlacesOfConsoleSocketsAreKnownByTheirDirectory) {
+  ConsolePlaces places;
+  places.run_dir = "/run/hingework";
+  struct Case {
+    const char* path;
+    bool console;
+  } cases[] = {
+      {"/run/user/1000/hingework/node7.0", true}, {"/tmp/x/hingework/node1.0", true},
+      {"/run/hingework/1000/node1.0", true},      {"/run/hingework/1000.a8Bc3d/node1.0", true},
+      {"/run/hingework/node1.0", false},          {"/run/hingework/x1000/node1.0", false},
+      {"/var/run/other/node1.0", false},          {"node1.0", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(InConsolePlace(places, c.path), c.console) << c.path;
 }
 
 }  // namespace

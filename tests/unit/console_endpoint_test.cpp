@@ -1,21 +1,31 @@
 // The door's side of the console socket, with fake peers on a real socket
-// (under a name of the test's own) and a seam for the peer's credentials:
-// who is let in, what garbage does (nothing to the session), a peer that
-// goes at every step, an attached pty's keys and window sizes, Ctrl-], an
-// attach command killed while attached, a second attach, and the shell
-// handed to the attach command.
+// (in a console directory of the test's own) and a seam for the peer's
+// credentials: the directory it takes and those it refuses, names without
+// bound and a name left behind, other users kept out by the kernel, who is
+// let in, what garbage does (nothing to the session), a peer that goes at
+// every step, an attached pty's keys and window sizes (and sizes out of
+// range), Ctrl-], an attach command killed while attached, the key that
+// says the terminal let go, a second attach, and the shell handed to the
+// attach command.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,6 +75,20 @@ struct Pty {
   }
 };
 
+// A connection to a socket's path; -1 with errno set when the kernel says no.
+int ConnectPath(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return -1;
+  std::memcpy(address.sun_path, path.data(), path.size());
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return -1;
+}
+
 bool SameModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
          std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
@@ -76,7 +100,7 @@ struct Peer {
   Decoder decoder{Sender::kDoor};
   std::vector<Message> got;
   bool closed = false;
-  explicit Peer(const std::string& name) : fd(ConnectTo(name)) { EXPECT_GE(fd, 0); }
+  explicit Peer(const std::string& name) : fd(ConnectPath(name)) { EXPECT_GE(fd, 0) << name; }
   ~Peer() { Close(); }
   void Close() {
     CloseDescriptor(fd);
@@ -97,8 +121,13 @@ struct Peer {
 class ConsoleEndpointTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ConsoleEndpoint::Hooks hooks;
-    hooks.base = "hingework-test-" + std::to_string(getpid());
+    if (!places) {
+      places = std::make_unique<fake::TempDir>();
+      // No run directory: the test's own runtime directory is the only place.
+      hooks.places.runtime_dir = places->path();
+      hooks.places.run_dir = places->path() + "/no-run-dir";
+      hooks.places.user_runtime_base = places->path() + "/no-user-dirs";
+    }
     hooks.uid = own_uid;
     hooks.peer_credentials = [this](int, PeerCredentials& peer) {
       peer = {4242, next_peer_uid};
@@ -149,7 +178,7 @@ class ConsoleEndpointTest : public ::testing::Test {
 
   // The peer's next message; none when the door closes first.
   std::optional<Message> Await(Peer& peer) {
-    const auto until = std::chrono::steady_clock::now() + 2s;
+    const auto until = std::chrono::steady_clock::now() + 20s;  // a guard against a hang only
     while (peer.got.empty() && !peer.closed && std::chrono::steady_clock::now() < until) {
       Pump();
       peer.Read();
@@ -161,7 +190,7 @@ class ConsoleEndpointTest : public ::testing::Test {
   }
   // Until the door has closed the peer's connection.
   bool Closed(Peer& peer) {
-    const auto until = std::chrono::steady_clock::now() + 2s;
+    const auto until = std::chrono::steady_clock::now() + 20s;  // a guard against a hang only
     while (!peer.closed && std::chrono::steady_clock::now() < until) {
       Pump();
       peer.Read();
@@ -192,6 +221,13 @@ class ConsoleEndpointTest : public ::testing::Test {
     EXPECT_EQ(Hello(peer).caller, "JOHN DOE");
   }
 
+  void TearDown() override { endpoint.reset(); }
+
+  std::string Directory() const { return places->path() + "/hingework"; }
+
+  std::unique_ptr<fake::TempDir> places;
+  ConsoleEndpoint::Hooks hooks;
+
   // The caller's line and the signal flags the shell's wait watches.
   fake::World world;
   uint32_t own_uid = 1000;
@@ -206,10 +242,11 @@ class ConsoleEndpointTest : public ::testing::Test {
 };
 
 TEST_F(ConsoleEndpointTest, ListensOnTheFirstFreeInstanceAndSaysWhatTheSessionIs) {
-  EXPECT_EQ(endpoint->Name(), "hingework-test-" + std::to_string(getpid()) + "/1000/node/7/0");
-  ConsoleEndpoint::Hooks hooks;
-  hooks.base = "hingework-test-" + std::to_string(getpid());
-  hooks.uid = own_uid;
+  EXPECT_EQ(endpoint->Name(), Directory() + "/node7.0");
+  struct stat st {};
+  ASSERT_EQ(stat(Directory().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_TRUE(endpoint->Troubles().empty());
   ConsoleEndpoint second(hooks);
   ASSERT_TRUE(second.Listen(kNode));
   EXPECT_EQ(second.Instance(), 1) << "two sessions on one node";
@@ -222,6 +259,130 @@ TEST_F(ConsoleEndpointTest, ListensOnTheFirstFreeInstanceAndSaysWhatTheSessionIs
   EXPECT_EQ(s.caller, "JOHN DOE");
   EXPECT_EQ(s.minutes_left, 42);
   EXPECT_FALSE(s.attached);
+}
+
+TEST_F(ConsoleEndpointTest, NamesHaveNoBoundAndOneLeftBehindIsTakenOverButNotOneInUse) {
+  std::vector<std::unique_ptr<ConsoleEndpoint>> more;
+  for (int i = 1; i <= 150; ++i) {
+    more.push_back(std::make_unique<ConsoleEndpoint>(hooks));
+    ASSERT_TRUE(more.back()->Listen(kNode)) << i;
+    EXPECT_EQ(more.back()->Instance(), i);
+  }
+  // A door killed leaves its name: a socket nobody listens on.
+  const std::string left = Directory() + "/node8.0";
+  {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, left.data(), left.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+  }
+  ConsoleEndpoint next(hooks);
+  ASSERT_TRUE(next.Listen(8));
+  EXPECT_EQ(next.Instance(), 0);
+  Peer peer(next.Name());
+  EXPECT_GE(peer.fd, 0) << "the name taken over is this door's now";
+  // A door that ends removes its name, and only its own.
+  more.back().reset();
+  EXPECT_FALSE(std::filesystem::exists(Directory() + "/node7.150"));
+  EXPECT_TRUE(std::filesystem::exists(Directory() + "/node7.149"));
+}
+
+TEST_F(ConsoleEndpointTest, OnlyAnOwnDirectoryOfMode0700IsTakenAndEveryRefusalIsTold) {
+  endpoint.reset();
+  const std::string run = places->path() + "/run";
+  const std::string uid = std::to_string(geteuid());
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    std::string listens_in;             // "" when no console can be offered
+    std::vector<std::string> troubles;  // what each trouble says, in order
+    bool needs_root;
+  } cases[] = {
+      {"the runtime directory's own", [] {}, Directory(), {}, false},
+      {"a runtime directory left open falls back to the run directory",
+       [&] {
+         std::filesystem::create_directory(Directory());
+         chmod(Directory().c_str(), 0755);
+         std::filesystem::create_directory(run);
+         chmod(run.c_str(), 01777);
+       },
+       run + "/" + uid,
+       {"has mode 0755, not 0700: refused"},
+       false},
+      {"a name taken in the run directory gets a directory beside it",
+       [&] {
+         std::filesystem::create_directory(run);
+         chmod(run.c_str(), 01777);
+         symlink(places->path().c_str(), (run + "/" + uid).c_str());
+       },
+       run + "/" + uid + ".",
+       {"is a link or no directory; the console is offered in " + run + "/" + uid + "."},
+       false},
+      {"a directory another user made at the name",
+       [&] {
+         std::filesystem::create_directory(run);
+         chmod(run.c_str(), 01777);
+         mkdir((run + "/" + uid).c_str(), 0700);
+         chown((run + "/" + uid).c_str(), 65534, 65534);
+       },
+       run + "/" + uid + ".",
+       {"is owned by user 65534, not by user " + uid},
+       true},
+      {"a run directory open to all without the sticky bit",
+       [&] {
+         std::filesystem::create_directory(run);
+         chmod(run.c_str(), 0777);
+       },
+       "",
+       {"is open to other users without the sticky bit; nobody can attach to node 7"},
+       false},
+      {"no run directory",
+       [] {},
+       "",
+       {"cannot be used: No such file or directory; nobody can attach to node 7"},
+       false},
+  };
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    const Case& c = cases[n];
+    if (c.needs_root && geteuid() != 0) continue;
+    std::filesystem::remove_all(Directory());
+    std::filesystem::remove_all(run);
+    const bool runtime = n == 0;
+    hooks.places.runtime_dir = runtime || n == 1 ? places->path() : "";
+    hooks.places.run_dir = run;
+    c.prepare();
+    ConsoleEndpoint door(hooks);
+    EXPECT_EQ(door.Listen(kNode), !c.listens_in.empty()) << c.what;
+    ASSERT_EQ(door.Troubles().size(), c.troubles.size()) << c.what;
+    for (size_t i = 0; i < c.troubles.size(); ++i) {
+      EXPECT_NE(door.Troubles()[i].why.find(c.troubles[i]), std::string::npos)
+          << c.what << ": " << door.Troubles()[i].why;
+    }
+    if (c.listens_in.empty()) continue;
+    EXPECT_EQ(door.Name().substr(0, c.listens_in.size()), c.listens_in) << c.what;
+    Peer peer(door.Name());
+  }
+  hooks.places.runtime_dir = places->path();
+}
+
+TEST_F(ConsoleEndpointTest, TheKernelTurnsOtherUsersAwayBeforeTheDoorSeesThem) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to be another user";
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    for (int i = 0; i < 200; ++i) {
+      if (ConnectPath(endpoint->Name()) >= 0 || errno != EACCES) _exit(1);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another user's connect() was not refused";
+  pollfd p{endpoint->WaitFds()[0], POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 0), 0) << "the door was woken";
+  StillServes();
 }
 
 TEST_F(ConsoleEndpointTest, OnlyItsOwnUserAndRootAreLetIn) {
@@ -393,11 +554,14 @@ TEST_F(ConsoleEndpointTest, CtrlRightBracketDetachesAndPutsTheTerminalBack) {
   Peer peer(endpoint->Name());
   ASSERT_EQ(Attach(peer, *pty)->type, kAttached);
   ASSERT_EQ(write(pty->master, "\x1d", 1), 1);
+  std::vector<std::string> keys;
   for (int i = 0; i < 100 && endpoint->Attached(); ++i) {
     std::this_thread::sleep_for(2ms);
-    EXPECT_EQ(endpoint->ReadKey(), "") << "Ctrl-] is the endpoint's own";
+    if (std::string key = endpoint->ReadKey(); !key.empty()) keys.push_back(key);
   }
   EXPECT_FALSE(endpoint->Attached());
+  EXPECT_EQ(keys, std::vector<std::string>{LetGoKey()}) << "Ctrl-] is the endpoint's own; the let-go key, once";
+  EXPECT_EQ(endpoint->ReadKey(), "");
   EXPECT_EQ(stops, 1);
   EXPECT_TRUE(SameModes(pty->Modes(), before));
   std::optional<Message> last = Await(peer);
@@ -422,9 +586,58 @@ TEST_F(ConsoleEndpointTest, AnAttachCommandKilledWhileAttachedDetachesAtOnce) {
   EXPECT_EQ(stops, 1);
   EXPECT_EQ(in_use, nullptr);
   EXPECT_TRUE(SameModes(pty->Modes(), before)) << "the door put the terminal back";
+  EXPECT_EQ(endpoint->ReadKey(), LetGoKey()) << "a chat must hear the sysop has gone";
+  EXPECT_EQ(endpoint->ReadKey(), "");
 
+  // One left unread is not kept for the next sysop.
+  {
+    Peer once(endpoint->Name());
+    ASSERT_EQ(Attach(once, *pty)->type, kAttached);
+  }
+  Pump();
   Peer again(endpoint->Name());
   EXPECT_EQ(Attach(again, *pty)->type, kAttached) << "the node can be attached again";
+  EXPECT_EQ(endpoint->ReadKey(), "");
+}
+
+TEST_F(ConsoleEndpointTest, AWindowSizeOutOfRangeIsRefusedBeforeCursesSeesIt) {
+  // A terminal that reports no size of its own: the size sent is the one used.
+  struct Case {
+    int rows, cols;
+    bool taken;
+  } cases[] = {{1000, 1000, true},    {1001, 80, false},     {25, 1001, false},
+               {32767, 32767, false}, {32768, 32768, false}, {65535, 65535, false}};
+  for (const Case& c : cases) {
+    pty = std::make_unique<Pty>(0, 0);
+    Peer peer(endpoint->Name());
+    Hello(peer);
+    peer.Send(Encode(kTermType, "xterm") + EncodeWindowSize(c.rows, c.cols));
+    ASSERT_TRUE(SendWithDescriptor(peer.fd, Encode(kAttach), pty->slave));
+    std::optional<Message> reply = Await(peer);
+    ASSERT_TRUE(reply) << c.rows << "x" << c.cols;
+    if (c.taken) {
+      EXPECT_EQ(reply->type, kAttached) << reply->body;
+      peer.Close();
+      Pump();
+      continue;
+    }
+    EXPECT_EQ(reply->type, kRefused);
+    EXPECT_EQ(reply->body,
+              "window size " + std::to_string(c.rows) + " x " + std::to_string(c.cols) + " is out of range");
+    EXPECT_FALSE(endpoint->Attached());
+  }
+  EXPECT_EQ(uses, 1);
+
+  // Once attached, a size out of range lets go, saying why.
+  pty = std::make_unique<Pty>(0, 0);
+  Peer peer(endpoint->Name());
+  ASSERT_EQ(Attach(peer, *pty)->type, kAttached);
+  peer.Send(EncodeWindowSize(40000, 80));
+  std::optional<Message> last = Await(peer);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->type, kDetached);
+  EXPECT_EQ(last->body, "window size 40000 x 80 is out of range");
+  StillServes();
 }
 
 TEST_F(ConsoleEndpointTest, ASecondAttachIsRefusedWithAMessage) {

@@ -179,6 +179,7 @@ TEST_F(SysopKeys, TheSysopFlagChangesOnlyForPcboardAndUsersSys) {
 TEST_F(SysopKeys, EscOutsideChatAndF10InsideChatDoNothing) {
   door.last_input = "typed";
   EXPECT_FALSE(SysopKey(27));
+  EXPECT_FALSE(SysopKey(Code(scan::kLetGo))) << "a detach outside a chat";
   EXPECT_EQ(door.last_input, "typed");
 
   door.chat_active = 1;
@@ -528,6 +529,27 @@ TEST_F(SysopKeys, ChatMinutesAreGivenBackSecondsNotCounted) {
     Input();
     EXPECT_EQ(door.minutes_adjust, -c.given);
   }
+}
+
+TEST(SysopChatEnd, TheAttachedTerminalLettingGoEndsTheChatAsEscDoes) {
+  std::vector<std::string> sent;
+  for (const std::string& end : {kEsc, Key(scan::kLetGo)}) {
+    fake::World world;
+    world.StartRemoteSession(10, 0, 1);
+    door.door_name = "ZENTHARO";
+    world.process.has_terminal = true;
+    world.keyboard.Press(world.In(500), Key(scan::kF10));
+    world.keyboard.Press(world.In(120'000), end);
+    int64_t at = world.In(121'000);
+    for (char c : "\rc\r"s) world.line.CallerSends(at += 50, std::string(1, c));
+    LineInput(0, 0, 15, 0, 1, "", 11, 0, 0, 0, 1);
+    EXPECT_EQ(door.chat_active, 0);
+    EXPECT_EQ(door.last_input, "c") << "the caller's line goes on after the pause";
+    EXPECT_EQ(door.minutes_adjust, -2) << "the chat's minutes are given back";
+    sent.push_back(world.line.sent);
+  }
+  EXPECT_NE(sent[0].find("Sysop CHAT ended at 10:02"), std::string::npos) << sent[0];
+  EXPECT_EQ(sent[1], sent[0]);
 }
 
 TEST(ChatMinutesTest, CountsMinutesOfTheDayAndAddsADayWhenNegative) {

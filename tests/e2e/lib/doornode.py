@@ -12,11 +12,13 @@ Three ways the caller reaches the door:
              this process keeps a slave open (the BBS that released the port).
 """
 
+import atexit
 import ctypes
 import ctypes.util
 import os
 import pty
 import select
+import shutil
 import socket
 import struct
 import subprocess
@@ -37,6 +39,22 @@ MENU_PROMPT = b"to Quit: "
 RETURNING = b"Returning you to"
 FAREWELL = b"Thank you for using"
 NEEDS_ANSI = b"This Door requires ANSI.SYS compatibility!"
+
+
+def own_console_places():
+    """Keeps the consoles of this test to itself: every door and attach
+    command it starts (all inherit the environment) listens and looks in a
+    runtime directory of this process's own, and the run directory for a door
+    without one is inside it, so nothing shares a console name with anything
+    else on the machine. Returns that directory."""
+    base = tempfile.mkdtemp(prefix="hingework-consoles-")
+    os.environ["XDG_RUNTIME_DIR"] = base
+    os.environ["HINGEWORK_RUN_DIR"] = os.path.join(base, "run")
+    atexit.register(shutil.rmtree, base, True)
+    return base
+
+
+CONSOLES = own_console_places()
 
 
 def door_binary():
@@ -228,6 +246,8 @@ class Door:
         env = {k: v for k, v in os.environ.items() if not k.startswith("HINGEWORK_COM")}
         env["HINGEWORK_CONSOLE_DUMP"] = self.node.dump_path
         env.update(self.env)
+        # A value of None takes the variable away.
+        env = {k: v for k, v in env.items() if v is not None}
         args = self.args if self.args is not None else [self.node.config_path]
         if self.transport in ("fd-pty", "fd-socket") and self.args is None:
             args = args + ["/FD"]

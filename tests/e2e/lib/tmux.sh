@@ -1,9 +1,9 @@
 # The tmux rig of the shell end-to-end tests, sourced right after
 # `set -euo pipefail` as `source .../lib/tmux.sh NAME`. Without tmux the test
 # is skipped. It gives $work (a scratch directory, removed at exit with the
-# tmux server), t (tmux on a server of this test's own, no status line) and
-# fail (says why, shows the last captured pane $work/pane if there is one,
-# and exits 1).
+# tmux server; the test's console directory is in it), t (tmux on a server
+# of this test's own, no status line) and fail (says why, shows the last
+# captured pane $work/pane if there is one, and exits 1).
 if ! command -v tmux >/dev/null 2>&1; then
   echo "SKIP: tmux is not installed"
   exit 0
@@ -11,6 +11,10 @@ fi
 
 work="$(mktemp -d)"
 socket="hingework-$1-$$"
+# The test's consoles are its own: doors and attach commands started here
+# listen and look in $work, never where other doors on the machine do.
+mkdir -m 700 "$work/consoles"
+export XDG_RUNTIME_DIR="$work/consoles" HINGEWORK_RUN_DIR="$work/consoles/run"
 
 cleanup() {
   tmux -L "$socket" kill-server 2>/dev/null || true
