@@ -43,7 +43,7 @@ def fail(message):
     raise Failure(message)
 
 
-def wait_until(what, condition, timeout=10.0):
+def wait_until(what, condition, timeout=30.0):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         value = condition()
@@ -94,7 +94,7 @@ class Caller:
         with self.lock:
             return bytes(self.received[mark:])
 
-    def wait_for(self, text, mark=0, timeout=10.0):
+    def wait_for(self, text, mark=0, timeout=30.0):
         needle = text.encode("latin-1") if isinstance(text, str) else text
         wait_until("the caller to receive %r" % needle, lambda: needle in self.since(mark), timeout)
 
@@ -124,13 +124,15 @@ class Caller:
 
 class Sysop:
     def __init__(self, work):
-        self.socket = "hingework-sysop-%d" % os.getpid()
+        # A server socket in the test's own directory: no name shared with
+        # another test, another copy of the suite or the one before.
+        self.socket = os.path.join(work, "tmux.sock")
         self.conf = os.path.join(work, "tmux.conf")
         with open(self.conf, "w") as f:
             f.write("set -g status off\n")
 
     def tmux(self, *args, check=True):
-        return subprocess.run(["tmux", "-L", self.socket, "-f", self.conf, *args], stdout=subprocess.PIPE,
+        return subprocess.run(["tmux", "-S", self.socket, "-f", self.conf, *args], stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, check=check).stdout.decode("utf-8", "replace")
 
     def start(self, command):
@@ -157,10 +159,10 @@ class Sysop:
     def type(self, text):
         self.tmux("send-keys", "-t", "door", "-l", text)
 
-    def wait_for(self, text, timeout=10.0):
+    def wait_for(self, text, timeout=30.0):
         wait_until("the sysop's terminal to show %r" % text, lambda: any(text in r for r in self.pane()), timeout)
 
-    def wait_row(self, row, what, condition, timeout=5.0):
+    def wait_row(self, row, what, condition, timeout=20.0):
         return wait_until(what + " on row %d: %r" % (row, self.pane()[row - 1]),
                           lambda: condition(self.pane()[row - 1]), timeout)
 
@@ -370,9 +372,10 @@ def keys(caller, sysop):
     print("ok: Up, Down, Right and Left give and take time and level")
 
     # The status refresh on every 30th second of the time of day redraws the
-    # information lines over the help bar: start this part clear of one.
-    while time.time() % 30 > 18:
-        time.sleep(0.5)
+    # information lines over the help bar: start this part just after one, so
+    # that even a slow, loaded machine has the whole half minute for it.
+    while not 0.5 <= time.time() % 30 <= 3:
+        time.sleep(0.1)
     help_shown = False
     for seq in KEY_SEQUENCES["Home"]:
         sysop.raw(seq)

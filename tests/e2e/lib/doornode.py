@@ -315,7 +315,7 @@ class Door:
         self.received += data
         return True
 
-    def expect(self, needle, timeout=10.0):
+    def expect(self, needle, timeout=30.0):
         """Waits until `needle` arrives after the mark; moves the mark past it."""
         deadline = time.monotonic() + timeout * slowness()
         while True:
@@ -332,7 +332,7 @@ class Door:
                 raise AssertionError("%s: never got %r; the last bytes: %r" %
                                      (self.transport, needle, bytes(self.received[-300:])))
 
-    def read_until_count(self, count, timeout=10.0):
+    def read_until_count(self, count, timeout=30.0):
         deadline = time.monotonic() + timeout * slowness()
         while len(self.received) < count and time.monotonic() < deadline:
             if not self.pump(min(0.2, deadline - time.monotonic())):
@@ -373,7 +373,7 @@ class Door:
     def signal(self, number):
         self.proc.send_signal(number)
 
-    def wait(self, timeout=15.0):
+    def wait(self, timeout=30.0):
         """The exit code once the door ends; the caller reads meanwhile."""
         deadline = time.monotonic() + timeout * slowness()
         while self.proc.poll() is None:

@@ -10,14 +10,14 @@ if ! command -v tmux >/dev/null 2>&1; then
 fi
 
 work="$(mktemp -d)"
-socket="hingework-$1-$$"
+socket="$work/tmux.sock"  # the test's own, never a name another run shares
 # The test's consoles are its own: doors and attach commands started here
 # listen and look in $work, never where other doors on the machine do.
 mkdir -m 700 "$work/consoles"
 export XDG_RUNTIME_DIR="$work/consoles" HINGEWORK_RUN_DIR="$work/consoles/run"
 
 cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
+  tmux -S "$socket" kill-server 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -31,4 +31,4 @@ fail() {
 # The server outlives its sessions: a test that kills one and starts the next
 # must not meet the server while it exits ("server exited unexpectedly").
 printf 'set -g status off\nset -s exit-empty off\n' >"$work/tmux.conf"
-t() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
+t() { tmux -S "$socket" -f "$work/tmux.conf" "$@"; }

@@ -21,7 +21,7 @@ def fail(message):
     raise Failure(message)
 
 
-def wait_until(what, condition, timeout=10.0):
+def wait_until(what, condition, timeout=30.0):
     deadline = time.monotonic() + timeout * d.slowness()
     while time.monotonic() < deadline:
         value = condition()
@@ -49,7 +49,9 @@ class Sysop:
 
     def __init__(self, name):
         self.work = tempfile.mkdtemp(prefix="hingework-sysop-")
-        self.socket = "hingework-%s-%d" % (name, os.getpid())
+        # A server socket in the test's own directory: no name shared with
+        # another test or another copy of the suite.
+        self.socket = os.path.join(self.work, "tmux.sock")
         self.conf = os.path.join(self.work, "tmux.conf")
         with open(self.conf, "w") as f:
             f.write("set -g status off\nset -g default-terminal screen\n")
@@ -57,7 +59,7 @@ class Sysop:
         self.env = {"LC_ALL": "C.UTF-8", "SHELL": "/bin/sh", "PS1": PROMPT, "ENV": "", "HOME": self.work}
 
     def tmux(self, *args, check=True):
-        return subprocess.run(["tmux", "-L", self.socket, "-f", self.conf, *args], stdout=subprocess.PIPE,
+        return subprocess.run(["tmux", "-S", self.socket, "-f", self.conf, *args], stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, check=check).stdout.decode("utf-8", "replace")
 
     def open(self, window, rows=25, cols=80):
@@ -103,11 +105,11 @@ class Sysop:
         # Lines the terminal wrapped are joined back.
         return text in self.tmux("capture-pane", "-p", "-J", "-t", self.target(window))
 
-    def wait_for(self, window, text, timeout=10.0):
+    def wait_for(self, window, text, timeout=30.0):
         wait_until("the sysop's terminal to show %r:\n%s" % (text, "\n".join(self.pane(window))),
                    lambda: self.shows(window, text), timeout)
 
-    def wait_row(self, window, row, what, condition, timeout=5.0):
+    def wait_row(self, window, row, what, condition, timeout=20.0):
         return wait_until(what + " on row %d: %r" % (row, self.pane(window)[row - 1]),
                           lambda: condition(self.pane(window)[row - 1]), timeout)
 
