@@ -172,25 +172,26 @@ void DropFileUnusable(int16_t code, int16_t site, const std::string& path, const
   EndForFailure(exit_status::kDropFile, code, site, path, "drop file: " + path + " " + why);
 }
 
-std::vector<std::string> ReadDropFileLines(const std::string& path, int16_t site, int count, bool trim) {
+platform::TextLines ReadDropFileText(const std::string& path, int16_t site, int count) {
   platform::KeptFile& file = KeptDropFile(path);
-  std::vector<std::string> lines;
-  if (!file.TryReadLines(count, lines)) DropFileMissing(site, file.Path());
+  platform::TextLines text;
+  if (!file.TryReadLines(count, text)) DropFileMissing(site, file.Path());
   bool empty = true;
-  for (const std::string& line : lines) {
+  for (const std::string& line : text.lines) {
     if (!Trim(line).empty()) empty = false;
   }
   if (empty) DropFileMissing(site, file.Path());
+  return text;
+}
+
+std::vector<std::string> ReadDropFileLines(const std::string& path, int16_t site, int count) {
   std::vector<std::string> slots(1);
-  for (size_t i = 0; i < lines.size() && i < static_cast<size_t>(count); ++i) {
-    slots.push_back(trim ? Trim(lines[i]) : lines[i]);
-  }
+  for (const std::string& line : ReadDropFileText(path, site, count).lines) slots.push_back(Trim(line));
   return slots;
 }
 
-void WriteDropFileLines(const std::string& path, const std::vector<std::string>& lines) {
-  std::vector<std::string> body(lines.begin() + (lines.empty() ? 0 : 1), lines.end());
-  KeptDropFile(path).Rewrite(body);
+void WriteDropFileText(const std::string& path, const platform::TextLines& text) {
+  KeptDropFile(path).Rewrite(text);
 }
 
 std::string YesNo(int16_t flag) { return flag != 0 ? "Y" : "N"; }

@@ -105,7 +105,7 @@ TEST_F(CallinfoBbs, SingleLines) {
       {"bare MNP", 33, "MNP", [] { EXPECT_EQ(door.error_correcting, -1); }, {{33, "MNP"}}},
       {"monochrome", 6, "MONO", [] { EXPECT_EQ(door.colour_mode, 0); }, {{6, "MONO"}}},
       {"node 0 is 1, back as read", 35, "0", [] { EXPECT_EQ(door.node_number, 1); }, {{35, "0"}}},
-      {"line 16 as a number", 16, " 12.6 kb", [] {}, {{16, "13"}}},
+      {"line 16 as written", 16, " 12.6 kb", [] {}, {{16, " 12.6 kb"}}},
   };
   // clang-format on
   const Lines base = SplitCrlf(Fixture("CALLINFO.BBS"));
@@ -119,7 +119,7 @@ TEST_F(CallinfoBbs, SingleLines) {
 }
 
 // Lines 31 to 36 came later: a file without them is read with node 1 and
-// goes back without them, as its BBS wrote it.
+// goes back without them, LF only, as its BBS wrote it.
 TEST_F(CallinfoBbs, ThirtyLinesGoBackAsThirty) {
   Lines input = SplitCrlf(Fixture("CALLINFO.BBS"));
   input.resize(30);
@@ -129,7 +129,7 @@ TEST_F(CallinfoBbs, ThirtyLinesGoBackAsThirty) {
   EXPECT_EQ(door.error_correcting, 0);
   Lines expected = SplitCrlf(Fixture("CALLINFO.BBS.after"));
   expected.resize(30);
-  EXPECT_EQ(WriteBack(), JoinLines(expected));
+  EXPECT_EQ(WriteBack(), JoinLines(expected, "\n"));
 }
 
 TEST_F(CallinfoBbs, MissingFileEndsWithCode53AtSite20) {

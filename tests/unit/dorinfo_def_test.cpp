@@ -124,8 +124,8 @@ TEST_F(DorinfoDef, NegativeNumbersCarryTheirSign) {
 }
 
 // Files BBSes wrote (CR LF and LF only, 12 lines, short and long ones) read
-// without failing and go back by the format's rules, with the time left as
-// it came.
+// without failing and go back byte for byte, up to the format's 13 lines,
+// when the session changes nothing.
 TEST_F(DorinfoDef, RealFilesRoundTrip) {
   const char* samples[] = {
       "UnaClocker__Jezebel__DORINFO1.DEF",
@@ -140,10 +140,10 @@ TEST_F(DorinfoDef, RealFilesRoundTrip) {
     // The file as the BBS named it, the path as a DOS configuration gives it.
     const std::string folder = "node" + std::to_string(++node) + "/";
     const std::string name = folder + (sample.find("dorinfo1") != std::string::npos ? "dorinfo1.def" : "DORINFO1.DEF");
-    Read(DropFileFixture("samples/" + sample), name, folder + "DORINFO1.DEF");
+    const std::string bytes = DropFileFixture("samples/" + sample);
+    Read(bytes, name, folder + "DORINFO1.DEF");
     door.minutes_left = door.minutes_left_at_start;
-    const std::string base = sample.substr(sample.find('/') + 1);
-    EXPECT_EQ(WriteBack(name), DropFileFixture("dorinfo_def/" + base + ".after"));
+    EXPECT_EQ(WriteBack(name), FirstLines(bytes, 13));
   }
 }
 
