@@ -57,9 +57,12 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 using S = DoorState;
 
-// Line 11: the logon time, perhaps with more after it.
+// Line 11: the logon time, perhaps with more after it. Anything else there
+// (WWIV writes 0) is no time of day: the door's start stands in, as for a
+// file without one, so the minutes used are not counted from midnight.
 void TakeLogon(LineText line) {
   door.logon_time = Trim(std::string_view(line).substr(0, 5));
+  if (!ReadsHhMm(door.logon_time)) door.logon_time = CurrentHhMm();
   TakeLogonMinute();
 }
 

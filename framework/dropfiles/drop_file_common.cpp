@@ -115,6 +115,16 @@ void TakeLogonMinute() {
   door.logon_minute = SaturateInt16(NumberFromText(hours) * 60 + NumberFromText(minutes));
 }
 
+bool ReadsHhMm(std::string_view text) {
+  const auto digit = [&](size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+  const size_t colon = text.find(':');
+  if (colon != 1 && colon != 2) return false;
+  if (!digit(0) || !digit(colon - 1) || !digit(colon + 1) || !digit(colon + 2) || text.size() != colon + 3) {
+    return false;
+  }
+  return NumberFromText(text.substr(0, colon)) < 24 && NumberFromText(text.substr(colon + 1)) < 60;
+}
+
 std::string CurrentHhMm() { return platform::TimeText(platform::clock().Now()).substr(0, 5); }
 
 std::string TodayMmDdYy() {

@@ -39,6 +39,9 @@ void TakePortFromName();
 // logon_minute from logon_time (hh:mm).
 void TakeLogonMinute();
 
+// Whether the text is a time of day, h:mm or hh:mm.
+bool ReadsHhMm(std::string_view text);
+
 // The current time of day as hh:mm.
 std::string CurrentHhMm();
 

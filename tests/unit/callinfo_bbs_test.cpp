@@ -118,6 +118,32 @@ TEST_F(CallinfoBbs, SingleLines) {
   }
 }
 
+// Line 11 is the logon time only when it reads as one: WWIV writes 0 there
+// (its time is on line 10), and a logon at midnight would count every
+// minute since as used. The door's start stands in, and the line goes back
+// as read.
+TEST_F(CallinfoBbs, ALogonLineThatIsNoTimeGivesTheDoorsStart) {
+  world.clock.SetTime(6, 56, 30);
+  const struct {
+    const char* line;
+    const char* logon_time;
+    int16_t logon_minute;
+  } cases[] = {
+      {"0", "06:56", 416},        {"", "06:56", 416},        {"ABCD", "06:56", 416},   {"25:00", "06:56", 416},
+      {"10:61", "06:56", 416},    {"1015", "06:56", 416},    {"10:15 AM", "10:15", 615}, {"9:05 PM", "9:05", 545},
+      {"00:00", "00:00", 0},      {"23:59", "23:59", 1439},
+  };
+  const Lines base = SplitCrlf(Fixture("CALLINFO.BBS"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    ResetDoorState();
+    Read(JoinLines(Replaced(base, {{11, c.line}})));
+    EXPECT_EQ(door.logon_time, c.logon_time);
+    EXPECT_EQ(door.logon_minute, c.logon_minute);
+    EXPECT_EQ(SplitCrlf(WriteBack())[10], c.line);
+  }
+}
+
 // Lines 31 to 36 came later: a file without them is read with node 1 and
 // goes back without them, LF only, as its BBS wrote it.
 TEST_F(CallinfoBbs, ThirtyLinesGoBackAsThirty) {
