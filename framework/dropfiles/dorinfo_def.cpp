@@ -112,7 +112,9 @@ void ReadDorinfoDef() {
   // port overrides.
   TakePortFromName();
   if (door.com_port != 0) door.local_mode = 0;
-  door.user_name = door.first_name + " " + door.last_name;
+  // Trimmed once joined: with aliases WWIV gives the name on line 7 and
+  // leaves line 8 empty.
+  door.user_name = Trim(door.first_name + " " + door.last_name);
   door.node_number = NodeFromFileName(door.drop_file_path);
   door.local_display = -1;
   door.port_rate = door.baud_rate;

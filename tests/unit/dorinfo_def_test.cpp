@@ -96,6 +96,9 @@ TEST_F(DorinfoDef, SingleLines) {
        {{5, "19200"}}},
       {"graphics 0 is no colour", 10, "0", [] { EXPECT_EQ(door.colour_mode, 0); }, {{10, "0"}}},
       {"empty graphics is colour", 10, "", [] { EXPECT_EQ(door.colour_mode, -1); }, {{10, ""}}},
+      // With aliases WWIV gives the whole name on line 7 and nothing on 8.
+      {"an empty last name leaves no blank", 8, "", [] { EXPECT_EQ(door.user_name, "JOHN"); }, {{8, ""}}},
+      {"a blank last name likewise", 8, "   ", [] { EXPECT_EQ(door.user_name, "JOHN"); }, {{8, "   "}}},
       {"no line 13, none written", 13, "", [] {}, {{13, ""}}},
   };
   // clang-format on
