@@ -23,6 +23,13 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
+std::string TrimField(std::string_view text) {
+  constexpr std::string_view kPadding(" \0", 2);
+  const size_t first = text.find_first_not_of(kPadding);
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(kPadding) - first + 1));
+}
+
 namespace {
 
 // Where the digits of the number at the start of the text end; `begin` when

@@ -15,6 +15,9 @@ namespace hingework {
 
 // Leading and trailing blanks removed.
 std::string Trim(std::string_view text);
+// A fixed-width field's text: blanks and NUL bytes removed from both ends,
+// since BBSes pad with either.
+std::string TrimField(std::string_view text);
 
 // The number at the start of a text after leading blanks (sign, digits,
 // decimal part), rounded to the nearest integer; 0 when there is none.
