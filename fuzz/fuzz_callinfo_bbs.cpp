@@ -10,8 +10,8 @@
 
 namespace {
 
-const fuzz_dropfile::TextDropFile kCallinfoBbs = {
-    "CALLINFO.BBS", hingework::ReadCallinfoBbs, hingework::WriteCallinfoBbs, 36};
+const fuzz_dropfile::TextDropFile kCallinfoBbs = {"CALLINFO.BBS", hingework::ReadCallinfoBbs,
+                                                  hingework::WriteCallinfoBbs, 36};
 
 }  // namespace
 

@@ -10,8 +10,7 @@
 
 namespace {
 
-const fuzz_dropfile::TextDropFile kDoorSys = {
-    "DOOR.SYS", hingework::ReadDoorSys, hingework::WriteDoorSys, 52};
+const fuzz_dropfile::TextDropFile kDoorSys = {"DOOR.SYS", hingework::ReadDoorSys, hingework::WriteDoorSys, 52};
 
 }  // namespace
 

@@ -10,8 +10,8 @@
 
 namespace {
 
-const fuzz_dropfile::TextDropFile kDorinfoDef = {
-    "DORINFO1.DEF", hingework::ReadDorinfoDef, hingework::WriteDorinfoDef, 13};
+const fuzz_dropfile::TextDropFile kDorinfoDef = {"DORINFO1.DEF", hingework::ReadDorinfoDef, hingework::WriteDorinfoDef,
+                                                 13};
 
 }  // namespace
 

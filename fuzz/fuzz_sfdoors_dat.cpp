@@ -10,8 +10,8 @@
 
 namespace {
 
-const fuzz_dropfile::TextDropFile kSfdoorsDat = {
-    "SFDOORS.DAT", hingework::ReadSfdoorsDat, hingework::WriteSfdoorsDat, 33};
+const fuzz_dropfile::TextDropFile kSfdoorsDat = {"SFDOORS.DAT", hingework::ReadSfdoorsDat, hingework::WriteSfdoorsDat,
+                                                 33};
 
 }  // namespace
 

@@ -10,8 +10,7 @@
 
 namespace {
 
-const fuzz_dropfile::TextDropFile kTribbsSys = {
-    "TRIBBS.SYS", hingework::ReadTribbsSys, hingework::WriteTribbsSys, 18};
+const fuzz_dropfile::TextDropFile kTribbsSys = {"TRIBBS.SYS", hingework::ReadTribbsSys, hingework::WriteTribbsSys, 18};
 
 }  // namespace
 

@@ -207,9 +207,7 @@ std::vector<std::string> ReadDropFileLines(const std::string& path, int16_t site
   return slots;
 }
 
-void WriteDropFileText(const std::string& path, const platform::TextLines& text) {
-  KeptDropFile(path).Rewrite(text);
-}
+void WriteDropFileText(const std::string& path, const platform::TextLines& text) { KeptDropFile(path).Rewrite(text); }
 
 std::string YesNo(int16_t flag) { return flag != 0 ? "Y" : "N"; }
 

@@ -91,9 +91,9 @@ TEST_F(Door32Sys, WwivGivesTheTimeLeftInSeconds) {
     const char* time_left;
     int16_t minutes;
   } cases[] = {
-      {"WWIV 5.9.0", "480", 8},       {"WWIV 5.9.0", "14340", 239}, {"WWIV 5.9.0", "89", 1},
-      {"WWIV 5.9.0", "59", 0},        {"  WWIV 5.9.0", "480", 8},   {"WWIV 5.9.0", "99999999", 32767},
-      {"Some BBS 3.20", "480", 480}, {"Mystic 1.12", "45", 45},   {"", "45", 45},
+      {"WWIV 5.9.0", "480", 8},      {"WWIV 5.9.0", "14340", 239}, {"WWIV 5.9.0", "89", 1},
+      {"WWIV 5.9.0", "59", 0},       {"  WWIV 5.9.0", "480", 8},   {"WWIV 5.9.0", "99999999", 32767},
+      {"Some BBS 3.20", "480", 480}, {"Mystic 1.12", "45", 45},    {"", "45", 45},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.software) + " / " + c.time_left);
