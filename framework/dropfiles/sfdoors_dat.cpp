@@ -79,7 +79,7 @@ constexpr TextLine kLines[] = {
     Int32Field<&S::download_kbytes>(),                                               // 30
     TextField<&S::home_phone>(),                                                     // 31
     TextField<&S::city>(),                                                           // 32
-    {nullptr, nullptr, nullptr, true},                                                      // 33 only when there
+    {nullptr, nullptr, nullptr, true},                                               // 33 only when there
 };
 // clang-format on
 
