@@ -24,6 +24,17 @@
 
 namespace platform {
 
+// How a line of a text file ended: CR LF, a lone LF, or nothing (the last
+// line of a file without a final line end, or the line a Ctrl-Z ends).
+enum class LineEnd : uint8_t { kCrLf, kLf, kNone };
+
+// A text file's lines, ends removed, and the end each had, so that a writer
+// can give every line back with the end it came with.
+struct TextLines {
+  std::vector<std::string> lines;
+  std::vector<LineEnd> ends;  // one for each line
+};
+
 // The path as it exists on disk, matched one component at a time ignoring
 // ASCII case where the exact name does not exist (relative paths from the
 // current directory): the name in lower case if that exists, else the
@@ -103,6 +114,7 @@ class KeptFile {
   // The reads of the functions above of the same names.
   bool Exists();
   bool TryReadLines(int max_lines, std::vector<std::string>& lines);
+  bool TryReadLines(int max_lines, TextLines& lines);
   std::vector<std::string> ReadLines(int max_lines = -1);
   std::string ReadRecord(int record_length, int record_number);
   int64_t Length();
@@ -119,6 +131,8 @@ class KeptFile {
   // limit fails with code 61. The temporary is locked while it is written,
   // so a writer killed half-way leaves a file that can be told stale.
   void Rewrite(const std::vector<std::string>& lines);
+  // The same, each line ended as `ends` says (CR LF past its end).
+  void Rewrite(const TextLines& lines);
 
   // Writes a record in place, cut or blank-filled to the record length;
   // writing past the end extends the file. A missing file fails with 53 (a

@@ -23,6 +23,13 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
+std::string TrimField(std::string_view text) {
+  constexpr std::string_view kPadding(" \0", 2);
+  const size_t first = text.find_first_not_of(kPadding);
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(kPadding) - first + 1));
+}
+
 namespace {
 
 // Where the digits of the number at the start of the text end; `begin` when
@@ -115,6 +122,16 @@ void TakeLogonMinute() {
   door.logon_minute = SaturateInt16(NumberFromText(hours) * 60 + NumberFromText(minutes));
 }
 
+bool ReadsHhMm(std::string_view text) {
+  const auto digit = [&](size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+  const size_t colon = text.find(':');
+  if (colon != 1 && colon != 2) return false;
+  if (!digit(0) || !digit(colon - 1) || !digit(colon + 1) || !digit(colon + 2) || text.size() != colon + 3) {
+    return false;
+  }
+  return NumberFromText(text.substr(0, colon)) < 24 && NumberFromText(text.substr(colon + 1)) < 60;
+}
+
 std::string CurrentHhMm() { return platform::TimeText(platform::clock().Now()).substr(0, 5); }
 
 std::string TodayMmDdYy() {
@@ -172,26 +189,25 @@ void DropFileUnusable(int16_t code, int16_t site, const std::string& path, const
   EndForFailure(exit_status::kDropFile, code, site, path, "drop file: " + path + " " + why);
 }
 
-std::vector<std::string> ReadDropFileLines(const std::string& path, int16_t site, int count, bool trim) {
+platform::TextLines ReadDropFileText(const std::string& path, int16_t site, int count) {
   platform::KeptFile& file = KeptDropFile(path);
-  std::vector<std::string> lines;
-  if (!file.TryReadLines(count, lines)) DropFileMissing(site, file.Path());
+  platform::TextLines text;
+  if (!file.TryReadLines(count, text)) DropFileMissing(site, file.Path());
   bool empty = true;
-  for (const std::string& line : lines) {
+  for (const std::string& line : text.lines) {
     if (!Trim(line).empty()) empty = false;
   }
   if (empty) DropFileMissing(site, file.Path());
+  return text;
+}
+
+std::vector<std::string> ReadDropFileLines(const std::string& path, int16_t site, int count) {
   std::vector<std::string> slots(1);
-  for (size_t i = 0; i < lines.size() && i < static_cast<size_t>(count); ++i) {
-    slots.push_back(trim ? Trim(lines[i]) : lines[i]);
-  }
+  for (const std::string& line : ReadDropFileText(path, site, count).lines) slots.push_back(Trim(line));
   return slots;
 }
 
-void WriteDropFileLines(const std::string& path, const std::vector<std::string>& lines) {
-  std::vector<std::string> body(lines.begin() + (lines.empty() ? 0 : 1), lines.end());
-  KeptDropFile(path).Rewrite(body);
-}
+void WriteDropFileText(const std::string& path, const platform::TextLines& text) { KeptDropFile(path).Rewrite(text); }
 
 std::string YesNo(int16_t flag) { return flag != 0 ? "Y" : "N"; }
 

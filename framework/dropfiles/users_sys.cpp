@@ -113,8 +113,8 @@ void TakeUsersSysRecord() {
   door.user_name = NameText(record, kFullName);
   door.city = NameText(record, kCity);
   door.user_comment = NameText(record, kComment);
-  door.data_phone = Trim(FieldText(record, kDataPhone));
-  door.home_phone = Trim(FieldText(record, kHomePhone));
+  door.data_phone = TrimField(FieldText(record, kDataPhone));
+  door.home_phone = TrimField(FieldText(record, kHomePhone));
   door.expert_mode = std::string(1, FieldByte(record, kExpertMode) == 1 ? 'Y' : 'N');
   door.protocol = FieldText(record, kProtocol);
   door.security_level = FieldInt16(record, kSecurityLevel);

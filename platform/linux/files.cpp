@@ -79,12 +79,19 @@ std::string ReadAt(int fd, int64_t offset, int64_t n, const std::string& path) {
   return out;
 }
 
-std::vector<std::string> ReadLinesOf(int fd, const std::string& path, int max_lines) {
+std::vector<std::string> ReadLinesOf(int fd, const std::string& path, int max_lines, std::vector<LineEnd>* ends) {
   std::vector<std::string> lines;
+  if (ends != nullptr) ends->clear();
   if (max_lines == 0) return lines;
   std::string line;
   bool line_cut = false;  // the rest of an overlong line is skipped
+  char previous = 0;      // the CR of a CR LF may lie in the part skipped
   int64_t taken = 0;
+  const auto push = [&](LineEnd end) {
+    lines.push_back(std::move(line));
+    line.clear();
+    if (ends != nullptr) ends->push_back(end);
+  };
   char buffer[65536];
   for (;;) {
     ssize_t n = read(fd, buffer, sizeof buffer);
@@ -95,7 +102,7 @@ std::vector<std::string> ReadLinesOf(int fd, const std::string& path, int max_li
       if (++taken > kMaxTextBytes) Fail(code::kOutOfStringSpace, path + " (over 1 MiB)");
       const char c = buffer[k];
       if (c == kCtrlZ) {
-        if (!line.empty()) lines.push_back(line);
+        if (!line.empty()) push(LineEnd::kNone);
         return lines;
       }
       if (c != '\n') {
@@ -104,16 +111,17 @@ std::vector<std::string> ReadLinesOf(int fd, const std::string& path, int max_li
         } else {
           line_cut = true;
         }
+        previous = c;
         continue;
       }
       if (!line.empty() && line.back() == '\r' && !line_cut) line.pop_back();
       line_cut = false;
-      lines.push_back(std::move(line));
-      line.clear();
+      push(previous == '\r' ? LineEnd::kCrLf : LineEnd::kLf);
+      previous = c;
       if (max_lines > 0 && static_cast<int>(lines.size()) == max_lines) return lines;
     }
   }
-  if (!line.empty()) lines.push_back(line);
+  if (!line.empty()) push(LineEnd::kNone);
   return lines;
 }
 

@@ -259,6 +259,13 @@ bool KeptFile::TryReadLines(int max_lines, std::vector<std::string>& lines) {
   return true;
 }
 
+bool KeptFile::TryReadLines(int max_lines, TextLines& lines) {
+  Fd file(OpenToRead());
+  if (file.fd < 0) return false;
+  lines.lines = file_io::ReadLinesOf(file.fd, path_, max_lines, &lines.ends);
+  return true;
+}
+
 std::vector<std::string> KeptFile::ReadLines(int max_lines) {
   Fd file(OpenToRead());
   if (file.fd < 0) FailFromErrno(errno, path_);
@@ -296,7 +303,9 @@ void KeptFile::CheckStillTheFileRead() const {
   }
 }
 
-void KeptFile::Rewrite(const std::vector<std::string>& lines) {
+void KeptFile::Rewrite(const std::vector<std::string>& lines) { Rewrite(TextLines{lines, {}}); }
+
+void KeptFile::Rewrite(const TextLines& lines) {
   if (dir_fd_ < 0) FailFromErrno(ENOENT, path_);
   CheckStillTheFileRead();
   // Only a regular file is replaced: a device, a FIFO, a directory or a link
@@ -305,9 +314,10 @@ void KeptFile::Rewrite(const std::vector<std::string>& lines) {
   const bool exists = Lstat(dir_fd_, name_, old);
   if (exists && !S_ISREG(old.st_mode)) Fail(code::kPathFileAccessError, path_);
   std::string text;
-  for (const std::string& line : lines) {
-    text += line;
-    text += "\r\n";
+  for (size_t i = 0; i < lines.lines.size(); ++i) {
+    text += lines.lines[i];
+    const LineEnd end = i < lines.ends.size() ? lines.ends[i] : LineEnd::kCrLf;
+    text += end == LineEnd::kCrLf ? "\r\n" : end == LineEnd::kLf ? "\n" : "";
   }
 
   TempFile temp;

@@ -83,6 +83,28 @@ TEST_F(Door32Sys, EmulationSetsAnsiAndColourFromOneUp) {
   }
 }
 
+// WWIV has written line 9 in seconds since 2014 (60 times its minutes); its
+// name on line 4 says so. Whole minutes: no time the BBS did not give.
+TEST_F(Door32Sys, WwivGivesTheTimeLeftInSeconds) {
+  const struct {
+    const char* software;
+    const char* time_left;
+    int16_t minutes;
+  } cases[] = {
+      {"WWIV 5.9.0", "480", 8},      {"WWIV 5.9.0", "14340", 239}, {"WWIV 5.9.0", "89", 1},
+      {"WWIV 5.9.0", "59", 0},       {"  WWIV 5.9.0", "480", 8},   {"WWIV 5.9.0", "99999999", 32767},
+      {"Some BBS 3.20", "480", 480}, {"Mystic 1.12", "45", 45},    {"", "45", 45},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.software) + " / " + c.time_left);
+    ResetDoorState();
+    door.drop_file_path = dir.Write("DOOR32.SYS", std::string("0\n0\n38400\n") + c.software +
+                                                      "\n2\nTest Caller\nCALLER\n10\n" + c.time_left + "\n1\n1\n");
+    ReadDoor32Sys();
+    EXPECT_EQ(door.minutes_left_at_start, c.minutes);
+  }
+}
+
 // No BBS reads DOOR32.SYS back: the file is left exactly as it was, and
 // nothing says it was not written.
 TEST_F(Door32Sys, IsNeverWrittenBack) {

@@ -247,6 +247,53 @@ TEST_F(FilesText, LineEnds) {
   }
 }
 
+// What a drop file's write-back relies on: the lines read with their ends
+// and rewritten with them give the file back byte for byte, whatever ends
+// it had; only what a Ctrl-Z ends and what a cut line loses stay behind.
+TEST_F(FilesText, LinesRewrittenWithTheirEndsGiveTheFileBack) {
+  std::string across_reads;  // a CR as the last byte of the first read
+  while (across_reads.size() + 101 <= 65535 - 2) across_reads += std::string(99, 'x') + "\r\n";
+  across_reads += std::string(65535 - across_reads.size(), 'z') + "\r\nB\r\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string back;
+  } cases[] = {
+      {"CR LF", "A\r\nB\r\n", "A\r\nB\r\n"},
+      {"LF", "A\nB\n", "A\nB\n"},
+      {"mixed", "A\r\nB\nC\r\n", "A\r\nB\nC\r\n"},
+      {"no final line end", "A\nB", "A\nB"},
+      {"blank lines", "\r\n\nA\r\n\r\n", "\r\n\nA\r\n\r\n"},
+      {"lone CR is text", "A\rB\n", "A\rB\n"},
+      {"Ctrl-Z ends the file", "A\r\nB\x1a\r\n", "A\r\nB"},
+      {"Ctrl-Z after the last line end", "A\n\x1a", "A\n"},
+      {"CR LF across reads", across_reads, across_reads},
+      {"a cut line keeps its CR LF", std::string(5000, 'x') + "\r\nB", std::string(4096, 'x') + "\r\nB"},
+      {"the CR is the line's 4096th byte", std::string(4095, 'x') + "\r\nB", std::string(4095, 'x') + "\r\nB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put("t.txt", c.bytes);
+    platform::KeptFile file(At("t.txt"));
+    platform::TextLines text;
+    ASSERT_TRUE(file.TryReadLines(-1, text));
+    EXPECT_EQ(text.lines, platform::ReadTextLines(At("t.txt")));
+    ASSERT_EQ(text.ends.size(), text.lines.size());
+    file.Rewrite(text);
+    EXPECT_EQ(Get("t.txt"), c.back);
+  }
+  // As many lines as asked for, each with its own end; a line without an
+  // end of its own gets CR LF.
+  Put("t.txt", "A\nB\r\nC\n");
+  platform::KeptFile file(At("t.txt"));
+  platform::TextLines text;
+  ASSERT_TRUE(file.TryReadLines(2, text));
+  EXPECT_EQ(text.ends, (std::vector<platform::LineEnd>{platform::LineEnd::kLf, platform::LineEnd::kCrLf}));
+  text.lines.push_back("D");
+  file.Rewrite(text);
+  EXPECT_EQ(Get("t.txt"), "A\nB\r\nD\r\n");
+}
+
 TEST_F(FilesText, AFileThatNeedsMoreThanOneMebibyteReadIsRefused) {
   // No line end at all, and many short lines: both run past the bound.
   Put("endless", std::string((1 << 20) + 1, 'x'));
