@@ -169,9 +169,9 @@ grep -q "ANSI screen" "$work/libhingework-dev.description" &&
 dpkg-deb -f "$deb" Depends | grep -qE '(^|, )ncurses-base \(>= [0-9]' ||
   fail "the door does not depend on ncurses-base: $(dpkg-deb -f "$deb" Depends)"
 if [ "$static" = no ]; then
+  dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' >"$work/depends"
   for lib in libc6 libncursesw6 libtinfo6 libstdc++6; do
-    dpkg-deb -f "$deb" Depends | grep -qE "(^|, )$lib( |,|$)" ||
-      fail "the dynamic door does not depend on $lib: $(dpkg-deb -f "$deb" Depends)"
+    grep -qxF "$lib" "$work/depends" || fail "the dynamic door does not depend on $lib: $(dpkg-deb -f "$deb" Depends)"
   done
 fi
 # One changelog, topped by this version.
