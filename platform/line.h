@@ -55,6 +55,14 @@ class Line {
   // Puts everything back as it was before the first Open (the BBS's modes
   // and flags), at the program's end.
   virtual void Release() { Close(); }
+  // Before the program ends, open or closed: gives the caller's side time
+  // to take what was sent last, for a BBS that stops relaying the line the
+  // moment the door exits. Nothing is awaited after a hang-up or a signal to
+  // go. True when the reader was given time.
+  virtual bool Drain() { return false; }
+  // Why the last Open answered 0, for the sysop; empty when it did not, or
+  // when the transport cannot say.
+  virtual std::string WhyNotOpen() const { return {}; }
   virtual bool IsOpen() const = 0;
   // Non-zero when the caller is gone.
   virtual bool CarrierLost() = 0;

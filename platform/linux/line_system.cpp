@@ -70,6 +70,10 @@ void SystemLine::Release() {
   if (transport_) transport_->Release();
 }
 
+bool SystemLine::Drain() { return transport_ && transport_->Drain(); }
+
+std::string SystemLine::WhyNotOpen() const { return transport_ ? transport_->WhyNotOpen() : std::string(); }
+
 bool SystemLine::RunsOn(int fd) const { return transport_ && transport_->RunsOn(fd); }
 
 bool SystemLine::IsOpen() const { return transport_ && transport_->IsOpen(); }

@@ -44,6 +44,8 @@ class SystemLine : public Line {
   void SendAhead(std::string_view bytes) override;
   void Flush() override;
   int CarrierWatchMs() const override;
+  bool Drain() override;
+  std::string WhyNotOpen() const override;
 
   // True when the line runs on this descriptor or its device: then it is
   // the caller's, never the sysop's terminal.

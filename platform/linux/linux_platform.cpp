@@ -16,6 +16,7 @@
 #include "platform/linux/clock_linux.h"
 #include "platform/linux/console_endpoint.h"
 #include "platform/linux/keyboard_tty.h"
+#include "platform/linux/line_fd.h"
 #include "platform/linux/line_system.h"
 #include "platform/linux/process_linux.h"
 #include "platform/platform.h"
@@ -174,6 +175,13 @@ void LinuxPlatform::Paint() {
 
 void LinuxPlatform::PutBack() {
   process_->HangUpShell();
+  // The last message reaches the caller, and the last failure line whoever
+  // reads standard error, before anything is let go.
+  if (!drained_) {
+    drained_ = true;
+    line_->Drain();
+    LetTheReaderTake(2, 2, process_->DiagnosedAtMs());
+  }
   line_->Release();
   if (terminal_) terminal_->Close();
   if (endpoint_) endpoint_->Close("the session has ended");
