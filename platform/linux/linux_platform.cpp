@@ -93,8 +93,9 @@ void LinuxPlatform::TakeTerminal(TerminalPlan plan, int node) {
   SetSysopTerminalChooser(nullptr);
   if (terminal_ || endpoint_) return;
   // A caller on fd 0 or 1, or on another descriptor of the same device, is
-  // never given the sysop's console, its keys or its shell.
-  if (plan == TerminalPlan::kNone || !isatty(1) || line_->RunsOn(0) || line_->RunsOn(1)) {
+  // never given the sysop's console, its keys or its shell; nor is a
+  // terminal the line says is the BBS's.
+  if (plan == TerminalPlan::kNone || line_->Headless() || !isatty(1) || line_->RunsOn(0) || line_->RunsOn(1)) {
     ListenForConsole(node);
     return;
   }
