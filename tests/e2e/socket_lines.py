@@ -30,6 +30,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib
 import consoles as c  # noqa: E402
 import doornode as d  # noqa: E402
 
+# Each case that attaches has a node number of its own, NODE + 1 to 8.
 NODE = 40 + os.getpid() % 100 * 20
 
 
@@ -242,7 +243,7 @@ class Bbs:
 
 
 def connects(kind, end):
-    number = NODE + {"tcp": 4, "unix": 6}[kind] + (end == "hangs up")
+    number = NODE + {"tcp": 5, "unix": 7}[kind] + (end == "hangs up")
     lines = list(d.DOOR_SYS)
     lines[3] = str(number)
     node = d.Node(drop_bytes=d.door_sys_bytes(lines))
