@@ -238,12 +238,12 @@ std::string UsageText(const std::string& program) {
   text += "told on standard error. Screen files are looked for in the working directory (or --screens).\n";
   text += "\nExit status:\n";
   text += "  0  an ordinary end: Q, a hang-up, the inactivity or time limit, SIGTERM, the sysop's F8\n";
-  text += "  2  a usage error: an unknown option or a bad value\n";
+  text += "  2  a usage error: an unknown option or a bad value (--connect to a host but 127.0.0.1)\n";
   text += "  3  the configuration: no file named, the file missing, unreadable or short, or a drop-file name\n";
   text += "     of no known format\n";
   text += "  4  the drop file: missing, unreadable, empty or unusable\n";
   text += "  5  the caller's line: a DOOR32.SYS handle that is not a line, COM n without a device, a device or\n";
-  text += "     descriptor that cannot be used\n";
+  text += "     descriptor that cannot be used, a local session on no terminal, a --connect that fails\n";
   text += "  6  any other failure, a failed write-back included\n";
   text += "\n--attach ends with 0 once the door lets the terminal go (Ctrl-], the session's end), 2 for a usage\n";
   text += "error, 7 when no session of this user runs on the node (or several do and --pid picks none), 8 when the\n";
