@@ -4,12 +4,13 @@ BBS stops relaying the moment the door exits.
 
 The reader models WWIV's copier: before each read it looks whether the
 door has exited, and stops if so (bbs/exec_unix.cpp reads the pty a byte
-at a time; its socket pump reads a piece every 100 ms). On a pty it takes a
-byte a millisecond, as on a busy machine, so a door that exits at once
-loses what is still in the pty; on a socket pair, a piece every 100 ms.
-The messages: the farewell after the caller's time ran out, on a pty and
-on a socket, and a failure told on standard error when standard error is
-the BBS's pty, as in WWIV's STDIO mode.
+at a time, its socket pump a piece every 100 ms). On a pty it takes a piece
+every 20 ms, or for a short message a byte at a time, as on a busy machine,
+so a door that exits at once loses what is still in the pty; on a socket
+pair, a piece every 100 ms. The messages: the farewell after the caller's
+time ran out, on a pty and on a socket (DOOR32.SYS, which is not written
+back, so the door ends straight after it), and a failure told on standard
+error when standard error is the BBS's pty, as in WWIV's STDIO mode.
 
 Every case has its own node; the time-outs only guard a hang."""
 
@@ -74,10 +75,10 @@ def start(node, args, line, stderr):
 
 
 def time_is_up():
-    """A caller with a minute left: the farewell follows the title at once."""
-    lines = list(d.DOOR_SYS)
-    lines[d.MINUTES_LINE - 1] = "1"
-    return d.Node(drop_bytes=d.door_sys_bytes(lines))
+    """A caller with a minute left, as a stdio door's DOOR32.SYS says: the
+    farewell follows the title at once, and the door ends straight after."""
+    lines = ["0", "-1", "38400", "Test BBS 1.0", "17", "JOHN DOE", "JD", "100", "1", "1", "1"]
+    return d.Node(drop_name="DOOR32.SYS", drop_bytes="".join(x + "\r\n" for x in lines).encode())
 
 
 def farewell(line):
@@ -88,7 +89,7 @@ def farewell(line):
             with open(node.stderr_path, "ab") as err:
                 proc = start(node, [node.config_path, "/FD"], slave, err)
             os.close(slave)
-            got = copy_until_exit(proc, master, 1, 0.0001)
+            got = copy_until_exit(proc, master, 1024, 0.02)
             os.close(master)
         else:
             ours, theirs = socket.socketpair()
