@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "platform/line.h"
+
 namespace hingework {
 
 namespace {
@@ -36,6 +38,34 @@ bool PositiveNumber(const std::string& text, int& number) { return NumberIn(text
 
 // The largest process id Linux hands out.
 constexpr int kHighestPid = 4194304;
+
+void Fail(CommandLine& line, const std::string& option, const std::string& what) {
+  if (!line.error.empty()) return;  // the first error is the one told
+  line.error = what;
+  line.error_option = option;
+}
+
+// The one host --connect reaches: the BBS runs on this machine, and a door
+// connecting elsewhere would serve a caller it cannot know.
+constexpr const char* kLoopback = "127.0.0.1";
+
+// PORT or 127.0.0.1:PORT, else a path, which holds a slash ("./name" in the
+// working directory). Any other HOST:PORT is refused by name.
+bool TakeConnect(CommandLine& line, const std::string& value) {
+  line.connect_port = 0;
+  line.connect_path.clear();
+  if (value.find('/') != std::string::npos) {
+    line.connect_path = value;
+    return value.size() <= platform::kLongestSocketPath;
+  }
+  const size_t colon = value.rfind(':');
+  if (colon != std::string::npos && value.substr(0, colon) != kLoopback) {
+    Fail(line, "--connect",
+         "--connect reaches " + std::string(kLoopback) + " only, not \"" + value.substr(0, colon) + "\"");
+    return true;
+  }
+  return NumberIn(colon == std::string::npos ? value : value.substr(colon + 1), 1, 65535, line.connect_port);
+}
 
 constexpr Option kOptions[] = {
     {"--drop-file", "PATH",
@@ -76,6 +106,11 @@ constexpr Option kOptions[] = {
        line.log = value;
        return !value.empty();
      }},
+    {"--connect", "PORT|PATH",
+     "connect to where the BBS listens: a TCP PORT on\n127.0.0.1, or a Unix socket's PATH (with a slash);\n"
+     "that socket is the caller's line (raw unless\n--telnet), whatever /FD and the drop file say; the\n"
+     "node runs headless",
+     TakeConnect},
     {"--check", nullptr,
      "read the configuration and the drop file as a session would and print what it would use and every "
      "problem, without opening the line or changing anything; the exit status is the session's",
@@ -100,12 +135,6 @@ const Option* Find(const std::string& name) {
     if (name == option.name) return &option;
   }
   return nullptr;
-}
-
-void Fail(CommandLine& line, const std::string& option, const std::string& what) {
-  if (!line.error.empty()) return;  // the first error is the one told
-  line.error = what;
-  line.error_option = option;
 }
 
 }  // namespace
@@ -165,6 +194,7 @@ std::string UsageText(const std::string& program) {
   std::string text;
   text += "Usage: " + program + " CONFIGURATION [/FD] [OPTIONS]   a caller handed over on standard input and output\n";
   text += "       " + program + " CONFIGURATION [OPTIONS]         the caller on COM n, or as DOOR32.SYS says\n";
+  text += "       " + program + " CONFIGURATION --connect PORT|PATH  a connection to the BBS\n";
   text += "       " + program + " LOCAL                           a local test session, no drop file\n";
   text += "       " + program + " --nodes                         the running sessions\n";
   text += "       " + program + " --attach N [--pid P]            this terminal as node N's sysop console\n";
@@ -183,7 +213,10 @@ std::string UsageText(const std::string& program) {
   for (const Option& option : kOptions) {
     std::string line = head(option);
     line.resize(column, ' ');
-    text += line + option.help + "\n";
+    // A help text broken into lines goes on under its first.
+    for (const char c : std::string(option.help))
+      line += c == '\n' ? "\n" + std::string(column, ' ') : std::string(1, c);
+    text += line + "\n";
   }
   text += "\nThe configuration file, one value a line:\n";
   text +=
@@ -205,18 +238,23 @@ std::string UsageText(const std::string& program) {
   text += "told on standard error. Screen files are looked for in the working directory (or --screens).\n";
   text += "\nExit status:\n";
   text += "  0  an ordinary end: Q, a hang-up, the inactivity or time limit, SIGTERM, the sysop's F8\n";
-  text += "  2  a usage error: an unknown option or a bad value\n";
+  text += "  2  a usage error: an unknown option or a bad value (--connect to a host but 127.0.0.1)\n";
   text += "  3  the configuration: no file named, the file missing, unreadable or short, or a drop-file name\n";
   text += "     of no known format\n";
   text += "  4  the drop file: missing, unreadable, empty or unusable\n";
   text += "  5  the caller's line: a DOOR32.SYS handle that is not a line, COM n without a device, a device or\n";
-  text += "     descriptor that cannot be used\n";
+  text += "     descriptor that cannot be used, a local session on no terminal, a --connect that fails\n";
   text += "  6  any other failure, a failed write-back included\n";
   text += "\n--attach ends with 0 once the door lets the terminal go (Ctrl-], the session's end), 2 for a usage\n";
   text += "error, 7 when no session of this user runs on the node (or several do and --pid picks none), 8 when the\n";
   text += "door refuses, 9 when standard input is not a terminal (or TERM is not set), 10 when the door went away\n";
   text += "while attached (the terminal is put back), 128+n when signal n ended it.\n";
   return text;
+}
+
+std::string ConnectTarget(const CommandLine& line) {
+  if (!line.connect_path.empty()) return line.connect_path;
+  return line.connect_port > 0 ? std::string(kLoopback) + ":" + std::to_string(line.connect_port) : std::string();
 }
 
 const CommandLine& Options() { return current; }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/dropfiles/drop_file_common.h"
+#include "framework/dropfiles/drop_files.h"
 #include "framework/output/file_viewer.h"
 #include "framework/output/status_line.h"
 #include "framework/session/command_line.h"
@@ -99,7 +100,7 @@ void CheckSetUp() {
     const size_t blank = door.user_name.find(' ');
     if (blank != std::string::npos) door.first_name = door.user_name.substr(0, blank);
   }
-  door.local_mode = door.baud_rate == "LOCAL" ? 1 : 0;
+  DecideWhetherLocal();
   ShowStatusLine();  // the time figures, as the session's first refresh makes them
   Say("caller: " + platform::ShownHere(door.user_name, platform::TextKind::kCp437));
   Say("node: " + std::to_string(door.node_number));
@@ -111,10 +112,22 @@ void CheckSetUp() {
   int status = exit_status::kOrdinary;
   if (NoLine()) {
     Say("line: none: the drop file says the session is local");
+    if (door.drop_file_kind == kind::kDoor32Sys && door.line_type == 0 && door.line_handle > 2 && !UsesFossil()) {
+      Say("note: DOOR32.SYS names handle " + std::to_string(door.line_handle) +
+          ": when the BBS starts the door with a connected socket there (as WWIV does), that socket is the caller's "
+          "line");
+    }
+    const std::string problem = LocalSessionProblem();
+    if (!problem.empty()) {
+      Say("note: " + problem + " here; the BBS hands the caller over, so this is known when it starts the door");
+    }
   } else {
     const LinePlan plan = PlanLine();
     Say("line: " + plan.what + (plan.settings.telnet ? ", telnet" : "") +
         (plan.settings.charset == platform::LineCharset::kUtf8 ? ", charset utf8" : ""));
+    if (!plan.settings.connect_path.empty() || plan.settings.connect_port > 0) {
+      Say("note: the BBS listens there only while it starts the door; the node runs headless (--attach)");
+    }
     if (plan.known_only_under_the_bbs) {
       Say("note: " + plan.problem + " here; the BBS hands the caller over, so this is known when it starts the door");
     } else if (!plan.problem.empty()) {

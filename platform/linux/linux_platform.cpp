@@ -16,6 +16,7 @@
 #include "platform/linux/clock_linux.h"
 #include "platform/linux/console_endpoint.h"
 #include "platform/linux/keyboard_tty.h"
+#include "platform/linux/line_fd.h"
 #include "platform/linux/line_system.h"
 #include "platform/linux/process_linux.h"
 #include "platform/platform.h"
@@ -92,8 +93,9 @@ void LinuxPlatform::TakeTerminal(TerminalPlan plan, int node) {
   SetSysopTerminalChooser(nullptr);
   if (terminal_ || endpoint_) return;
   // A caller on fd 0 or 1, or on another descriptor of the same device, is
-  // never given the sysop's console, its keys or its shell.
-  if (plan == TerminalPlan::kNone || !isatty(1) || line_->RunsOn(0) || line_->RunsOn(1)) {
+  // never given the sysop's console, its keys or its shell; nor is a
+  // terminal the line says is the BBS's.
+  if (plan == TerminalPlan::kNone || line_->Headless() || !isatty(1) || line_->RunsOn(0) || line_->RunsOn(1)) {
     ListenForConsole(node);
     return;
   }
@@ -174,6 +176,13 @@ void LinuxPlatform::Paint() {
 
 void LinuxPlatform::PutBack() {
   process_->HangUpShell();
+  // The last message reaches the caller, and the last failure line whoever
+  // reads standard error, before anything is let go.
+  if (!drained_) {
+    drained_ = true;
+    line_->Drain();
+    LetTheReaderTake(2, 2, process_->DiagnosedAtMs());
+  }
   line_->Release();
   if (terminal_) terminal_->Close();
   if (endpoint_) endpoint_->Close("the session has ended");

@@ -82,6 +82,7 @@ class LinuxPlatform {
   std::unique_ptr<SystemProcess> process_;
   int64_t last_paint_ms_ = 0;
   bool local_session_ = false;
+  bool drained_ = false;
   std::string program_;
 };
 

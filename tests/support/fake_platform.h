@@ -66,6 +66,7 @@ class FakeLine : public platform::Line {
   void Send(std::string_view bytes) override;
   int PollFd() const override { return -1; }
   int CarrierWatchMs() const override { return carrier_watch_ms; }
+  std::string WhyNotOpen() const override { return why_not_open; }
 
   // The caller sends these bytes once the monotonic clock reaches at_ms.
   void CallerSends(int64_t at_ms, std::string bytes);
@@ -82,6 +83,7 @@ class FakeLine : public platform::Line {
   int carrier_watch_ms = -1;
   bool hang_up_wakes = true;
   int presence_answer = platform::kDriverPresent;
+  std::string why_not_open;  // with a presence answer of 0
   platform::LineSettings last_settings;
   int opens = 0;
   int closes = 0;
