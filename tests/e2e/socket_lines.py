@@ -41,7 +41,8 @@ def check(condition, what):
 
 def wwiv_door32(handle, node):
     """DOOR32.SYS as WWIV 5.9 writes it on Linux (bbs/dropfile.cpp)."""
-    lines = ["0", str(handle), "38400", "WWIV 5.9.0", "2", "Test Caller", "CALLER", "10", "60", "1", str(node)]
+    # Line 9 in seconds, as WWIV writes it: an hour.
+    lines = ["0", str(handle), "38400", "WWIV 5.9.0", "2", "Test Caller", "CALLER", "10", "3600", "1", str(node)]
     return "".join(line + "\n" for line in lines).encode()
 
 
