@@ -182,7 +182,7 @@ void ReadConfiguration(const std::string& path) {
   // puts /FD first has no configuration file at all.
   if (path == "/FD" && !platform::FileExists(path)) {
     platform::Fail(platform::code::kFileNotFound, named,
-                   "the first word of the command line is the configuration file, and /FD goes after it");
+                   "the first word, " + named + ", is where the configuration file goes; /FD goes after it");
   }
   configuration_lines = platform::ReadTextLines(path, -1, named);
   if (configuration_lines.size() < kConfigurationLines) {
@@ -275,6 +275,14 @@ void PlanDoor32Line(LinePlan& plan) {
       handle >= 0 ? process.StartingDescriptor(handle) : platform::DescriptorKind::kClosed;
   const bool inherited_pair =
       platform::IsLineKind(process.StartingDescriptor(0)) && platform::IsLineKind(process.StartingDescriptor(1));
+  // Read as a number, "abc" would be handle 0: the sysop's terminal, maybe.
+  if ((door.line_type == 1 || door.line_type == 2) && !HoldsNumber(KeptLine(2))) {
+    const std::string& line = KeptLine(2);
+    plan.problem = "DOOR32.SYS line 2, the handle of the caller's line, " +
+                   (line.empty() ? std::string("is empty") : "is \"" + line + "\", not a number");
+    plan.subject = KeptDropFile(door.drop_file_path).Named();
+    return;
+  }
   switch (door.line_type) {
     case 0:  // local, but the socket it names is the caller's (DecideWhetherLocal)
       plan.what = "descriptor " + std::to_string(handle) + ", " + WhatTheDescriptorIs(kind) + " (DOOR32.SYS 0/" +
