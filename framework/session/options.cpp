@@ -255,35 +255,37 @@ std::string UsageText(const std::string& program) {
   std::string text;
   text += HelpTable(
       {
-          {"Usage: " + program + " CONFIGURATION /FD [OPTIONS]",
-           "a caller handed over on standard input and output"},
+          {"Usage: " + program + " CONFIGURATION /FD [OPTIONS]", "a caller handed over on standard input and output"},
           {"       " + program + " CONFIGURATION [OPTIONS]", "the caller on COM n, or as DOOR32.SYS says"},
           {"       " + program + " CONFIGURATION --connect PORT|PATH", "a connection to the BBS"},
           {"       " + program + " LOCAL", "a local test session, no drop file"},
-          {"       " + program + " --check CONFIGURATION [/FD] [OPTIONS]", "what a session would use, and its problems"},
+          {"       " + program + " --check CONFIGURATION [/FD] [OPTIONS]",
+           "what a session would use, and its problems"},
           {"       " + program + " --nodes", "the running sessions"},
           {"       " + program + " --attach N [--pid P]", "this terminal as node N's sysop console"},
           {"       " + program + " --help | --version", ""},
       },
       44);
   text += "\nSwitches, after the configuration file's path (any case):\n";
-  text += HelpTable({{"  /FD", "the caller is on standard input and output (a pty, a socket or a pipe); the node runs "
-                               "headless, whatever the drop file says"},
+  text += HelpTable({{"  /FD",
+                      "the caller is on standard input and output (a pty, a socket or a pipe); the node runs "
+                      "headless, whatever the drop file says"},
                      {"  LOCAL", "a local test session on this terminal: no configuration, drop file or line"},
                      {"  /n, %IRQ%", "an interrupt line (accepted and ignored on Linux)"}},
                     20);
   text += "\nOptions:\n";
   std::vector<HelpRow> options;
   for (const Option& option : kOptions) {
-    options.push_back({std::string("  ") + option.name + (option.value ? std::string(" ") + option.value : ""),
-                       option.help});
+    options.push_back(
+        {std::string("  ") + option.name + (option.value ? std::string(" ") + option.value : ""), option.help});
   }
   text += HelpTable(options, 30);
   text += "\nThe configuration file, one value a line:\n";
   text += HelpTable(
-      {{"  1", "the drop file: DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, USERS.SYS, CALLINFO.BBS, DORINFOx.DEF, SFDOORS.DAT, "
-               "USERINFO.DAT, GTUSER.BBS or TRIBBS.SYS, its path matched ignoring case; %PCBDRIVE%, %PCBDIR%, "
-               "%PCBNODE% and %WCNODEID% are replaced (--drop-file takes its place)"},
+      {{"  1",
+        "the drop file: DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, USERS.SYS, CALLINFO.BBS, DORINFOx.DEF, SFDOORS.DAT, "
+        "USERINFO.DAT, GTUSER.BBS or TRIBBS.SYS, its path matched ignoring case; %PCBDRIVE%, %PCBDIR%, "
+        "%PCBNODE% and %WCNODEID% are replaced (--drop-file takes its place)"},
        {"  2", "the BBS's name"},
        {"  3", "the sysop's first name"},
        {"  4", "the sysop's last name"},
@@ -294,34 +296,36 @@ std::string UsageText(const std::string& program) {
                      "The caller's time changes the sysop makes go back into the drop file; DOOR32.SYS and GTUSER.BBS "
                      "are never written back, so on those nodes they go nowhere.");
   text += "\nEnvironment:\n";
-  text += HelpTable(
-      {{"  HINGEWORK_COM<n>", "the serial device of COM n (required for a session on COM n without /FD)"},
-       {"  HINGEWORK_DRIVE_<X>", "the directory a DOS drive letter X: in a BBS file stands for (else /)"},
-       {"  HINGEWORK_CONSOLE_DUMP", "a file the local console is written to at the end"},
-       {"  PCBDRIVE, PCBDIR, PCBNODE, WCNODEID", "replaced in the drop file's path"},
-       {"  PCBDAT", "names PCBOARD.DAT"},
-       {"  XDG_RUNTIME_DIR", "where a headless node's console is offered and --nodes and --attach look: hingework/ "
-                             "in it"},
-       {"  HINGEWORK_RUN_DIR", "the same without XDG_RUNTIME_DIR: <uid>/ in it (unset: the install's)"},
-       {"  TERM", "the sysop's terminal, for a local session and --attach"}},
-      26);
+  text += HelpTable({{"  HINGEWORK_COM<n>", "the serial device of COM n (required for a session on COM n without /FD)"},
+                     {"  HINGEWORK_DRIVE_<X>", "the directory a DOS drive letter X: in a BBS file stands for (else /)"},
+                     {"  HINGEWORK_CONSOLE_DUMP", "a file the local console is written to at the end"},
+                     {"  PCBDRIVE, PCBDIR, PCBNODE, WCNODEID", "replaced in the drop file's path"},
+                     {"  PCBDAT", "names PCBOARD.DAT"},
+                     {"  XDG_RUNTIME_DIR",
+                      "where a headless node's console is offered and --nodes and --attach look: hingework/ "
+                      "in it"},
+                     {"  HINGEWORK_RUN_DIR", "the same without XDG_RUNTIME_DIR: <uid>/ in it (unset: the install's)"},
+                     {"  TERM", "the sysop's terminal, for a local session and --attach"}},
+                    26);
   text += "\n" + Paragraph(
                      "Failures are logged, one line each, in HINGWK.ERR in the working directory (or the --log file), "
                      "the failure's code and place, the file concerned and what failed in words; and told on standard "
                      "error, unless that is the caller's line. Screen files are looked for in the working directory "
                      "(or --screens).");
   text += "\nExit status:\n";
-  text += HelpTable(
-      {{"  0", "an ordinary end: Q, a hang-up, the inactivity or time limit, SIGTERM, the sysop's F8"},
-       {"  2", "a usage error: an unknown option or a bad value (--connect to a host but 127.0.0.1)"},
-       {"  3", "the configuration: no file named, the file missing, unreadable or short, or a drop-file name of no "
-               "known format"},
-       {"  4", "the drop file: missing, unreadable, empty or unusable"},
-       {"  5", "the caller's line: a DOOR32.SYS handle that is not a line, COM n without a device, a device or "
-               "descriptor that cannot be used, a local session on no terminal or on a TERM that cannot be used, a "
-               "--connect that fails"},
-       {"  6", "any other failure, a failed write-back included"}},
-      5);
+  text +=
+      HelpTable({{"  0", "an ordinary end: Q, a hang-up, the inactivity or time limit, SIGTERM, the sysop's F8"},
+                 {"  2", "a usage error: an unknown option or a bad value (--connect to a host but 127.0.0.1)"},
+                 {"  3",
+                  "the configuration: no file named, the file missing, unreadable or short, or a drop-file name of no "
+                  "known format"},
+                 {"  4", "the drop file: missing, unreadable, empty or unusable"},
+                 {"  5",
+                  "the caller's line: a DOOR32.SYS handle that is not a line, COM n without a device, a device or "
+                  "descriptor that cannot be used, a local session on no terminal or on a TERM that cannot be used, a "
+                  "--connect that fails"},
+                 {"  6", "any other failure, a failed write-back included"}},
+                5);
   text += "\n" + Paragraph(
                      "--attach ends with 0 once the door lets the terminal go (Ctrl-], the session's end), 2 for a "
                      "usage error, 7 when no session of this user runs on the node (or several do and --pid picks "

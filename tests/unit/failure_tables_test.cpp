@@ -91,8 +91,8 @@ TEST(FailureTables, TheDoorWritesCodesAndSitesOnlyByTheirNames) {
   const std::regex site_number(R"(ErrorSite \w+\((-?\d+)\))");
   int files = 0;
   for (const char* tree : {"app", "framework", "platform"}) {
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(HINGEWORK_SOURCE_DIR) + "/" +
-                                                                           tree)) {
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(std::string(HINGEWORK_SOURCE_DIR) + "/" + tree)) {
       const std::string path = entry.path().string();
       if (!entry.is_regular_file() || !(path.ends_with(".cpp") || path.ends_with(".h"))) continue;
       ++files;
