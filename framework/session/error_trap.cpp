@@ -127,11 +127,13 @@ bool StandardErrorIsTheCallersLine() {
   return false;
 }
 
-// The caller's one sentence, as the line would send it (telnet, charset).
+bool caller_told = false;
+
+// The caller's one sentence, as the line would send it (telnet, charset);
+// once, however many failures follow.
 void TellTheCallerOnStandardError() {
-  static bool told = false;
-  if (told) return;
-  told = true;
+  if (caller_told) return;
+  caller_told = true;
   std::vector<std::unique_ptr<platform::LineFilter>> filters;
   if (Options().telnet) filters.push_back(std::make_unique<platform::TelnetFilter>());
   if (Options().charset == platform::LineCharset::kUtf8) filters.push_back(std::make_unique<platform::CharsetFilter>());
@@ -200,6 +202,8 @@ std::string ExceptionText(const std::exception* failure) {
 std::string ErrorLogPath() { return Options().log.empty() ? std::string(kErrorLogName) : Options().log; }
 
 bool CheckingSetUp() { return Options().check; }
+
+void ForgetCallerTold() { caller_told = false; }
 
 int ExitStatusForSite(int16_t site) {
   if (site == site::kConfigurationFile) return exit_status::kConfiguration;

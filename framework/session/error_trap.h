@@ -49,6 +49,9 @@ constexpr int kNotATerminal = 9;  // standard input is not a terminal, or TERM i
 constexpr int kDoorGone = 10;     // the door went away while attached; the terminal was put back
 }  // namespace exit_status
 
+// For tests: a new run, whose caller has been told nothing yet.
+void ForgetCallerTold();
+
 // The exit status of a failure at this error site.
 int ExitStatusForSite(int16_t site);
 
