@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/failure.h"
 #include "platform/linux/file_io.h"
@@ -299,11 +301,10 @@ std::string NamedAsFound(const std::string& named, const std::string& found) {
 
 std::string AbsolutePath(const std::string& path) {
   if (path.empty() || path.front() == '/') return path;
-  char* here = getcwd(nullptr, 0);
-  if (here == nullptr) return path;
-  std::string absolute = here;
-  std::free(here);
-  return absolute + (absolute.back() == '/' ? "" : "/") + path;
+  std::error_code failed;
+  const std::string here = std::filesystem::current_path(failed).string();
+  if (failed || here.empty()) return path;
+  return here + (here.back() == '/' ? "" : "/") + path;
 }
 
 std::vector<std::string> ReadTextLines(const std::string& path, int max_lines, const std::string& named) {
