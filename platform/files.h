@@ -110,15 +110,15 @@ class InputFile {
 // a symbolic link on the way (the file's own name or any directory's) is
 // followed only when it belongs to the door's own user or to the owner of
 // the directory that holds it; any other link fails the making with code 75
-// ("(a link another user owns)"), which is how a hostile link is refused
+// ("a link another user owns"), which is how a hostile link is refused
 // before anything is read. The file's directory stays open and its final
 // name is kept, so no later operation resolves a name again.
 //
 // Each read remembers which file it read (device and inode). A write never
 // follows a link: the name is checked within the kept directory and must
 // still be that file, a regular one; a file replaced or removed since it was
-// read fails with code 75 ("(replaced since it was read)", "(removed since
-// it was read)") and is not written.
+// read fails with code 75 ("replaced since it was read", "removed since it
+// was read") and is not written.
 class KeptFile {
  public:
   KeptFile() = default;  // names nothing: reads find no file, writes fail
