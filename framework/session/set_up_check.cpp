@@ -63,9 +63,13 @@ void TellScreens() {
   if (!missing.empty()) Say("problem: numbered screens missing: " + Ranges(missing));
 }
 
-std::string ResolvedNote(const std::string& written, const std::string& resolved) {
-  if (!platform::FileExists(resolved)) return " (not there)";
-  return resolved == written ? "" : " (" + resolved + ")";
+// A path as the sysop wrote it, where the door found it under another case,
+// or that nothing is there by that name (a file that is there but cannot be
+// read is a problem of its own, told with its reason).
+std::string AsFound(const std::string& named, const std::string& looked_up) {
+  const std::string resolved = platform::ResolvePath(looked_up);
+  if (!platform::NameExists(resolved)) return named + " (not there)";
+  return platform::NamedAsFound(named, resolved);
 }
 
 }  // namespace
@@ -84,15 +88,15 @@ void CheckSetUp() {
   }
 
   const std::string configuration = ConfigurationPath(door.command_line);
-  Say("configuration file: " + configuration + ResolvedNote(configuration, platform::ResolvePath(configuration)));
+  Say("configuration file: " + AsFound(PathAsWritten(configuration), configuration));
   ReadConfigurationFile();
   const std::vector<std::string>& lines = ConfigurationLines();
   for (size_t i = 0; i < lines.size() && i < 6; ++i) {
     Say("configuration line " + std::to_string(i + 1) + ": " + lines[i]);
   }
   if (!Options().drop_file.empty()) Say("drop file from --drop-file, in place of line 1");
-  const std::string local = LocalPath(door.drop_file_path);
-  Say("drop file: " + door.drop_file_path + ResolvedNote(door.drop_file_path, platform::ResolvePath(local)));
+  Say("drop file: " + AsFound(platform::LocalPathFromDos(PathAsWritten(door.drop_file_path)),
+                              platform::LocalPathFromDos(door.drop_file_path)));
 
   const std::string format = ReadDropFile();
   Say("format: " + format);
