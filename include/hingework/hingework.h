@@ -3,6 +3,7 @@
 
 #include "hingework/caller.h"
 #include "hingework/input.h"
+#include "hingework/keys.h"
 #include "hingework/output.h"
 #include "hingework/screens.h"
 #include "hingework/session.h"
