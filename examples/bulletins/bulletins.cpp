@@ -2,7 +2,9 @@
 // the text files in the directory "bulletins" of the door's working
 // directory, listed by file name under their first line. A bar of colour
 // picks one with the arrows (or its number) and Enter; the reader scrolls
-// it with the arrows, Page Up/Down, Home and End. Q or Esc goes back.
+// it with the arrows, Page Up/Down, Home and End. Q or Esc goes back. In a
+// local session the arrows and Home are the sysop's (time, level, help):
+// the digits, Page Up/Down and End still work there.
 //
 // Built on Hingework's public calls alone (include/hingework/).
 #include <algorithm>
