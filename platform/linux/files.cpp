@@ -245,6 +245,22 @@ std::string LocalPathFromDos(const std::string& dos_path) {
   return root == "/" ? "/" + rest : root + "/" + rest;
 }
 
+std::string WorkingDirectory() {
+  char path[4096];
+  return getcwd(path, sizeof path) != nullptr ? std::string(path) : std::string(".");
+}
+
+std::string WhyNotAReadableDirectory(const std::string& path) {
+  const std::string resolved = ResolvePath(path.empty() ? "." : path);
+  struct stat st;
+  if (stat(resolved.c_str(), &st) != 0) return errno == ENOENT ? "does not exist" : std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return "is not a directory";
+  if (faccessat(AT_FDCWD, resolved.c_str(), R_OK | X_OK, AT_EACCESS) != 0) {
+    return std::string("cannot be read: ") + std::strerror(errno);
+  }
+  return {};
+}
+
 bool FileExists(const std::string& path) {
   const std::string resolved = ResolvePath(path);
   struct stat st;
