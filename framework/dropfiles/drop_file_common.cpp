@@ -6,6 +6,7 @@
 #include <map>
 
 #include "framework/output/screen_control.h"
+#include "framework/session/command_line.h"
 #include "framework/session/door_state.h"
 #include "framework/session/error_trap.h"
 #include "platform/clock.h"
@@ -166,7 +167,10 @@ std::string LocalPath(const std::string& path) {
 platform::KeptFile& KeptDropFile(const std::string& path) {
   const std::string local = platform::LocalPathFromDos(path);
   auto found = kept_files.find(local);
-  if (found == kept_files.end()) found = kept_files.emplace(local, platform::KeptFile(local)).first;
+  if (found == kept_files.end()) {
+    const std::string named = platform::LocalPathFromDos(PathAsWritten(path));
+    found = kept_files.emplace(local, platform::KeptFile(local, named)).first;
+  }
   return found->second;
 }
 
@@ -175,29 +179,29 @@ void ForgetResolvedPaths() {
   kept_files.clear();
 }
 
-void DropFileMissing(int16_t site, const std::string& path) {
-  if (CheckingSetUp()) ReportError(platform::code::kFileNotFound, site, platform::ResolvePath(path));
+void DropFileMissing(int16_t site, const platform::DoorError& why) {
+  if (CheckingSetUp()) ReportError(why.code, site, why.subject, why.reason);
   platform::Console& console = platform::console();
   console.SetColours(7, 0);
   console.ClearAll();
   console.WriteAt(19, 20, "Error reading System File!!", 12, 0);
   DelaySecondsOrKey(4);
-  ReportError(platform::code::kFileNotFound, site, platform::ResolvePath(path));
+  ReportError(why.code, site, why.subject, why.reason);
 }
 
 void DropFileUnusable(int16_t code, int16_t site, const std::string& path, const std::string& why) {
-  EndForFailure(exit_status::kDropFile, code, site, path, "drop file: " + path + " " + why);
+  EndForFailure(exit_status::kDropFile, code, site, path, "drop file: " + path + " " + why, why);
 }
 
 platform::TextLines ReadDropFileText(const std::string& path, int16_t site, int count) {
   platform::KeptFile& file = KeptDropFile(path);
   platform::TextLines text;
-  if (!file.TryReadLines(count, text)) DropFileMissing(site, file.Path());
+  if (!file.TryReadLines(count, text)) DropFileMissing(site, file.ReadFailure());
   bool empty = true;
   for (const std::string& line : text.lines) {
     if (!Trim(line).empty()) empty = false;
   }
-  if (empty) DropFileMissing(site, file.Path());
+  if (empty) DropFileMissing(site, {platform::code::kInputPastEnd, site, file.Named(), "the file is empty"});
   return text;
 }
 

@@ -69,13 +69,15 @@ void ForgetResolvedPaths();
 // (its end removed), with the end each had. A missing file shows "Error
 // reading System File!!" and reports code 53 at `site`; so does an empty
 // one (no bytes, or nothing but blanks, line ends and Ctrl-Z: a BBS that
-// crashed while writing it), which is left as it is.
+// crashed while writing it) with code 62, and is left as it is.
 platform::TextLines ReadDropFileText(const std::string& path, int16_t site, int count);
 // The same lines trimmed, 1-based (slot 0 is unused).
 std::vector<std::string> ReadDropFileLines(const std::string& path, int16_t site, int count);
 
-// The missing-drop-file screen, then ReportError (53, site) naming the file.
-[[noreturn]] void DropFileMissing(int16_t site, const std::string& path);
+// The missing-drop-file screen, then ReportError at `site` with the code,
+// the file and the reason of `why` (a KeptFile's ReadFailure: 53 for a
+// missing file, 70 for one the door may not read, 75 for a FIFO ...).
+[[noreturn]] void DropFileMissing(int16_t site, const platform::DoorError& why);
 
 // Ends the door for a drop file that describes no session it can serve:
 // the drop file's status, and the line on standard error and in the log

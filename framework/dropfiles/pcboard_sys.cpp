@@ -158,7 +158,8 @@ void TakePcboardSysRecord(PcboardSysUse use) {
   // The BBS leaves the rate blank when there is no caller to serve.
   if (door.baud_rate.empty()) {
     EndForFailure(exit_status::kDropFile, platform::code::kInputPastEnd, platform::CurrentErrorSite(),
-                  KeptDropFile(door.drop_file_path).Path(), "drop file: PCBOARD.SYS names no caller");
+                  KeptDropFile(door.drop_file_path).Named(), "drop file: PCBOARD.SYS names no caller",
+                  "the connection rate is blank: no caller");
   }
 
   door.local_display = FlagFromField(record, kLocalDisplay);
@@ -273,7 +274,7 @@ void ReadPcboardSys() {
   platform::ErrorSite site(site::kReadPcboardSys);
   door.drop_file_kind = 1;
   platform::KeptFile& file = KeptDropFile(door.drop_file_path);
-  if (!file.Exists()) DropFileMissing(site::kReadPcboardSys, file.Path());
+  if (!file.Exists()) DropFileMissing(site::kReadPcboardSys, file.ReadFailure());
   PcboardSysRecord() = file.ReadRecord(kPcboardSysLength, 1);
   TakePcboardSysRecord(PcboardSysUse::kDropFile);
 

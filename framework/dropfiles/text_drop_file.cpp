@@ -22,7 +22,7 @@ int LinesRead() { return static_cast<int>(read_text.lines.size()); }
 
 void RequireMinutesLine(const TextLayout& layout) {
   const int n = layout.minutes_line;
-  const std::string& path = KeptDropFile(door.drop_file_path).Path();
+  const std::string& path = KeptDropFile(door.drop_file_path).Named();
   const std::string line = std::to_string(n);
   if (LinesRead() < n) {
     DropFileUnusable(platform::code::kInputPastEnd, layout.read_site, path,

@@ -236,9 +236,13 @@ void TellLine(Findings& findings) {
   }
 }
 
-std::string ResolvedNote(const std::string& written, const std::string& resolved) {
-  if (!platform::FileExists(resolved)) return " (not there)";
-  return resolved == written ? "" : " (" + resolved + ")";
+// A path as the sysop wrote it, where the door found it under another case,
+// or that nothing is there by that name (a file that is there but cannot be
+// read is a problem of its own, told with its reason).
+std::string AsFound(const std::string& named, const std::string& looked_up) {
+  const std::string resolved = platform::ResolvePath(looked_up);
+  if (!platform::NameExists(resolved)) return named + " (not there)";
+  return platform::NamedAsFound(named, resolved);
 }
 
 // The configuration, the drop file, the caller and the line, each as far as
@@ -246,7 +250,7 @@ std::string ResolvedNote(const std::string& written, const std::string& resolved
 void CheckSession(Findings& findings) {
   const std::string configuration = ConfigurationPath(door.command_line);
   if (!configuration.empty()) {
-    Say("configuration file: " + configuration + ResolvedNote(configuration, platform::ResolvePath(configuration)));
+    Say("configuration file: " + AsFound(PathAsWritten(configuration), configuration));
   }
   const int configured = Step(ReadConfigurationFile);
   const std::vector<std::string>& lines = ConfigurationLines();
@@ -257,8 +261,8 @@ void CheckSession(Findings& findings) {
   if (configured != exit_status::kOrdinary) return;
 
   if (!Options().drop_file.empty()) Say("drop file from --drop-file, in place of line 1");
-  const std::string local = LocalPath(door.drop_file_path);
-  Say("drop file: " + door.drop_file_path + ResolvedNote(door.drop_file_path, platform::ResolvePath(local)));
+  Say("drop file: " + AsFound(platform::LocalPathFromDos(PathAsWritten(door.drop_file_path)),
+                              platform::LocalPathFromDos(door.drop_file_path)));
   // The file's own node first, to hold --node against it.
   CommandLine options = Options();
   const int asked = options.node;

@@ -117,8 +117,9 @@ void LocalMessage(const std::string& text) {
 }
 
 [[noreturn]] void ConfigurationError() {
+  const std::string drop_file = PathAsWritten(door.drop_file_path);
   if (CheckingSetUp()) {
-    EndForFailure(exit_status::kConfiguration, platform::code::kBadFileName, site::kStartupTail, door.drop_file_path,
+    EndForFailure(exit_status::kConfiguration, platform::code::kBadFileName, site::kStartupTail, drop_file,
                   "configuration: the drop file's name matches no format (DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, "
                   "USERS.SYS, CALLINFO.BBS, DORINFOx.DEF, SFDOORS.DAT, USERINFO.DAT, GTUSER.BBS, TRIBBS.SYS)");
   }
@@ -128,7 +129,7 @@ void LocalMessage(const std::string& text) {
   LocalMessage("DOOR32.SYS, USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
   LocalMessage("DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS");
   DelaySeconds(3);
-  EndForFailure(exit_status::kConfiguration, platform::code::kBadFileName, site::kStartupTail, door.drop_file_path,
+  EndForFailure(exit_status::kConfiguration, platform::code::kBadFileName, site::kStartupTail, drop_file,
                 "configuration: the drop file's name matches no format");
 }
 
@@ -169,17 +170,35 @@ std::string ReplaceTokens(std::string path) {
   return path;
 }
 
+constexpr size_t kConfigurationLines = 4;
+
 // Lines 1 to 4 of the configuration file into the door state; --drop-file
-// takes the place of line 1, its case kept.
+// takes the place of line 1, its case kept. The path is matched as the
+// command line has it, upper-cased, and named as the sysop wrote it.
 void ReadConfiguration(const std::string& path) {
   platform::ErrorSite site(site::kConfigurationFile);
-  configuration_lines = platform::ReadTextLines(path);
-  if (configuration_lines.size() < 4) platform::Fail(platform::code::kInputPastEnd, platform::ResolvePath(path));
+  const std::string named = PathAsWritten(path);
+  // Switches go after the configuration file: a BBS's command line that
+  // puts /FD first has no configuration file at all.
+  if (path == "/FD" && !platform::FileExists(path)) {
+    platform::Fail(platform::code::kFileNotFound, named,
+                   "the first word, " + named + ", is where the configuration file goes; /FD goes after it");
+  }
+  configuration_lines = platform::ReadTextLines(path, -1, named);
+  if (configuration_lines.size() < kConfigurationLines) {
+    platform::Fail(
+        platform::code::kInputPastEnd, platform::NamedAsFound(named, platform::ResolvePath(path)),
+        "needs " + std::to_string(kConfigurationLines) + " lines, has " + std::to_string(configuration_lines.size()));
+  }
   for (std::string& line : configuration_lines) line = Trim(line);
 
-  const std::string& named = Options().drop_file;
-  door.drop_file_path =
-      named.empty() ? ReplaceTokens(NormaliseCommandLine(configuration_lines[0])) : ReplaceTokens(named);
+  const std::string& given = Options().drop_file;
+  if (given.empty()) {
+    door.drop_file_path = ReplaceTokens(NormaliseCommandLine(configuration_lines[0]));
+    NotePathAsWritten(door.drop_file_path, ReplaceTokens(CommandLineAsWritten(configuration_lines[0])));
+  } else {
+    door.drop_file_path = ReplaceTokens(given);
+  }
   door.bbs_name = configuration_lines[1];
   door.sysop_first_name = configuration_lines[2];
   door.sysop_last_name = configuration_lines[3];
@@ -256,6 +275,14 @@ void PlanDoor32Line(LinePlan& plan) {
       handle >= 0 ? process.StartingDescriptor(handle) : platform::DescriptorKind::kClosed;
   const bool inherited_pair =
       platform::IsLineKind(process.StartingDescriptor(0)) && platform::IsLineKind(process.StartingDescriptor(1));
+  // Read as a number, "abc" would be handle 0: the sysop's terminal, maybe.
+  if ((door.line_type == 1 || door.line_type == 2) && !HoldsNumber(KeptLine(2))) {
+    const std::string& line = KeptLine(2);
+    plan.problem = "DOOR32.SYS line 2, the handle of the caller's line, " +
+                   (line.empty() ? std::string("is empty") : "is \"" + line + "\", not a number");
+    plan.subject = KeptDropFile(door.drop_file_path).Named();
+    return;
+  }
   switch (door.line_type) {
     case 0:  // local, but the socket it names is the caller's (DecideWhetherLocal)
       plan.what = "descriptor " + std::to_string(handle) + ", " + WhatTheDescriptorIs(kind) + " (DOOR32.SYS 0/" +
@@ -452,6 +479,8 @@ void TakeCommandLine() {
                   "command line: " + options.error);
   }
   door.command_line = NormaliseCommandLine(options.tail);
+  ForgetPathsAsWritten();
+  NotePathAsWritten(ConfigurationPath(door.command_line), ConfigurationPath(CommandLineAsWritten(options.tail)));
   door.com_irq = static_cast<int16_t>(InterruptLine(door.command_line, platform::process().GetEnv("IRQ")));
   door.use_fossil = AsksForInheritedLine(door.command_line) ? 1 : 0;
 }

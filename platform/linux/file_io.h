@@ -35,6 +35,14 @@ std::vector<std::string> ReadLinesOf(int fd, const std::string& path, int max_li
 
 std::string LowerCase(std::string_view name);
 
+// What a name that is not a regular file is, for the sysop: "a FIFO, not a
+// regular file". `mode` is a stat's st_mode.
+std::string NotARegularFile(unsigned mode);
+
+// The failure for a file that exists but is no regular file: code 75 with
+// what it is.
+[[noreturn]] void FailNotARegularFile(unsigned mode, const std::string& subject);
+
 // The entry of the open directory whose name equals `name` ignoring ASCII
 // case; the smallest such name when there are several, so the choice is
 // stable. `dir_fd` may be an O_PATH descriptor.

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/failure.h"
 #include "platform/linux/file_io.h"
@@ -99,7 +101,7 @@ std::vector<std::string> ReadLinesOf(int fd, const std::string& path, int max_li
     if (n < 0) FailFromErrno(errno, path);
     if (n == 0) break;
     for (ssize_t k = 0; k < n; ++k) {
-      if (++taken > kMaxTextBytes) Fail(code::kOutOfStringSpace, path + " (over 1 MiB)");
+      if (++taken > kMaxTextBytes) Fail(code::kOutOfStringSpace, path, "over 1 MiB, more than a text file holds");
       const char c = buffer[k];
       if (c == kCtrlZ) {
         if (!line.empty()) push(LineEnd::kNone);
@@ -123,6 +125,21 @@ std::vector<std::string> ReadLinesOf(int fd, const std::string& path, int max_li
   }
   if (!line.empty()) push(LineEnd::kNone);
   return lines;
+}
+
+std::string NotARegularFile(unsigned mode) {
+  const char* what = "not a regular file";
+  if (S_ISDIR(mode)) what = "a directory";
+  if (S_ISFIFO(mode)) what = "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) what = "a device";
+  if (S_ISSOCK(mode)) what = "a socket";
+  if (S_ISLNK(mode)) what = "a symbolic link";
+  const std::string text = what;
+  return text.starts_with("not ") ? text : text + ", not a regular file";
+}
+
+void FailNotARegularFile(unsigned mode, const std::string& subject) {
+  Fail(code::kPathFileAccessError, subject, NotARegularFile(mode));
 }
 
 std::string LowerCase(std::string_view name) {
@@ -157,7 +174,7 @@ namespace {
 
 using file_io::Fd;
 
-bool NameExists(const std::string& path) {
+bool PathNameExists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
 }
@@ -167,32 +184,49 @@ bool FindIgnoringCase(const std::string& dir, std::string_view name, std::string
   return d.fd >= 0 && file_io::FindIgnoringCase(d.fd, name, found);
 }
 
-// Opens a file that must be a regular file. Anything else is refused with
-// `refused` before it is opened (opening a device can act on it, and a FIFO
-// holds the open until a writer comes), and checked again once open, so a
-// file swapped in between is refused too. Never blocks, never takes a
-// controlling terminal.
-int OpenRegular(const std::string& path, int16_t refused) {
+// Opens a file that must be a regular file. Anything else is refused,
+// named as what it is, before it is opened (opening a device can act on
+// it, and a FIFO holds the open until a writer comes), and checked again
+// once open, so a file swapped in between is refused too. Never blocks,
+// never takes a controlling terminal. Failures name the file as `named`
+// (the path when empty), and where it was found.
+int OpenRegular(const std::string& path, const std::string& named) {
   const std::string resolved = ResolvePath(path);
+  const std::string& as_named = named.empty() ? path : named;
   struct stat st;
-  if (stat(resolved.c_str(), &st) != 0) FailFromErrno(errno, resolved);
-  if (!S_ISREG(st.st_mode)) Fail(refused, resolved);
+  if (stat(resolved.c_str(), &st) != 0) {
+    const int err = errno;
+    struct stat link;
+    // A name that is there (a dangling or looping link) was found.
+    FailFromErrno(err, NamedAsFound(as_named, lstat(resolved.c_str(), &link) == 0 ? resolved : ""));
+  }
+  const std::string subject = NamedAsFound(as_named, resolved);
+  if (!S_ISREG(st.st_mode)) file_io::FailNotARegularFile(st.st_mode, subject);
   int fd;
   do {
     fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) FailFromErrno(errno, resolved);
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fd < 0) FailFromErrno(errno, subject);
+  if (fstat(fd, &st) != 0) {
+    const int err = errno;
     close(fd);
-    Fail(refused, resolved);
+    FailFromErrno(err, subject);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    file_io::FailNotARegularFile(st.st_mode, subject);
   }
   return fd;
+}
+
+bool SameIgnoringCaseOnly(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && file_io::LowerCase(a) == file_io::LowerCase(b);
 }
 
 }  // namespace
 
 std::string ResolvePath(const std::string& path) {
-  if (path.empty() || NameExists(path)) return path;
+  if (path.empty() || PathNameExists(path)) return path;
   // Each component is replaced in place, so the separators stay as given.
   std::string out;
   size_t i = 0;
@@ -207,9 +241,9 @@ std::string ResolvePath(const std::string& path) {
     std::string_view name(path.data() + i, end - i);
     std::string candidate = out + std::string(name);
     std::string found;
-    if (name == "." || name == ".." || NameExists(candidate)) {
+    if (name == "." || name == ".." || PathNameExists(candidate)) {
       out = candidate;
-    } else if (const std::string lower = out + file_io::LowerCase(name); NameExists(lower)) {
+    } else if (const std::string lower = out + file_io::LowerCase(name); PathNameExists(lower)) {
       // The usual Linux spelling, found without reading the directory (a
       // directory such as /tmp may hold thousands of names).
       out = lower;
@@ -246,8 +280,9 @@ std::string LocalPathFromDos(const std::string& dos_path) {
 }
 
 std::string WorkingDirectory() {
-  char path[4096];
-  return getcwd(path, sizeof path) != nullptr ? std::string(path) : std::string(".");
+  std::error_code failed;
+  const std::string here = std::filesystem::current_path(failed).string();
+  return failed || here.empty() ? std::string(".") : here;
 }
 
 std::string WhyNotAReadableDirectory(const std::string& path) {
@@ -261,6 +296,8 @@ std::string WhyNotAReadableDirectory(const std::string& path) {
   return {};
 }
 
+bool NameExists(const std::string& path) { return !path.empty() && PathNameExists(ResolvePath(path)); }
+
 bool FileExists(const std::string& path) {
   const std::string resolved = ResolvePath(path);
   struct stat st;
@@ -272,9 +309,25 @@ bool FileExists(const std::string& path) {
   return ok;
 }
 
-std::vector<std::string> ReadTextLines(const std::string& path, int max_lines) {
-  Fd file(OpenRegular(path, code::kFileNotFound));
-  return file_io::ReadLinesOf(file.fd, ResolvePath(path), max_lines);
+std::string NamedAsFound(const std::string& named, const std::string& found) {
+  if (found.empty() || found == named || !SameIgnoringCaseOnly(found, named)) return named;
+  const size_t slash = found.rfind('/');
+  const bool same_directory = slash == std::string::npos || found.compare(0, slash, named, 0, slash) == 0;
+  return named + " (found as " + (same_directory ? found.substr(slash + 1) : found) + ")";
+}
+
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty() || path.front() == '/') return path;
+  std::error_code failed;
+  const std::string here = std::filesystem::current_path(failed).string();
+  if (failed || here.empty()) return path;
+  return here + (here.back() == '/' ? "" : "/") + path;
+}
+
+std::vector<std::string> ReadTextLines(const std::string& path, int max_lines, const std::string& named) {
+  Fd file(OpenRegular(path, named));
+  const std::string resolved = ResolvePath(path);
+  return file_io::ReadLinesOf(file.fd, NamedAsFound(named.empty() ? path : named, resolved), max_lines);
 }
 
 bool TryReadTextLines(const std::string& path, int max_lines, std::vector<std::string>& lines) {
@@ -294,11 +347,13 @@ bool TryReadTextLines(const std::string& path, int max_lines, std::vector<std::s
 
 std::string ReadRecord(const std::string& path, int record_length, int record_number) {
   if (record_length < 1) Fail(code::kIllegalFunctionCall);
-  if (record_number < 1) Fail(code::kBadRecordNumber);
-  Fd file(OpenRegular(path, code::kFileNotFound));
+  if (record_number < 1) Fail(code::kBadRecordNumber, path, "record " + std::to_string(record_number));
+  Fd file(OpenRegular(path, {}));
   const int64_t offset = static_cast<int64_t>(record_number - 1) * record_length;
   std::string record = file_io::ReadAt(file.fd, offset, record_length, path);
-  if (static_cast<int64_t>(record.size()) != record_length) Fail(code::kBadRecordNumber);
+  if (static_cast<int64_t>(record.size()) != record_length) {
+    Fail(code::kBadRecordNumber, path, "record " + std::to_string(record_number) + " is not wholly in the file");
+  }
   return record;
 }
 
@@ -309,7 +364,7 @@ int64_t FileLength(const std::string& path) {
 }
 
 InputFile::InputFile(const std::string& path) : path_(path) {
-  Fd file(OpenRegular(path, code::kFileNotFound));
+  Fd file(OpenRegular(path, {}));
   struct stat st;
   if (fstat(file.fd, &st) != 0) FailFromErrno(errno, path);
   length_ = static_cast<int64_t>(st.st_size);
@@ -322,7 +377,7 @@ InputFile::~InputFile() {
 }
 
 std::string InputFile::Read(int64_t position, int64_t n) {
-  if (position < 1) Fail(code::kBadRecordNumber);
+  if (position < 1) Fail(code::kBadRecordNumber, path_, "position " + std::to_string(position));
   if (n <= 0 || position > length_) return std::string();
   // Bounded by the length at open, so a large n allocates no more than the file holds.
   const int64_t room = length_ - (position - 1);

@@ -32,9 +32,6 @@ namespace {
 // costs the caller no throughput. A wait paints whatever is left.
 constexpr int64_t kPaintEveryMs = 25;
 
-// A local test session has no use without the sysop's terminal.
-constexpr int kExitNoTerminal = 1;
-
 // The set-up alive now, for the exit and terminate safety nets.
 LinuxPlatform* active = nullptr;
 std::terminate_handler previous_terminate = nullptr;
@@ -107,7 +104,7 @@ void LinuxPlatform::TakeTerminal(TerminalPlan plan, int node) {
       // same, with the console headless.
       std::fprintf(stderr, "%s: %s; %s\n", ProgramName(program_).c_str(), why.c_str(),
                    local_session_ ? "a local session needs the sysop's terminal" : "the console runs headless");
-      if (local_session_) std::exit(kExitNoTerminal);
+      if (local_session_) std::exit(kLocalSessionWithoutTerminal);
     }
     ListenForConsole(node);
     return;

@@ -219,8 +219,7 @@ std::string SystemProcess::GetEnv(const std::string& name) {
 namespace {
 
 // True when any of it was written.
-bool WriteLine(int fd, const std::string& line) {
-  std::string text = line + "\n";
+bool WriteBytes(int fd, const std::string& text) {
   const char* next = text.data();
   size_t left = text.size();
   while (left > 0) {
@@ -234,11 +233,18 @@ bool WriteLine(int fd, const std::string& line) {
   return left < text.size();
 }
 
+bool WriteLine(int fd, const std::string& line) { return WriteBytes(fd, line + "\n"); }
+
 }  // namespace
 
 void SystemProcess::Diagnose(const std::string& line) {
   if (is_caller_line_ && is_caller_line_(2)) return;
   if (WriteLine(2, line)) diagnosed_at_ms_ = MonotonicMs();
+}
+
+void SystemProcess::WriteStandardError(const std::string& bytes) {
+  // The reader gets its time to take them, as a failure line's.
+  if (WriteBytes(2, bytes)) diagnosed_at_ms_ = MonotonicMs();
 }
 
 void SystemProcess::Say(const std::string& line) { WriteLine(1, line); }

@@ -51,6 +51,7 @@ class SystemProcess : public Process {
   bool HasTerminal() override { return terminal_ != nullptr; }
   bool RunShell(const std::string& notice) override;
   void Diagnose(const std::string& line) override;
+  void WriteStandardError(const std::string& bytes) override;
   void Say(const std::string& line) override;
   DescriptorKind StartingDescriptor(int fd) override;
   bool SameStartingDescriptor(int fd_a, int fd_b) override;

@@ -206,7 +206,7 @@ def failures(_):
 
     cases = []
     node = d.Node(config=False)
-    cases.append(("missing configuration", node, [os.path.join(node.dir, "nosuch.cfg"), "/FD"], 3, b"NOSUCH.CFG"))
+    cases.append(("missing configuration", node, [os.path.join(node.dir, "nosuch.cfg"), "/FD"], 3, b"nosuch.cfg"))
     node = d.Node(drop_name="DOOR.TXT")
     cases.append(("a drop file of no format", node, [node.config_path, "/FD"], 3, b"DOOR.TXT"))
     node = d.Node()
@@ -230,7 +230,8 @@ def failures(_):
         check(code == 5, "handle not open: exit status %r" % code)
         err = node.stderr()
         check(err.count(b"\n") == 1 and b"handle 9" in err and b"not open" in err, "handle not open: %r" % err)
-        check(node.error_log().rstrip().endswith(b"handle 9"), "handle not open: %r" % node.error_log())
+        check(node.error_log().rstrip().endswith(b" handle 9 - Bad File Number: DOOR32.SYS names handle 9, which is not"
+                                                 b" open"), "handle not open: %r" % node.error_log())
     finally:
         for case in cases:
             case[1].remove()

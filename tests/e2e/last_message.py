@@ -106,8 +106,9 @@ def farewell(line):
 
 
 def failure_on_the_pty(_):
-    """Descriptors 0 to 2 the BBS's pty and the drop file missing: the
-    failure line is the last thing the caller gets."""
+    """Descriptors 0 to 2 the BBS's pty and the drop file missing: standard
+    error is the caller's line, so the caller gets the one sentence for it,
+    and gets it whole; the failure's own line goes to the log."""
     node = d.Node(config=False)
     missing = os.path.join(node.dir, "NO-SUCH-DIRECTORY", "DOOR.SYS")
     with open(node.config_path, "wb") as f:
@@ -119,8 +120,10 @@ def failure_on_the_pty(_):
         got = copy_until_exit(proc, master, 1, 0.0001)
         os.close(master)
         check(proc.wait() == 4, "exit status %r; the caller got %r" % (proc.returncode, got))
-        line = b"ZENTHARO: drop file: File not found: " + missing.encode() + b"\r\n"
-        check(got.endswith(line), "the failure line was cut: %r" % got[-200:])
+        # The BBS left the pty cooked: its own CR before the door's CR LF.
+        line = b"The door could not start; the sysop has been told.\r\r\n"
+        check(got.endswith(line) and b"ZENTHARO" not in got, "the failure line was cut: %r" % got[-200:])
+        check(node.error_log().endswith(missing.encode() + b" - File not found\r\n"), "the log: %r" % node.error_log())
     finally:
         node.remove()
 

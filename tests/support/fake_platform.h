@@ -135,19 +135,22 @@ class FakeProcess : public platform::Process {
   bool HasTerminal() override { return has_terminal; }
   bool RunShell(const std::string& notice) override;
   void Diagnose(const std::string& line) override { diagnostics.push_back(line); }
+  void WriteStandardError(const std::string& bytes) override { standard_error += bytes; }
   void Say(const std::string& line) override { said.push_back(line); }
 
   std::string command_tail;
   std::string shell_notice;
   std::vector<std::string> arguments;
   std::vector<std::string> diagnostics;
+  std::string standard_error;  // the bytes written as they are
   std::vector<std::string> said;
   // What the descriptors were at the start (closed when not named), and
-  // which of them share a device: fd 0 and 1 a pty by default.
+  // which of them share a device: fd 0 and 1 a pty by default, standard
+  // error another terminal (the sysop's, or the BBS's log).
   std::map<int, platform::DescriptorKind> descriptors = {{0, platform::DescriptorKind::kTerminal},
                                                          {1, platform::DescriptorKind::kTerminal},
                                                          {2, platform::DescriptorKind::kTerminal}};
-  std::vector<std::pair<int, int>> same_descriptors = {{0, 1}, {0, 2}, {1, 2}};
+  std::vector<std::pair<int, int>> same_descriptors = {{0, 1}};
   std::map<std::string, std::string> environment;
   bool has_terminal = true;
   int shells = 0;

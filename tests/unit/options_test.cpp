@@ -126,4 +126,26 @@ TEST(Options, HelpListsEveryOptionTheEnvironmentAndTheStatuses) {
   }
 }
 
+// --help on a terminal of 80 columns, whatever the program is called: no
+// line wider, none ending in a blank, every text still whole.
+TEST(Options, HelpFitsEightyColumns) {
+  for (const char* program : {"zentharo", "a-door-with-a-rather-long-name"}) {
+    SCOPED_TRACE(program);
+    const std::string usage = UsageText(program);
+    size_t lines = 0;
+    for (size_t at = 0; at < usage.size();) {
+      const size_t end = usage.find('\n', at);
+      ASSERT_NE(end, std::string::npos) << "the text ends with a line end";
+      const std::string line = usage.substr(at, end - at);
+      EXPECT_LE(line.size(), 80u) << line;
+      EXPECT_FALSE(line.ends_with(" ")) << line;
+      at = end + 1;
+      ++lines;
+    }
+    EXPECT_GT(lines, 60u);
+    // The lookup ignores case, --drop-file's as line 1's.
+    EXPECT_EQ(usage.find("case kept"), std::string::npos);
+  }
+}
+
 }  // namespace

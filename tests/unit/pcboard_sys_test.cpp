@@ -160,7 +160,9 @@ TEST_F(PcboardSys, AFileReplacedSinceItWasReadLeavesBothAsTheyAre) {
     door.minutes_left = 10;
     const platform::DoorError failure = DoorErrorOf(WritePcboardSys);
     EXPECT_EQ(failure.code, platform::code::kPathFileAccessError);
-    EXPECT_EQ(failure.subject, path + " (replaced since it was read)");
+    // Named as the door looked it up, and where it found it.
+    EXPECT_TRUE(failure.subject.ends_with(" (found as " + path + ")")) << failure.subject;
+    EXPECT_EQ(failure.reason, "replaced since it was read");
     EXPECT_EQ(DropFile() + UsersFile(), before);
   }
 }
@@ -271,7 +273,9 @@ TEST_F(PcboardSys, BlankConnectionRateEndsAtOnceAsNoCaller) {
   EXPECT_EQ(world.clock.Ms(), 1'000'000);  // no pause
   EXPECT_EQ(fake::ScreenRow(19), std::string(80, ' '));
   EXPECT_NE(dir.Read("HINGWK.ERR").find("in Line 50 "), std::string::npos);
-  EXPECT_NE(dir.Read("HINGWK.ERR").find("/node7/pcboard.sys\r\n"), std::string::npos);
+  EXPECT_NE(
+      dir.Read("HINGWK.ERR").find("/node7/pcboard.sys) - Input Past End: the connection rate is blank: no caller\r\n"),
+      std::string::npos);
   ASSERT_EQ(world.process.diagnostics.size(), 1u);
   EXPECT_NE(world.process.diagnostics[0].find("names no caller"), std::string::npos);
   EXPECT_EQ(DropFile(), drop_file);

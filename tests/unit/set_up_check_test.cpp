@@ -106,7 +106,7 @@ TEST_F(SetUpCheck, EveryStartUpFailureIsAProblemWithItsStatus) {
       {"a missing configuration file", "-", {}, exit_status::kConfiguration, "File not found"},
       {"a drop file of no format", "DOOR.TXT", {}, exit_status::kConfiguration, "matches no format"},
       {"a missing drop file", "MISSING/DOOR.SYS", {}, exit_status::kDropFile, "File not found"},
-      {"an empty drop file", "EMPTY/DOOR.SYS", {}, exit_status::kDropFile, "File not found"},
+      {"an empty drop file", "EMPTY/DOOR.SYS", {}, exit_status::kDropFile, "Input Past End: the file is empty"},
       {"COM1 without a device", "NODE1/DOOR.SYS", {}, exit_status::kLine, "set HINGEWORK_COM1"},
       {"a bad option", "NODE1/DOOR.SYS", {"--node", "zero"}, exit_status::kUsage, "--node"},
       {"a two-line configuration", "+", {}, exit_status::kConfiguration, "Input Past End"},

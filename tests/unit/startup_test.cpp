@@ -114,19 +114,21 @@ TEST_F(Startup, AMissingConfigurationFileIsLoggedAtSite10WithItsPath) {
   EXPECT_EQ(fake::ScreenRow(20).substr(19, 14), "File not found");
   const std::string log = dir.Read("HINGWK.ERR");
   EXPECT_EQ(log.substr(0, 46), "Hingework: ERROR #  53  in Line 10  ON 12-20-2");
-  // The command line is upper-cased; the name is matched ignoring case.
-  EXPECT_EQ(log.substr(log.size() - 14), " MISSING.CFG\r\n");
+  // The command line is upper-cased to match the name; it is named as the
+  // sysop wrote it.
+  EXPECT_TRUE(log.ends_with(" missing.cfg - File not found\r\n")) << log;
   ASSERT_EQ(world.process.diagnostics.size(), 1u);
-  EXPECT_EQ(world.process.diagnostics[0], "door: configuration: File not found: MISSING.CFG");
+  EXPECT_EQ(world.process.diagnostics[0], "door: configuration: File not found: missing.cfg");
 }
 
 // A FIFO as the configuration file would hold the door in its open for ever,
-// past every signal: it is refused as a missing file.
-TEST_F(Startup, AConfigurationFileThatIsNotARegularFileIsMissing) {
+// past every signal: it is refused unopened, as what it is.
+TEST_F(Startup, AConfigurationFileThatIsNotARegularFileIsRefused) {
   ASSERT_EQ(mkfifo((dir.path() + "/fifo.cfg").c_str(), 0600), 0);
   platform::DoorError failure = Start("fifo.cfg /FD");
-  EXPECT_EQ(failure.code, 53);
+  EXPECT_EQ(failure.code, 75);
   EXPECT_EQ(failure.site, 10);
+  EXPECT_EQ(failure.reason, "a FIFO, not a regular file");
 }
 
 // A session on COM n needs the device named: a BBS that hands the caller
@@ -147,7 +149,9 @@ TEST_F(Startup, ComNWithoutADeviceNamedEndsBeforeTheLineOrTheTerminal) {
   EXPECT_NE(world.process.diagnostics[0].find("HINGEWORK_COM1"), std::string::npos);
   const std::string log = dir.Read("HINGWK.ERR");
   EXPECT_EQ(log.substr(0, 22), "Hingework: ERROR #  68");
-  EXPECT_EQ(log.substr(log.size() - 17), " HINGEWORK_COM1\r\n");
+  EXPECT_NE(log.find(" HINGEWORK_COM1 - Device unavailable: no device for COM1: start the door with /FD "),
+            std::string::npos)
+      << log;
   EXPECT_EQ(dir.Read("DOOR.SYS"), fixtures::DoorSys({}));  // nobody was served
 
   // Named, it is the device opened, and then the terminal is chosen.
@@ -182,7 +186,7 @@ TEST_F(Startup, DispatchByTheEndOfThePath) {
   EXPECT_EQ(fake::ScreenRow(3).substr(0, 11), "DOOR32.SYS,");
   EXPECT_EQ(fake::ScreenRow(4).substr(0, 11), "DORINFOx.DE");
   const std::string log = dir.Read("HINGWK.ERR");
-  EXPECT_EQ(log.substr(log.size() - 15), "/DOORINFO.TXT\r\n");
+  EXPECT_TRUE(log.ends_with("/DOORINFO.TXT - Bad file name: the drop file's name matches no format\r\n")) << log;
   ASSERT_EQ(world.process.diagnostics.size(), 1u);
   EXPECT_NE(world.process.diagnostics[0].find("matches no format"), std::string::npos);
   dir.Write("HINGWK.ERR", "");
@@ -325,7 +329,10 @@ TEST_F(Startup, AConnectionThatCannotBeMadeIsALineFailure) {
             "door: line: cannot connect to 127.0.0.1:4000 (--connect): Connection refused");
   const std::string log = dir.Read("HINGWK.ERR");
   EXPECT_EQ(log.substr(0, 34), "Hingework: ERROR #  68  in Line 21");
-  EXPECT_EQ(log.substr(log.size() - 17), " 127.0.0.1:4000\r\n");
+  EXPECT_TRUE(
+      log.ends_with(" 127.0.0.1:4000 - Device unavailable: cannot connect to 127.0.0.1:4000 (--connect): "
+                    "Connection refused\r\n"))
+      << log;
   EXPECT_EQ(world.line.sent, "");
 }
 
@@ -399,8 +406,11 @@ TEST_F(Startup, ADropFileLinkAnotherUserOwnsIsNotRead) {
   EXPECT_EQ(RunUnderErrorTrap(DoorStartup), exit_status::kDropFile);
   EXPECT_EQ(door.user_name, "");
   ASSERT_EQ(world.process.diagnostics.size(), 1u);
-  EXPECT_NE(world.process.diagnostics[0].find(link + " (a link another user owns)"), std::string::npos);
-  EXPECT_NE(dir.Read("HINGWK.ERR").find("ERROR #  75  in Line 30 "), std::string::npos);
+  EXPECT_NE(world.process.diagnostics[0].find("a link another user owns"), std::string::npos);
+  EXPECT_NE(world.process.diagnostics[0].find(link), std::string::npos);
+  const std::string log = dir.Read("HINGWK.ERR");
+  EXPECT_NE(log.find("ERROR #  75  in Line 30 "), std::string::npos);
+  EXPECT_TRUE(log.ends_with(link + " - Path/File access error: a link another user owns\r\n")) << log;
 }
 
 TEST_F(Startup, DetectAnsi) {

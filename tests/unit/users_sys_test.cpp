@@ -353,7 +353,8 @@ TEST_F(UsersSys, AFileReplacedSinceItWasReadLeavesAllThreeAsTheyAre) {
     door.security_level = 99;
     const platform::DoorError failure = DoorErrorOf(WriteUsersSys);
     EXPECT_EQ(failure.code, platform::code::kPathFileAccessError);
-    EXPECT_EQ(failure.subject, path + " (replaced since it was read)");
+    EXPECT_TRUE(failure.subject.ends_with(" (found as " + path + ")")) << failure.subject;
+    EXPECT_EQ(failure.reason, "replaced since it was read");
     EXPECT_EQ(UsersSysFile() + PcboardSysFile() + UsersFile(), before);
   }
 }
