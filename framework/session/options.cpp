@@ -312,9 +312,9 @@ std::string UsageText(const std::string& program) {
   text += "\n" + Paragraph(
                      "Failures are logged, one line each, in HINGWK.ERR in the working directory (or the --log file), "
                      "the failure's code and place, the file concerned and what failed in words; and told on standard "
-                     "error, unless that is the caller's line. Screen files are taken from --screens, else from the first "
-                     "of the working directory, the configuration file's directory and the installed example screens "
-                     "that holds a MENU.");
+                     "error, unless that is the caller's line. Screen files are taken from --screens, else from the "
+                     "first of the working directory, the configuration file's directory and the installed example "
+                     "screens that holds a MENU.");
   text += "\nExit status:\n";
   text +=
       HelpTable({{"  0", "an ordinary end: Q, a hang-up, the inactivity or time limit, SIGTERM, the sysop's F8"},
