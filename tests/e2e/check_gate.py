@@ -133,8 +133,11 @@ def broken(what):
         if what == "missing screens directory":
             args += ["--screens", "/usr/share/zentharo/screen"]
             want = (PROBLEMS, "the screens directory /usr/share/zentharo/screen does not exist")
-        elif what == "no screens anywhere":
+        elif what == "screens without MENU":
+            # Named, so that example screens installed on this machine
+            # cannot stand in for them.
             os.unlink(os.path.join(setup.door, "MENU"))
+            args += ["--screens", setup.door]
             want = (PROBLEMS, "the screen MENU is missing")
         elif what == "wrong drop-file name":
             args[3] = os.path.join(setup.node, "DOOR32.SYS")  # the BBS wrote DOOR.SYS
@@ -171,7 +174,7 @@ def broken(what):
 def main():
     cases = [(good, where) for where in ("bbs", "door", "--screens")]
     cases += [(broken, what) for what in (
-        "missing screens directory", "no screens anywhere", "wrong drop-file name", "unreadable configuration",
+        "missing screens directory", "screens without MENU", "wrong drop-file name", "unreadable configuration",
         "two-line configuration", "/FD first", "node mismatch", "unwritable log", "bad option")]
     return d.run_cases(cases, workers=6)
 
