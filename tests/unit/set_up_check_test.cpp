@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -217,6 +218,19 @@ TEST_F(SetUpCheck, FindsTheScreensWhereASysopPutsThem) {
   world.process.arguments = {node.path() + "/etc/door.cfg", "LOCAL"};
   TakeCommandLine();
   EXPECT_EQ(FindScreens({}).why, Why::kNone);
+}
+
+// The door's installed screens are where its package and its build's own
+// prefix put them, named after the door: a build that lost the prefixes
+// would never find the examples.
+TEST_F(SetUpCheck, TheInstalledScreensAreTheDoorsOwnUnderEachPrefix) {
+  door.door_name = "ZENTHARO";
+  const std::vector<std::string> installed = InstalledScreens();
+  EXPECT_NE(std::find(installed.begin(), installed.end(), "/usr/share/zentharo/screens"), installed.end())
+      << testing::PrintToString(installed);
+  for (const std::string& directory : installed) EXPECT_TRUE(directory.ends_with("/share/zentharo/screens"));
+  door.door_name.clear();
+  EXPECT_TRUE(InstalledScreens().empty());
 }
 
 // --check is a gate: whatever it calls a problem makes the status non-zero,
