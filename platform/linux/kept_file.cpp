@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "platform/failure.h"
@@ -432,6 +433,20 @@ void KeptFile::Append(std::string_view line) {
   std::string text(line);
   text += "\r\n";
   if (!file_io::WriteAll(fd, text)) FailFromErrno(errno, named_);
+}
+
+std::string KeptFile::WhyAppendWouldFail() const {
+  if (dir_fd_ < 0) return "its directory does not exist";
+  struct stat st;
+  if (Lstat(dir_fd_, name_, st)) {
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    if (faccessat(dir_fd_, name_.c_str(), W_OK, AT_EACCESS) != 0) return std::strerror(errno);
+    return {};
+  }
+  if (faccessat(dir_fd_, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    return std::string("no file can be made in its directory: ") + std::strerror(errno);
+  }
+  return {};
 }
 
 void KeptFile::RemoveStaleRewrites() {
