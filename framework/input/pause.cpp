@@ -23,14 +23,14 @@ void PauseForEnter() {
   const int16_t col = door.cursor_col;
   if (ansi) {
     ClearToEndOfLine(23, 1, 0);
-    WriteText(" Press (%}ENTER}) to Continue ", 12, 0, 0, 0, 23, 1, 0, 1, 0, 1);
+    WriteText(" Press (%}ENTER}) to Continue ", {.fg = 12, .row = 23, .col = 1, .centre = true, .markup = true});
   } else {
     if (door.cursor_row < 23) NewLines(1);
-    WriteText(std::string(27, ' ') + " Press (ENTER) to Continue ", 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    WriteText(std::string(27, ' ') + " Press (ENTER) to Continue ", {});
   }
   ActOnNotices();
   door.suppress_input_newline = 1;
-  LineInput(80, 0, 0, 0, 0, "", 11, 0, 0, 0, 0);
+  LineInput({.max_length = 80, .auto_enter = false, .echo = false, .echo_fg = 0, .prompt_fg = 11});
   if (ansi) {
     ClearToEndOfLine(23, 1, 0);
     door.cursor_row = row;

@@ -22,10 +22,10 @@ void ClearToEndOfLine(int row, int col, int bg) {
   platform::console().PutCursor(row, col);
   platform::console().Write(clear);
   if (RemotePresent()) {
-    WriteText("", 0, 0, 0, 0, row, col, 0, 0, 0, 0);
+    WriteText("", {.fg = 0, .row = row, .col = col});
     platform::line().Send(clear);
   }
-  WriteText("", 0, 0, 0, 0, door.cursor_row, door.cursor_col, 0, 0, 0, 0);
+  WriteText("", {.fg = 0, .row = door.cursor_row, .col = door.cursor_col});
   platform::console().PutCursor(door.cursor_row, door.cursor_col);
 }
 

@@ -61,14 +61,14 @@ std::string ScreenFilePath(const std::string& name) {
   return screens.back() == '/' ? screens + name : screens + "/" + name;
 }
 
-void DisplayFile(const std::string& name, int pause) {
+bool DisplayFile(const std::string& name, const ShowOptions& options) {
   platform::ErrorSite site(site::kDisplayFile);
   const std::string file_name = ScreenFilePath(Trim(name));
   if (Trim(name).empty() || !platform::FileExists(file_name)) {
     NewLines(1);
-    WriteText("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    WriteText("File not found!", {.fg = 12, .centre = true, .newline = true, .bell = true});
     DelaySeconds(2);
-    return;
+    return false;
   }
   platform::Console& console = platform::console();
   console.SetWindow(1, 25);
@@ -90,7 +90,8 @@ void DisplayFile(const std::string& name, int pause) {
     ActOnNotices();
   }
   console.SetWindow(1, 23);
-  if (pause == 1) PauseForEnter();
+  if (options.pause) PauseForEnter();
+  return true;
 }
 
 }  // namespace hingework

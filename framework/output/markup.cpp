@@ -97,7 +97,9 @@ void StripMarkupModifiers(std::string& text, int start) {
   }
 }
 
-void ExpandMarkup(std::string& coloured, std::string& plain, int fg, int bg, int blink) {
+void ExpandMarkup(std::string& coloured, std::string& plain, const WriteOptions& base) {
+  const int fg = base.fg;
+  const int bg = base.bg;
   size_t p = 0;  // 1-based position of the last span's opening character
   for (;;) {
     // Find the next code character after p that has a later twin.
@@ -138,7 +140,7 @@ void ExpandMarkup(std::string& coloured, std::string& plain, int fg, int bg, int
 
     std::string span =
         (span_blinks ? BlinkPrefix(colour, bg) : ColourPrefix(colour, bg)) + coloured.substr(k, q - k - 1);
-    std::string rest = (blink != 0 ? BlinkPrefix(fg, bg) : ColourPrefix(fg, bg)) + coloured.substr(q);
+    std::string rest = (base.blink ? BlinkPrefix(fg, bg) : ColourPrefix(fg, bg)) + coloured.substr(q);
     coloured = coloured.substr(0, head_length) + ResetSequence() + span + ResetSequence() + rest;
   }
 }

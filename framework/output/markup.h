@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "hingework/output.h"
+
 namespace hingework {
 
 // The foreground part (ESC + piece) and the background part of a colour
@@ -31,7 +33,7 @@ std::string ResetSequence();
 void StripMarkupModifiers(std::string& text, int start);
 
 // Expands the spans of the coloured text and removes their code characters
-// from the plain copy; fg, bg and blink are the writer's base colour.
-void ExpandMarkup(std::string& coloured, std::string& plain, int fg, int bg, int blink);
+// from the plain copy; the writer's fg, bg and blink are the base colour.
+void ExpandMarkup(std::string& coloured, std::string& plain, const WriteOptions& base);
 
 }  // namespace hingework

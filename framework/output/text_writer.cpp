@@ -20,35 +20,37 @@ namespace {
 constexpr int kLastTextRow = 23;
 constexpr int kLastColumn = 80;
 
-std::string ApplyCase(std::string text, int letter_case) {
-  if (letter_case == 1) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  } else if (letter_case == -1) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+std::string ApplyCase(std::string_view text, TextCase text_case) {
+  std::string cased(text);
+  if (text_case == TextCase::kUpper) {
+    for (char& c : cased) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  } else if (text_case == TextCase::kLower) {
+    for (char& c : cased) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
-  return text;
+  return cased;
 }
 
 }  // namespace
 
-void WriteText(const std::string& text, int fg, int bg, int blink, int bell, int row, int col, int newline, int centre,
-               int letter_case, int markup) {
+void WriteText(std::string_view text, const WriteOptions& options) {
   platform::ErrorSite site(site::kWriteText);
-  if (row != 0) door.cursor_row = static_cast<int16_t>(row);
-  if (col != 0) door.cursor_col = static_cast<int16_t>(col);
+  const int fg = options.fg;
+  const int bg = options.bg;
+  if (options.row != 0) door.cursor_row = static_cast<int16_t>(options.row);
+  if (options.col != 0) door.cursor_col = static_cast<int16_t>(options.col);
 
-  std::string body = ApplyCase(text, letter_case);
-  std::string coloured = (blink != 0 ? BlinkPrefix(fg, bg) : ColourPrefix(fg, bg)) + body;
+  std::string body = ApplyCase(text, options.text_case);
+  std::string coloured = (options.blink ? BlinkPrefix(fg, bg) : ColourPrefix(fg, bg)) + body;
   std::string plain = body;
-  if (markup != 0) {
+  if (options.markup) {
     if (plain.find_first_of("*%") != std::string::npos) StripMarkupModifiers(plain, 1);
-    ExpandMarkup(coloured, plain, fg, bg, blink);
+    ExpandMarkup(coloured, plain, options);
   }
 
   door.cursor_row = static_cast<int16_t>(std::clamp<int>(door.cursor_row, 1, kLastTextRow));
   door.cursor_col = static_cast<int16_t>(std::clamp<int>(door.cursor_col, 1, kLastColumn));
   const int width = static_cast<int>(plain.size());
-  if (centre == 1 && width <= kLastColumn) {
+  if (options.centre && width <= kLastColumn) {
     int room = kLastColumn - width;
     door.cursor_col = static_cast<int16_t>(room <= 1 ? 1 : room / 2);
   }
@@ -66,12 +68,12 @@ void WriteText(const std::string& text, int fg, int bg, int blink, int bell, int
   platform::console().PutCursor(door.cursor_row, door.cursor_col);
   platform::console().Write(output);
   if (RemotePresent()) {
-    if (bell != 0) output += '\a';
+    if (options.bell) output += '\a';
     platform::line().Send(output);
   }
 
   door.cursor_col = static_cast<int16_t>(std::min(door.cursor_col + width, kLastColumn));
-  if (newline != 0) NewLines(1);
+  if (options.newline) NewLines(1);
   platform::console().SetColours(15, 0);
 }
 

@@ -43,11 +43,11 @@ std::string FarewellIndent(std::string plain) {
   return std::string(static_cast<size_t>(indent), ' ');
 }
 
-void FarewellLine(const std::string& plain, const std::string& visible, int fg, int newline) {
+void FarewellLine(const std::string& plain, const std::string& visible, int fg, bool newline) {
   if (AnsiOn()) {
-    WriteText(visible, fg, 0, 0, 0, 0, 0, newline, 1, 0, 1);
+    WriteText(visible, {.fg = fg, .centre = true, .newline = newline, .markup = true});
   } else {
-    WriteText(FarewellIndent(plain) + visible, fg, 0, 0, 0, 0, 0, newline, 0, 0, 1);
+    WriteText(FarewellIndent(plain) + visible, {.fg = fg, .newline = newline, .markup = true});
   }
 }
 
@@ -86,14 +86,14 @@ void EndSession(const std::string& farewell, int exit_status) {
     if (Upper(farewell) == "Y") {
       NewLines(1);
       ActOnNotices();
-      FarewellLine("Thank YOU FOR USING " + door.door_name, "Thank you for using ^" + door.door_name + "^", 14, 1);
+      FarewellLine("Thank YOU FOR USING " + door.door_name, "Thank you for using ^" + door.door_name + "^", 14, true);
       ActOnNotices();
       NewLines(1);
       ActOnNotices();
       const std::string bbs = Trim(door.bbs_name);
-      FarewellLine("PLEASE WAIT WHILE " + bbs + " RELOADS.", "Please wait while |" + bbs + "| reloads.", 11, 0);
+      FarewellLine("PLEASE WAIT WHILE " + bbs + " RELOADS.", "Please wait while |" + bbs + "| reloads.", 11, false);
       ActOnNotices();
-      WriteText(" ", 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+      WriteText(" ", {.newline = true});
       ActOnNotices();
     }
     WriteBackDropFile();

@@ -359,7 +359,7 @@ void OpenLine() {
   }
   if (settings.fossil && door.fossil_status != platform::kDriverPresent) {
     ClearScreen(0);
-    WriteText("Fossil driver not initialized!", 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);
+    WriteText("Fossil driver not initialized!", {.fg = 12, .row = 10, .col = 1, .centre = true, .newline = true, .blink = true});
     DelaySeconds(5);
     TellFailure(platform::code::kDeviceUnavailable, site::kStartupTail, "standard input and output",
                 "line: /FD, but standard input and output are not a pty, a connected socket or a pipe");

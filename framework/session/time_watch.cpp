@@ -57,7 +57,7 @@ void ReinitialisePort() {
   door.fossil_status = static_cast<int16_t>(line.Open(PlanLine().settings));
   if (UsesFossil() && door.fossil_status != platform::kDriverPresent) {
     ClearScreen(0);
-    WriteText("Fossil driver not initialized!", 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);
+    WriteText("Fossil driver not initialized!", {.fg = 12, .row = 10, .col = 1, .centre = true, .newline = true, .blink = true});
     DelaySeconds(5);
     EndSession("Y");
   }
@@ -89,13 +89,13 @@ void CheckTimeouts(int32_t& reference) {
     NewLines(2);
     std::string minutes = " " + std::to_string(door.keyboard_timeout / 60);
     std::string hundredths = std::to_string(((door.keyboard_timeout % 60) * 100) / 60);
-    WriteText("Keyboard timeout after" + minutes + "." + hundredths + " minutes . . .", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    WriteText("Keyboard timeout after" + minutes + "." + hundredths + " minutes . . .", {.fg = 12, .centre = true, .newline = true, .bell = true});
     DelaySeconds(3);
     EndSession("Y");
   }
   if (door.minutes_left < kTimeLeftFloor) {
     NewLines(1);
-    WriteText("Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    WriteText("Sorry, but your time has expired!", {.fg = 12, .centre = true, .newline = true, .bell = true});
     EndSession("Y");
   }
   platform::console().PutCursor(door.cursor_row, door.cursor_col);

@@ -30,7 +30,7 @@ int MinuteOfDay(const platform::TimeOfDay& t) { return t.hour * 60 + t.minute; }
 
 // "hh:mm" of the reading, for the chat's first and last lines.
 void ChatNotice(const std::string& text, const platform::TimeOfDay& t) {
-  WriteText(text + platform::TimeText(t).substr(0, 5), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  WriteText(text + platform::TimeText(t).substr(0, 5), {.newline = true});
 }
 
 }  // namespace
@@ -55,10 +55,10 @@ void SysopChat() {
   door.cursor_col = 1;
   platform::console().PutCursor(3, 1);
 
-  door.last_input.clear();
-  while (door.last_input != kEscape) {
-    LineInput(0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
+  for (;;) {
+    const Answer line = LineInput({.echo_fg = 10, .prompt_fg = 11});
     platform::console().PutCursor(door.cursor_row, door.cursor_col);
+    if (line.text == kEscape) break;
   }
 
   door.last_input.clear();

@@ -56,11 +56,7 @@ void Chat() {
 
 // Esc (or the sysop's terminal letting go) means something only in chat:
 // the chat line ends at once.
-bool EndChat() {
-  if (!ChatActive()) return false;
-  door.last_input = std::string(1, static_cast<char>(kEsc));
-  return true;
-}
+bool EndChat() { return ChatActive(); }
 
 // An action; true makes the line editor return at once.
 using KeyAction = bool (*)();

@@ -28,7 +28,7 @@ void SysopShell() {
   const TakenScreen taken = TakeScreen();
 
   NewLines(1);
-  WriteText("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  WriteText("Sysop has exited to DOS ...", {.fg = 12, .newline = true});
   NewLines(1);
 
   // The console keeps the caller's screen meanwhile: the shell has the
@@ -42,7 +42,7 @@ void SysopShell() {
 
   ClearScreen(0);
   NewLines(2);
-  WriteText("I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
+  WriteText("I'm back. Thanks for waiting!", {.fg = 11, .centre = true, .newline = true});
   PauseForEnter();
   GiveScreenBack(taken);
 }

@@ -17,7 +17,7 @@ struct AskOptions {
   // ring the caller's bell until Enter.
   bool auto_enter = true;
   std::string prompt;  // written first; colour-code markup in it is expanded
-  int time_limit = 0;  // seconds; 0: none. Past it the answer is "-1".
+  int time_limit = 0;  // seconds; 0: none. Past it the answer has timed out.
   bool echo = true;    // false: nothing typed is shown
   int echo_fg = 15;
   int echo_bg = 0;
@@ -27,8 +27,19 @@ struct AskOptions {
   int prompt_col = 0;  // 0: the current column
 };
 
-// The answer as typed (printable ASCII; a line longer than the screen wraps
-// at a blank), "-1" when the time limit ran out.
+// An answer, and whether the time limit ran out before it came (the text is
+// then empty): a caller who types -1 has answered "-1".
+struct Answer {
+  std::string text;  // as typed: printable ASCII; a line longer than the screen wraps at a blank
+  bool timed_out = false;
+};
+
+//   const hingework::Answer answer = hingework::AskTimed({.prompt = "Your move: ", .time_limit = 60});
+//   if (answer.timed_out) ...
+Answer AskTimed(const AskOptions& options = {});
+
+// The answer's text, or "-1" when the time limit ran out (kit 1.0's form:
+// AskTimed tells a time-out from a caller who typed -1).
 std::string Ask(const AskOptions& options = {});
 
 // " Press (ENTER) to Continue " on row 23 (or the next line for a caller

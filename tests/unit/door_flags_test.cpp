@@ -46,11 +46,11 @@ TEST(DoorFlags, AnAnsiFlagOfOneSendsNoSequences) {
   world.StartRemoteSession();
   door.ansi_mode = 1;
   door.colour_mode = 1;
-  WriteText("plain", 14, 0, 0, 0, 5, 10, 0, 0, 0, 0);
+  WriteText("plain", {.fg = 14, .row = 5, .col = 10});
   EXPECT_EQ(world.line.sent, "plain");
   door.ansi_mode = -1;
   world.line.sent.clear();
-  WriteText("placed", 14, 0, 0, 0, 5, 10, 0, 0, 0, 0);
+  WriteText("placed", {.fg = 14, .row = 5, .col = 10});
   EXPECT_EQ(world.line.sent.substr(0, 6), "\x1b[5;10");
 }
 

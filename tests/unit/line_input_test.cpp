@@ -29,7 +29,7 @@ class LineInputTest : public ::testing::Test {
     for (char c : text) world.line.CallerSends(at += gap, std::string(1, c));
   }
   void Input(int max_length = 0, int32_t limit = 0, int auto_enter = 1, int echo = 1) {
-    LineInput(max_length, limit, 15, 0, auto_enter, "", 11, 0, 0, 0, echo);
+    LineInput({.max_length = max_length, .auto_enter = auto_enter == 1, .time_limit = limit, .echo = echo == 1, .prompt_fg = 11});
   }
   fake::World world;
 };

@@ -20,7 +20,7 @@ struct Expanded {
 Expanded Expand(const std::string& text, int fg, int bg, int blink) {
   Expanded out{(blink ? BlinkPrefix(fg, bg) : ColourPrefix(fg, bg)) + text, text};
   if (out.plain.find_first_of("*%") != std::string::npos) StripMarkupModifiers(out.plain, 1);
-  ExpandMarkup(out.coloured, out.plain, fg, bg, blink);
+  ExpandMarkup(out.coloured, out.plain, {.fg = fg, .bg = bg, .blink = blink != 0});
   return out;
 }
 

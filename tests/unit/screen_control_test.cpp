@@ -46,7 +46,7 @@ TEST_F(ScreenControl, ClearScreenWithoutAnsiSendsOneFormFeed) {
 }
 
 TEST_F(ScreenControl, ClearScreenClearsTheLocalScreenAndRedrawsTheStatusLines) {
-  WriteText("junk", 15, 0, 0, 0, 3, 3, 0, 0, 0, 0);
+  WriteText("junk", {.row = 3, .col = 3});
   door.node_number = 4;
   ClearScreen(1);
   platform::Console& console = platform::console();
@@ -67,8 +67,8 @@ TEST_F(ScreenControl, ClearToEndOfLineOutsideTheTextAreaDoesNothing) {
 }
 
 TEST_F(ScreenControl, ClearToEndOfLineOnBothScreens) {
-  WriteText(std::string(79, '#'), 15, 0, 0, 0, 23, 1, 0, 0, 0, 0);
-  WriteText("above", 15, 0, 0, 0, 22, 1, 0, 0, 0, 0);
+  WriteText(std::string(79, '#'), {.row = 23, .col = 1});
+  WriteText("above", {.row = 22, .col = 1});
   world.line.sent.clear();
   ClearToEndOfLine(23, 11, 0);
   const std::string position = E + "[23;11f" + E + "[0;30;40m" + E + "[0m";
