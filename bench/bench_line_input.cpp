@@ -22,7 +22,8 @@ void LongAnswer(benchmark::State& state) {
     hingework::door.cursor_col = 1;
     world.line.CallerSends(world.In(1), std::string(length, 'x') + "\r");
     state.ResumeTiming();
-    hingework::LineInput({.prompt = "Enter the {Screen Number{ to View or ^Q^ to Quit: ", .time_limit = 160, .prompt_row = 23});
+    hingework::LineInput(
+        {.prompt = "Enter the {Screen Number{ to View or ^Q^ to Quit: ", .time_limit = 160, .prompt_row = 23});
     benchmark::DoNotOptimize(hingework::door.last_input.size());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * length));

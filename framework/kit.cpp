@@ -4,7 +4,6 @@
 // trap in main would report it, and only the end leaves the call. A door's
 // catch (...) may take the end but gets no call back: the next one ends the
 // program.
-#include <cctype>
 #include <exception>
 
 #include "framework/input/line_input.h"
@@ -21,6 +20,7 @@
 #include "framework/session/session_end.h"
 #include "framework/session/startup.h"
 #include "hingework/hingework.h"
+#include "platform/ascii_case.h"
 #include "platform/failure.h"
 
 namespace hingework {
@@ -71,6 +71,8 @@ std::string Ask(const AskOptions& options) {
   const Answer answer = AskTimed(options);
   return answer.timed_out ? "-1" : answer.text;
 }
+
+std::string Upper(std::string_view text) { return platform::InCapitals(text); }
 
 void Pause() {
   KitCall([] { PauseForEnter(); });
@@ -145,7 +147,7 @@ void RunSession(const DoorIdentity& identity, const std::function<void()>& flow)
 int RunDoor(int argc, char** argv, const DoorIdentity& identity, const std::function<void()>& flow) {
   std::string program = identity.program;
   if (program.empty()) {
-    for (char c : identity.name) program += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    program = platform::InSmallLetters(identity.name);
   }
   return RunProgram(argc, argv, {program, identity.name, VersionText(identity)},
                     [&identity, &flow] { RunSession(identity, flow); });

@@ -13,13 +13,6 @@ namespace {
 constexpr int kMenuTimeLimit = 160;
 const char* const kMenuPrompt = "Enter the {Screen Number{ to View or ^Q^ to Quit: ";
 
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 // The program name marked up word by word: the first letter of each word in
 // colour 10, the rest in colour 2.
 std::string TitleLine() {

@@ -12,6 +12,7 @@
 #include "framework/dropfiles/text_drop_file.h"
 #include "framework/session/door_state.h"
 #include "framework/session/error_sites.h"
+#include "platform/ascii_case.h"
 #include "platform/failure.h"
 
 namespace hingework {
@@ -49,12 +50,6 @@ void TakeRate(LineText line) {
   if (door.baud_rate == "LOCAL") door.local_mode = 1;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-  });
-}
-
 using S = DoorState;
 
 // Line 11: the logon time, perhaps with more after it. Anything else there
@@ -73,7 +68,7 @@ void TakeLastCall(LineText line) {
 }
 
 void TakeLocalWord(LineText line) {
-  if (EqualsIgnoringCase(line, "LOCAL")) {
+  if (platform::SameIgnoringCase(line, "LOCAL")) {
     door.baud_rate = "LOCAL";
     door.local_mode = 1;
   }

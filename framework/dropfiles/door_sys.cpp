@@ -11,6 +11,7 @@
 #include "framework/dropfiles/text_drop_file.h"
 #include "framework/session/door_state.h"
 #include "framework/session/error_sites.h"
+#include "platform/ascii_case.h"
 #include "platform/failure.h"
 
 namespace hingework {
@@ -18,13 +19,6 @@ namespace hingework {
 namespace {
 
 using S = DoorState;
-
-std::string InCapitals(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 // Characters 1-2, 4-5 and the last two: 01/15/94 and 01-15-1994 both give
 // 01-15-94. Short texts give what is there, as the DOS string functions do.
@@ -41,8 +35,8 @@ constexpr TextLine DateField() {
 }
 template <std::string DoorState::*Field>
 constexpr TextLine CapitalsField() {
-  return {[](LineText s) { door.*Field = InCapitals(s); }, [] { return door.*Field; },
-          [](LineText s) { return InCapitals(s); }};
+  return {[](LineText s) { door.*Field = platform::InCapitals(s); }, [] { return door.*Field; },
+          [](LineText s) { return platform::InCapitals(s); }};
 }
 
 // The layout, line 1 first.

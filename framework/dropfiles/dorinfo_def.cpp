@@ -10,6 +10,7 @@
 #include "framework/dropfiles/text_drop_file.h"
 #include "framework/session/door_state.h"
 #include "framework/session/error_sites.h"
+#include "platform/ascii_case.h"
 #include "platform/failure.h"
 
 namespace hingework {
@@ -88,10 +89,7 @@ int16_t NodeFromFileName(const std::string& path) {
 
 std::string DorinfoNodeDigits(const std::string& path) {
   const size_t slash = path.find_last_of("/\\:");
-  std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  const std::string name = platform::InCapitals(path.substr(slash == std::string::npos ? 0 : slash + 1));
   const std::string head = "DORINFO";
   const std::string tail = ".DEF";
   if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||

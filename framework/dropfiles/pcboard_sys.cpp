@@ -14,6 +14,7 @@
 #include "framework/session/door_state.h"
 #include "framework/session/error_sites.h"
 #include "framework/session/error_trap.h"
+#include "platform/ascii_case.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -94,11 +95,6 @@ int16_t FlagFromField(const std::string& record, RecordField field) {
 
 const char* FlagText(int16_t flag) { return flag != 0 ? "-1" : " 0"; }
 
-std::string UpperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 platform::KeptFile& UserFile() { return KeptDropFile(Trim(door.user_file_path)); }
 
 }  // namespace
@@ -154,7 +150,7 @@ void PutFieldInt32(std::string& record, RecordField field, int64_t value) {
 
 void TakePcboardSysRecord(PcboardSysUse use) {
   const std::string& record = PcboardSysRecord();
-  door.baud_rate = UpperCase(TrimField(FieldText(record, kConnectionRate)));
+  door.baud_rate = platform::InCapitals(TrimField(FieldText(record, kConnectionRate)));
   // The BBS leaves the rate blank when there is no caller to serve.
   if (door.baud_rate.empty()) {
     EndForFailure(exit_status::kDropFile, platform::code::kInputPastEnd, platform::CurrentErrorSite(),
@@ -272,7 +268,7 @@ void WriteUserRecord() { UserFile().WriteRecord(kUserRecordLength, door.user_rec
 
 void ReadPcboardSys() {
   platform::ErrorSite site(site::kReadPcboardSys);
-  door.drop_file_kind = 1;
+  door.drop_file_kind = kind::kPcboardSys;
   platform::KeptFile& file = KeptDropFile(door.drop_file_path);
   if (!file.Exists()) DropFileMissing(site::kReadPcboardSys, file.ReadFailure());
   PcboardSysRecord() = file.ReadRecord(kPcboardSysLength, 1);

@@ -13,6 +13,7 @@
 #include "framework/dropfiles/text_drop_file.h"
 #include "framework/session/door_state.h"
 #include "framework/session/error_sites.h"
+#include "platform/ascii_case.h"
 #include "platform/failure.h"
 
 namespace hingework {
@@ -23,11 +24,7 @@ constexpr int kLineCount = 33;
 
 using S = DoorState;
 
-bool IsTrue(std::string_view text) {
-  constexpr std::string_view kTrue = "TRUE";
-  return std::equal(text.begin(), text.end(), kTrue.begin(), kTrue.end(),
-                    [](char x, char y) { return std::toupper(static_cast<unsigned char>(x)) == y; });
-}
+bool IsTrue(std::string_view text) { return platform::SameIgnoringCase(text, "TRUE"); }
 
 std::string TrueFalse(int16_t flag) { return flag != 0 ? "TRUE" : "FALSE"; }
 

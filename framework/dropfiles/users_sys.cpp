@@ -150,7 +150,7 @@ void StoreUsersSysFields() {
 
 void ReadUsersSys() {
   platform::ErrorSite site(site::kReadUsersSys);
-  door.drop_file_kind = 2;
+  door.drop_file_kind = kind::kUsersSys;
   platform::KeptFile& pcboard_sys = PcboardSysBeside();
   if (!pcboard_sys.Exists()) PcboardSysUnreadable(pcboard_sys.ReadFailure());
   if (pcboard_sys.Length() < kPcboardSysLength) {

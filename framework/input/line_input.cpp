@@ -38,7 +38,7 @@ uint64_t blank_search_steps = 0;
 // The state of one call.
 struct Editor {
   const AskOptions& options;
-  int32_t start = 0;      // IntervalSeconds() when the call began
+  int32_t start = 0;       // IntervalSeconds() when the call began
   int32_t refreshed = -1;  // the second the status lines were last refreshed in
   // The current screen line as typed so far: the editor's own, so that chat
   // inside an answer cannot disturb it.

@@ -13,6 +13,7 @@
 
 namespace hingework {
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): row, then column, as every screen call has them
 void ClearToEndOfLine(int row, int col, int bg) {
   platform::ErrorSite site(site::kClearToEndOfLine);
   if (row < 1 || row > 23 || col < 1 || col > 80) return;

@@ -97,7 +97,9 @@ void StripMarkupModifiers(std::string& text, int start) {
   }
 }
 
-void ExpandMarkup(std::string& coloured, std::string& plain, const WriteOptions& base) {
+void ExpandMarkup(MarkedUpText& text, const WriteOptions& base) {
+  std::string& coloured = text.coloured;
+  std::string& plain = text.plain;
   const int fg = base.fg;
   const int bg = base.bg;
   size_t p = 0;  // 1-based position of the last span's opening character

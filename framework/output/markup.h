@@ -32,8 +32,14 @@ std::string ResetSequence();
 // the exact result, whose length drives centring.
 void StripMarkupModifiers(std::string& text, int start);
 
+// A text as the writer sends it: with colour, and its plain copy.
+struct MarkedUpText {
+  std::string coloured;
+  std::string plain;
+};
+
 // Expands the spans of the coloured text and removes their code characters
 // from the plain copy; the writer's fg, bg and blink are the base colour.
-void ExpandMarkup(std::string& coloured, std::string& plain, const WriteOptions& base);
+void ExpandMarkup(MarkedUpText& text, const WriteOptions& base);
 
 }  // namespace hingework

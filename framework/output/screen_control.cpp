@@ -67,6 +67,7 @@ void ClearScreen(int bg) {
   ShowStatusLine();
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): row, then column, as every screen call has them
 void DrawBanner(const std::string& text, const std::string& fill, int row, int col, int attribute) {
   if (text.empty()) return;
   const unsigned char fill_char = fill.empty() ? kFullBlock : static_cast<unsigned char>(fill[0]);
@@ -87,6 +88,7 @@ void DrawBanner(const std::string& text, const std::string& fill, int row, int c
   if (last_row != 0) console.PutCursor(last_row, last_col);
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): row, then column, as every screen call has them
 void LocalBackspace(int16_t& row, int16_t& col) {
   platform::Console& console = platform::console();
   int r = console.CursorRow();

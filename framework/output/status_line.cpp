@@ -60,6 +60,7 @@ int WriteNode() {
 
 // A figure right-aligned in 3 columns from column 71, or 4 from column 70
 // once it needs them.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the row is one of two constants at every call
 void WriteMinutes(int row, int minutes) {
   char text[16];
   if (minutes > 999) {

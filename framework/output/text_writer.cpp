@@ -2,12 +2,12 @@
 #include "framework/output/text_writer.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "framework/output/markup.h"
 #include "framework/session/door_flags.h"
 #include "framework/session/door_state.h"
 #include "framework/session/error_sites.h"
+#include "platform/ascii_case.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/line.h"
@@ -21,13 +21,12 @@ constexpr int kLastTextRow = 23;
 constexpr int kLastColumn = 80;
 
 std::string ApplyCase(std::string_view text, TextCase text_case) {
-  std::string cased(text);
-  if (text_case == TextCase::kUpper) {
-    for (char& c : cased) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  } else if (text_case == TextCase::kLower) {
-    for (char& c : cased) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  switch (text_case) {
+    case TextCase::kUpper: return platform::InCapitals(text);
+    case TextCase::kLower: return platform::InSmallLetters(text);
+    case TextCase::kAsIs: break;
   }
-  return cased;
+  return std::string(text);
 }
 
 }  // namespace
@@ -39,13 +38,14 @@ void WriteText(std::string_view text, const WriteOptions& options) {
   if (options.row != 0) door.cursor_row = static_cast<int16_t>(options.row);
   if (options.col != 0) door.cursor_col = static_cast<int16_t>(options.col);
 
-  std::string body = ApplyCase(text, options.text_case);
-  std::string coloured = (options.blink ? BlinkPrefix(fg, bg) : ColourPrefix(fg, bg)) + body;
-  std::string plain = body;
+  const std::string body = ApplyCase(text, options.text_case);
+  MarkedUpText texts{(options.blink ? BlinkPrefix(fg, bg) : ColourPrefix(fg, bg)) + body, body};
   if (options.markup) {
-    if (plain.find_first_of("*%") != std::string::npos) StripMarkupModifiers(plain, 1);
-    ExpandMarkup(coloured, plain, options);
+    if (texts.plain.find_first_of("*%") != std::string::npos) StripMarkupModifiers(texts.plain, 1);
+    ExpandMarkup(texts, options);
   }
+  const std::string& coloured = texts.coloured;
+  const std::string& plain = texts.plain;
 
   door.cursor_row = static_cast<int16_t>(std::clamp<int>(door.cursor_row, 1, kLastTextRow));
   door.cursor_col = static_cast<int16_t>(std::clamp<int>(door.cursor_col, 1, kLastColumn));

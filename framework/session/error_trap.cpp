@@ -147,6 +147,7 @@ void TellTheCallerOnStandardError() {
 
 // What a failure's `what` says after its kind ("line: ") and the subject
 // it begins with, for the log's words.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): what failed, then the file it concerns, as in the log line
 std::string DetailOf(const std::string& what, const std::string& subject) {
   const size_t colon = what.find(": ");
   std::string detail = colon == std::string::npos ? what : what.substr(colon + 2);
@@ -156,6 +157,7 @@ std::string DetailOf(const std::string& what, const std::string& subject) {
 
 // One failure told: the log line, then the line on standard error (or the
 // caller's sentence there); in --check a problem on standard output only.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): in the order of the log line
 void Tell(int16_t code, int16_t site, const std::string& subject, const std::string& what, const std::string& reason) {
   const std::string name = door.door_name.empty() ? "door" : door.door_name;
   const bool named = subject.empty() || what.find(subject) != std::string::npos;
@@ -211,6 +213,7 @@ int ExitStatusForSite(int16_t site) {
   return exit_status::kRunTime;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): in the order of the log line
 std::string ErrorLogLine(int16_t code, int16_t site, const std::string& date, const std::string& time,
                          const std::string& subject, const std::string& reason) {
   std::string line =

@@ -22,9 +22,9 @@ void PlanDoor32Line(const LineFacts& facts, LinePlan& plan) {
   const bool inherited_pair = platform::IsLineKind(facts.fd0) && platform::IsLineKind(facts.fd1);
   // Read as a number, "abc" would be handle 0: the sysop's terminal, maybe.
   if ((facts.line_type == 1 || facts.line_type == 2) && !HoldsNumber(facts.handle_line)) {
-    plan.problem = "DOOR32.SYS line 2, the handle of the caller's line, " +
-                   (facts.handle_line.empty() ? std::string("is empty")
-                                              : "is \"" + facts.handle_line + "\", not a number");
+    plan.problem =
+        "DOOR32.SYS line 2, the handle of the caller's line, " +
+        (facts.handle_line.empty() ? std::string("is empty") : "is \"" + facts.handle_line + "\", not a number");
     plan.subject = facts.drop_file;
     return;
   }

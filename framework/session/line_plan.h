@@ -23,7 +23,7 @@ struct LineFacts {
   int handle = 0;
   platform::DescriptorKind handle_kind = platform::DescriptorKind::kClosed;
   std::string handle_line;
-  std::string drop_file;  // as the sysop named it
+  std::string drop_file;   // as the sysop named it
   bool inherited = false;  // /FD
   bool telnet = false;     // --telnet
   platform::LineCharset charset = platform::LineCharset::kCp437;

@@ -12,6 +12,7 @@
 #include "framework/session/door_flags.h"
 #include "framework/session/door_state.h"
 #include "framework/session/error_sites.h"
+#include "platform/ascii_case.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/line.h"
@@ -27,13 +28,6 @@ bool drop_file_read = false;
 int ended_with = -1;
 bool carrier_lost_running = false;
 bool session_ending = false;
-
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 // Blanks that centre the plain text on 80 columns: an exact half goes to
 // the even neighbour.
@@ -83,7 +77,7 @@ void EndSession(const std::string& farewell, int exit_status) {
     platform::console().LineEnd();
     LocalLine("Returning you to DOS");
   } else {
-    if (Upper(farewell) == "Y") {
+    if (platform::SameIgnoringCase(farewell, "Y")) {
       NewLines(1);
       ActOnNotices();
       FarewellLine("Thank YOU FOR USING " + door.door_name, "Thank you for using ^" + door.door_name + "^", 14, true);

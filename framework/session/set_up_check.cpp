@@ -66,6 +66,7 @@ void TellScreens() {
 // A path as the sysop wrote it, where the door found it under another case,
 // or that nothing is there by that name (a file that is there but cannot be
 // read is a problem of its own, told with its reason).
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the name as written, then as looked up
 std::string AsFound(const std::string& named, const std::string& looked_up) {
   const std::string resolved = platform::ResolvePath(looked_up);
   if (!platform::NameExists(resolved)) return named + " (not there)";

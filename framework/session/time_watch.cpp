@@ -57,7 +57,8 @@ void ReinitialisePort() {
   door.fossil_status = static_cast<int16_t>(line.Open(PlanLine().settings));
   if (UsesFossil() && door.fossil_status != platform::kDriverPresent) {
     ClearScreen(0);
-    WriteText("Fossil driver not initialized!", {.fg = 12, .row = 10, .col = 1, .centre = true, .newline = true, .blink = true});
+    WriteText("Fossil driver not initialized!",
+              {.fg = 12, .row = 10, .col = 1, .centre = true, .newline = true, .blink = true});
     DelaySeconds(5);
     EndSession("Y");
   }
@@ -89,7 +90,8 @@ void CheckTimeouts(int32_t& reference) {
     NewLines(2);
     std::string minutes = " " + std::to_string(door.keyboard_timeout / 60);
     std::string hundredths = std::to_string(((door.keyboard_timeout % 60) * 100) / 60);
-    WriteText("Keyboard timeout after" + minutes + "." + hundredths + " minutes . . .", {.fg = 12, .centre = true, .newline = true, .bell = true});
+    WriteText("Keyboard timeout after" + minutes + "." + hundredths + " minutes . . .",
+              {.fg = 12, .centre = true, .newline = true, .bell = true});
     DelaySeconds(3);
     EndSession("Y");
   }

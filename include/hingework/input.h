@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace hingework {
 
@@ -41,6 +42,12 @@ Answer AskTimed(const AskOptions& options = {});
 // The answer's text, or "-1" when the time limit ran out (kit 1.0's form:
 // AskTimed tells a time-out from a caller who typed -1).
 std::string Ask(const AskOptions& options = {});
+
+// The text with a to z in capitals and every other byte as it is (CP437's
+// letters too), whatever the locale: for comparing what a caller typed.
+//
+//   if (hingework::Upper(hingework::Ask({.max_length = 1})) == "Y") ...
+std::string Upper(std::string_view text);
 
 // " Press (ENTER) to Continue " on row 23 (or the next line for a caller
 // without ANSI), wiped again once the caller pressed Enter.

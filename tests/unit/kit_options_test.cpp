@@ -64,8 +64,8 @@ TEST(KitOptions, AskEchoesPromptsAndEndsAsEachOptionAsks) {
     AskOptions options;
     std::string typed;
     std::string answer;
-    std::string sent_has;      // a piece the caller is sent ("" for none)
-    std::string sent_lacks;    // bytes none of which may reach the caller
+    std::string sent_has;    // a piece the caller is sent ("" for none)
+    std::string sent_lacks;  // bytes none of which may reach the caller
   };
   // clang-format off
   const Case cases[] = {
