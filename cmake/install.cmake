@@ -174,6 +174,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/writing-a-door.md ${PROJECT_BINARY_DIR}
               ${PROJECT_BINARY_DIR}/debian/changelog.gz DESTINATION ${HINGEWORK_DOCDIR} COMPONENT development)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/oneliners/CMakeLists.txt ${PROJECT_SOURCE_DIR}/examples/oneliners/oneliners.cpp
         DESTINATION ${HINGEWORK_DOCDIR}/examples/oneliners COMPONENT development)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/bulletins/CMakeLists.txt ${PROJECT_SOURCE_DIR}/examples/bulletins/bulletins.cpp
+        DESTINATION ${HINGEWORK_DOCDIR}/examples/bulletins COMPONENT development)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zentharo)

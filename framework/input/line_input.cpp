@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "framework/input/key_wait.h"
 #include "framework/output/screen_control.h"
-#include "framework/output/status_line.h"
 #include "framework/output/text_writer.h"
 #include "framework/session/door_flags.h"
 #include "framework/session/door_state.h"
@@ -26,7 +26,6 @@ namespace hingework {
 namespace {
 
 constexpr int kRightMargin = 80;
-constexpr int kRefreshPeriod = 30;
 constexpr size_t kMaxWrappedLines = 20;
 constexpr unsigned char kBackspace = 8;
 constexpr unsigned char kDelete = 127;  // what terminals of today send for Backspace
@@ -38,8 +37,8 @@ uint64_t blank_search_steps = 0;
 // The state of one call.
 struct Editor {
   const AskOptions& options;
-  int32_t start = 0;       // IntervalSeconds() when the call began
-  int32_t refreshed = -1;  // the second the status lines were last refreshed in
+  int32_t start = 0;  // IntervalSeconds() when the call began
+  InputWait wait;
   // The current screen line as typed so far: the editor's own, so that chat
   // inside an answer cannot disturb it.
   std::string line;
@@ -62,15 +61,6 @@ struct Editor {
 };
 
 bool IsBackspace(unsigned char c) { return c == kBackspace || c == kDelete; }
-
-// The refresh runs once in each second of the time of day that is a multiple
-// of the period; `refreshed` is the second it last ran in (-1: not yet).
-bool RefreshDue(int32_t now, int32_t refreshed) { return now % kRefreshPeriod == 0 && now != refreshed; }
-
-int32_t NextRefreshSecond(int32_t refreshed) {
-  const int32_t now = ClockSeconds();
-  return RefreshDue(now, refreshed) ? now : now - now % kRefreshPeriod + kRefreshPeriod;
-}
 
 void Echo(const Editor& e, const std::string& text, bool newline) {
   WriteText(text, {.fg = e.options.echo_fg, .bg = e.options.echo_bg, .newline = newline});
@@ -156,17 +146,9 @@ Answer Finish(const Editor& e) {
 // `idle` says that nothing came.
 std::optional<Answer> Pass(Editor& e, bool& idle) {
   platform::Line& line = platform::line();
-  ActOnNotices();
-  CheckTimeouts(door.last_activity_seconds);
-
-  const int32_t now = ClockSeconds();
-  if (RefreshDue(now, e.refreshed)) {
-    ShowStatusLine();
-    e.refreshed = now;
-  }
+  e.wait.Tend();
 
   const bool remote = RemotePresent();
-  if (remote && line.CarrierLost()) CarrierLost();
 
   int remote_char = -1;  // -1: nothing from the caller this pass
   if (remote && line.ByteWaiting()) {
@@ -201,15 +183,11 @@ std::optional<Answer> Pass(Editor& e, bool& idle) {
   return std::nullopt;
 }
 
-// Sleeps until a byte, a key, a signal or what is due next.
-void Wait(const Editor& e) {
-  platform::Line& line = platform::line();
-  platform::Clock& clock = platform::clock();
-  platform::WakeTime wake = TimeoutsDue(door.last_activity_seconds);
-  if (e.options.time_limit != 0) wake.NoLaterThan(IntervalSecondStartMs(e.start + e.TimeLimit() + 1));
-  wake.NoLaterThanSecond(NextRefreshSecond(e.refreshed));
-  if (RemotePresent() && line.CarrierWatchMs() > 0) wake.NoLaterThan(clock.MonotonicMs() + line.CarrierWatchMs());
-  clock.Wait(wake, platform::kWaitLine | platform::kWaitKeyboard);
+// Sleeps until a byte, a key, a signal, what the wait has next to do or
+// the time limit.
+void Wait(Editor& e) {
+  e.wait.Sleep(e.options.time_limit != 0 ? IntervalSecondStartMs(e.start + e.TimeLimit() + 1)
+                                         : platform::WakeTime::kNever);
 }
 
 }  // namespace
