@@ -5,12 +5,9 @@
 #include <limits>
 #include <map>
 
-#include "framework/output/screen_control.h"
 #include "framework/session/command_line.h"
 #include "framework/session/door_state.h"
-#include "framework/session/error_trap.h"
 #include "platform/clock.h"
-#include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -180,17 +177,11 @@ void ForgetResolvedPaths() {
 }
 
 void DropFileMissing(int16_t site, const platform::DoorError& why) {
-  if (CheckingSetUp()) ReportError(why.code, site, why.subject, why.reason);
-  platform::Console& console = platform::console();
-  console.SetColours(7, 0);
-  console.ClearAll();
-  console.WriteAt(19, 20, "Error reading System File!!", 12, 0);
-  DelaySecondsOrKey(4);
-  ReportError(why.code, site, why.subject, why.reason);
+  throw DropFileFailure{{why.code, site, why.subject, why.reason}, "Error reading System File!!", ""};
 }
 
 void DropFileUnusable(int16_t code, int16_t site, const std::string& path, const std::string& why) {
-  EndForFailure(exit_status::kDropFile, code, site, path, "drop file: " + path + " " + why, why);
+  throw DropFileFailure{{code, site, path, why}, "", "drop file: " + path + " " + why};
 }
 
 platform::TextLines ReadDropFileText(const std::string& path, int16_t site, int count) {

@@ -74,14 +74,25 @@ platform::TextLines ReadDropFileText(const std::string& path, int16_t site, int 
 // The same lines trimmed, 1-based (slot 0 is unused).
 std::vector<std::string> ReadDropFileLines(const std::string& path, int16_t site, int count);
 
-// The missing-drop-file screen, then ReportError at `site` with the code,
-// the file and the reason of `why` (a KeptFile's ReadFailure: 53 for a
-// missing file, 70 for one the door may not read, 75 for a FIFO ...).
+// A drop file no session can be served from, thrown by the reader that
+// found it so: the readers show nothing and wait for nothing. Start-up
+// shows `screen`, where there is one, until a key or four seconds have
+// passed, and then reports the failure: as ReportError reports its code,
+// or, with a `what`, as EndForFailure tells it, with the drop file's status.
+struct DropFileFailure : platform::DoorError {
+  std::string screen;  // "Error reading System File!!", or empty
+  std::string what;    // "drop file: ...", or empty
+};
+
+// Throws a missing or unreadable drop file's failure: its screen "Error
+// reading System File!!", then ReportError at `site` with the code, the file
+// and the reason of `why` (a KeptFile's ReadFailure: 53 for a missing file,
+// 70 for one the door may not read, 75 for a FIFO ...).
 [[noreturn]] void DropFileMissing(int16_t site, const platform::DoorError& why);
 
-// Ends the door for a drop file that describes no session it can serve:
-// the drop file's status, and the line on standard error and in the log
-// naming the file and then `why`. The file is left as it is.
+// Throws the failure of a drop file that describes no session the door can
+// serve: no screen; the drop file's status, and the line on standard error
+// and in the log naming the file and then `why`. The file is left as it is.
 [[noreturn]] void DropFileUnusable(int16_t code, int16_t site, const std::string& path, const std::string& why);
 
 // Writes the lines, each with its end, replacing the file read

@@ -13,7 +13,6 @@
 #include "framework/dropfiles/drop_files.h"
 #include "framework/session/door_state.h"
 #include "framework/session/error_sites.h"
-#include "framework/session/error_trap.h"
 #include "platform/ascii_case.h"
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -153,9 +152,10 @@ void TakePcboardSysRecord(PcboardSysUse use) {
   door.baud_rate = platform::InCapitals(TrimField(FieldText(record, kConnectionRate)));
   // The BBS leaves the rate blank when there is no caller to serve.
   if (door.baud_rate.empty()) {
-    EndForFailure(exit_status::kDropFile, platform::code::kInputPastEnd, platform::CurrentErrorSite(),
-                  KeptDropFile(door.drop_file_path).Named(), "drop file: PCBOARD.SYS names no caller",
-                  "the connection rate is blank: no caller");
+    throw DropFileFailure{{platform::code::kInputPastEnd, platform::CurrentErrorSite(),
+                           KeptDropFile(door.drop_file_path).Named(), "the connection rate is blank: no caller"},
+                          "",
+                          "drop file: PCBOARD.SYS names no caller"};
   }
 
   door.local_display = FlagFromField(record, kLocalDisplay);

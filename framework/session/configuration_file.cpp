@@ -172,7 +172,7 @@ const char* DispatchDropFile() {
   for (const DispatchRow& row : kDispatch) {
     platform::ErrorSite site(row.site);
     if (row.matches(in_capitals)) {
-      row.read();
+      ReadShowingFailures(row.read);
       return row.format;
     }
   }
@@ -180,7 +180,29 @@ const char* DispatchDropFile() {
   ConfigurationError();
 }
 
+// What a failed read shows and reports, as it is the moment the reader
+// found it.
+[[noreturn]] void EndForDropFile(const DropFileFailure& failure) {
+  if (!failure.screen.empty() && !CheckingSetUp()) {
+    platform::Console& console = platform::console();
+    console.SetColours(7, 0);
+    console.ClearAll();
+    console.WriteAt(19, 20, failure.screen, 12, 0);
+    DelaySecondsOrKey(4);
+  }
+  if (failure.what.empty()) ReportError(failure.code, failure.site, failure.subject, failure.reason);
+  EndForFailure(exit_status::kDropFile, failure.code, failure.site, failure.subject, failure.what, failure.reason);
+}
+
 }  // namespace
+
+void ReadShowingFailures(const std::function<void()>& read) {
+  try {
+    read();
+  } catch (const DropFileFailure& failure) {
+    EndForDropFile(failure);
+  }
+}
 
 const std::vector<std::string>& ConfigurationLines() { return configuration_lines; }
 

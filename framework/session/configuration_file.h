@@ -3,6 +3,7 @@
 // names read by the reader its name picks.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ void ReadConfigurationFile();
 // The drop file the configuration named, read by the first format whose
 // name it bears; returns that format's name. --node overrides its node.
 const char* ReadDropFile();
+
+// Runs a drop file's reader as start-up does: a file it finds unreadable
+// or unusable is shown (not under --check) and reported, and ends the door.
+void ReadShowingFailures(const std::function<void()>& read);
 
 // Both, as a session reads them; in two steps for --check.
 const char* ReadSetUp();

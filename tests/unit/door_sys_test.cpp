@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/dropfiles/drop_file_common.h"
 #include "framework/dropfiles/drop_files.h"
+#include "framework/session/configuration_file.h"
 #include "framework/session/door_state.h"
+#include "framework/session/error_sites.h"
+#include "platform/console.h"
 #include "platform/failure.h"
 #include "tests/support/fake_platform.h"
 #include "tests/unit/dropfile_test_helpers.h"
@@ -261,11 +265,31 @@ TEST_F(DoorSys, MissingFile) {
   std::string shown;
   WatchRowAtFirstWait(world, shown);
   door.drop_file_path = dir.path() + "/DOOR.SYS";
-  EXPECT_THROW(ReadDoorSys(), platform::ProgramEnd);
+  EXPECT_THROW(ReadShowingFailures(ReadDoorSys), platform::ProgramEnd);
   EXPECT_EQ(shown.substr(19, 27), "Error reading System File!!");
   EXPECT_EQ(door.drop_file_kind, 3);
   EXPECT_EQ(ErrorLog().substr(0, 50), "Hingework: ERROR #  53  in Line 30  ON 12-20-2026 ");
   EXPECT_FALSE(std::filesystem::exists(door.drop_file_path));
+}
+
+// The reader itself is bytes to record: it shows nothing and waits for
+// nothing, and says what start-up is to show and report.
+TEST_F(DoorSys, AMissingFileIsAFailureTheReaderOnlyThrows) {
+  door.drop_file_path = dir.path() + "/DOOR.SYS";
+  const platform::ScreenImage before = platform::console().Cells();
+  const int64_t start = world.Now();
+  try {
+    ReadDoorSys();
+    ADD_FAILURE() << "read a missing file";
+  } catch (const DropFileFailure& failure) {
+    EXPECT_EQ(failure.screen, "Error reading System File!!");
+    EXPECT_EQ(failure.code, 53);
+    EXPECT_EQ(failure.site, site::kReadDoorSys);
+    EXPECT_EQ(failure.subject, door.drop_file_path);
+  }
+  EXPECT_EQ(platform::console().Cells(), before);
+  EXPECT_EQ(world.Now(), start);
+  EXPECT_EQ(world.process.diagnostics.size(), 0u);
 }
 
 TEST_F(DoorSys, FindsUpperCasedPath) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/dropfiles/drop_files.h"
+#include "framework/session/configuration_file.h"
 #include "framework/session/door_state.h"
 #include "framework/session/error_sites.h"
 #include "tests/support/fake_platform.h"
@@ -156,7 +157,7 @@ TEST_F(DorinfoDef, ARealFileCutBeforeTheMinutesLeftIsRefused) {
   const std::string sample =
       DropFileFixture("samples/_malformed/greenm01__esterian_conquest__original_v1.5_DORINFO1.DEF");
   door.drop_file_path = dir.Write("DORINFO1.DEF", sample);
-  EXPECT_THROW(ReadDorinfoDef(), platform::ProgramEnd);
+  EXPECT_THROW(ReadShowingFailures(ReadDorinfoDef), platform::ProgramEnd);
   ASSERT_EQ(world.process.diagnostics.size(), 1u);
   EXPECT_NE(world.process.diagnostics[0].find("DORINFO1.DEF ends at line 8, before the minutes left on line 12"),
             std::string::npos);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "framework/dropfiles/drop_files.h"
+#include "framework/session/configuration_file.h"
 #include "framework/session/door_state.h"
 #include "platform/failure.h"
 #include "tests/support/fake_platform.h"
@@ -152,7 +153,7 @@ TEST_F(PcboardSys, AFileReplacedSinceItWasReadLeavesBothAsTheyAre) {
     SCOPED_TRACE(replaced);
     ResetDoorState();
     Install(PcboardSysBytes().data, UserFile(UserRecordBytes().data));
-    ReadPcboardSys();
+    ReadShowingFailures(ReadPcboardSys);
     const std::string before = DropFile() + UsersFile();
     const std::string path = dir.path() + "/" + replaced;
     dir.Write("copy", dir.Read(replaced));
@@ -203,7 +204,7 @@ TEST_F(PcboardSys, FlagsAreMinusOneOrBlankZero) {
     SCOPED_TRACE(c.field);
     Install(PcboardSysBytes().Text(0, c.field).Text(2, c.field).Text(4, c.field).Text(6, c.field).Text(9, c.field).data,
             UserFile(UserRecordBytes().data));
-    ReadPcboardSys();
+    ReadShowingFailures(ReadPcboardSys);
     EXPECT_EQ(door.local_display, c.read);
     EXPECT_EQ(door.printer_on, c.read);
     EXPECT_EQ(door.page_bell, c.read);
@@ -235,7 +236,7 @@ TEST_F(PcboardSys, SysopFlag) {
     for (int line = 1; line < 78; ++line) at = dat.find("\r\n", at) + 2;
     dat.replace(at, dat.find("\r\n", at) - at, c.line_78);
     dir.Write("node7/pcboard.dat", dat);
-    ReadPcboardSys();
+    ReadShowingFailures(ReadPcboardSys);
     EXPECT_EQ(door.sysop_flag, c.read);
     door.minutes_used = 3;
     door.minutes_left = 55;
@@ -252,7 +253,7 @@ TEST_F(PcboardSys, ConnectionRate) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.field);
     Install(PcboardSysBytes().Text(18, c.field).data, UserFile(UserRecordBytes().data));
-    ReadPcboardSys();
+    ReadShowingFailures(ReadPcboardSys);
     EXPECT_EQ(door.baud_rate, c.baud_rate);
   }
 }
@@ -265,7 +266,7 @@ TEST_F(PcboardSys, BlankConnectionRateEndsAtOnceAsNoCaller) {
   const std::string drop_file = DropFile();
   int status = -1;
   try {
-    ReadPcboardSys();
+    ReadShowingFailures(ReadPcboardSys);
   } catch (const platform::ProgramEnd& end) {
     status = end.exit_code;
   }
@@ -298,7 +299,7 @@ TEST_F(PcboardSys, PathsAreFoundIgnoringCaseAndPcbdatNamesTheConfiguration) {
 
 TEST_F(PcboardSys, MissingDropFileIsReportedAtSite50) {
   door.drop_file_path = dir.path() + "/NODE7/NOSUCH.SYS";
-  EXPECT_THROW(ReadPcboardSys(), platform::ProgramEnd);
+  EXPECT_THROW(ReadShowingFailures(ReadPcboardSys), platform::ProgramEnd);
   EXPECT_NE(dir.Read("HINGWK.ERR").find("ERROR #  53  in Line 50 "), std::string::npos);
 }
 
@@ -348,7 +349,7 @@ TEST_F(PcboardSys, FigureTooLargeForItsByteIsStoredAsTheNearest) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.security_level * 1000 + c.page_length);
     Install(PcboardSysBytes().data, UserFile(UserRecordBytes().data));
-    ReadPcboardSys();
+    ReadShowingFailures(ReadPcboardSys);
     door.security_level = c.security_level;
     door.page_length = c.page_length;
     door.minutes_left = 44;

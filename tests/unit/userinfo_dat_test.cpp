@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/dropfiles/drop_files.h"
+#include "framework/session/configuration_file.h"
 #include "framework/session/door_state.h"
 #include "platform/failure.h"
 #include "tests/support/fake_platform.h"
@@ -110,7 +111,7 @@ TEST_F(UserinfoDat, ShortFileEmptiesItsFields) {
 TEST_F(UserinfoDat, MissingDoorSys) {
   dir.Write("USERINFO.DAT", userinfo);
   WatchRowAtFirstWait(world, shown);
-  EXPECT_THROW(ReadBoth(), platform::ProgramEnd);
+  EXPECT_THROW(ReadShowingFailures([this] { ReadBoth(); }), platform::ProgramEnd);
   EXPECT_EQ(shown.substr(19, 27), "Error reading System File!!");
   EXPECT_NE(dir.Read("HINGWK.ERR").find("ERROR #  53  in Line 30  ON"), std::string::npos);
   EXPECT_EQ(dir.Read("USERINFO.DAT"), userinfo);
@@ -120,7 +121,7 @@ TEST_F(UserinfoDat, MissingDoorSys) {
 TEST_F(UserinfoDat, MissingUserinfo) {
   dir.Write("DOOR.SYS", door_sys);
   WatchRowAtFirstWait(world, shown);
-  EXPECT_THROW(ReadBoth(), platform::ProgramEnd);
+  EXPECT_THROW(ReadShowingFailures([this] { ReadBoth(); }), platform::ProgramEnd);
   EXPECT_EQ(shown.substr(19, 27), "Error reading System File!!");
   EXPECT_NE(dir.Read("HINGWK.ERR").find("ERROR #  53  in Line 75  ON"), std::string::npos);
   EXPECT_EQ(door.drop_file_kind, 8);

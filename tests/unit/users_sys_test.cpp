@@ -10,6 +10,7 @@
 
 #include "framework/dropfiles/drop_file_common.h"
 #include "framework/dropfiles/drop_files.h"
+#include "framework/session/configuration_file.h"
 #include "framework/session/door_state.h"
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -272,7 +273,7 @@ TEST_F(UsersSys, UnreadablePcboardSysEndsWithTheMessage) {
     if (c.key) world.keyboard.Press(world.In(1000), "x");
     int status = -1;
     try {
-      ReadUsersSys();
+      ReadShowingFailures(ReadUsersSys);
     } catch (const platform::ProgramEnd& end) {
       status = end.exit_code;
     }
@@ -293,7 +294,7 @@ TEST_F(UsersSys, UnreadablePcboardSysEndsWithTheMessage) {
 
 TEST_F(UsersSys, BlankConnectionRateEndsAtOnceWithoutAMessage) {
   dir.Write("node3/pcboard.sys", PcboardSysBytes().Text(18, "     ").data);
-  EXPECT_THROW(ReadUsersSys(), platform::ProgramEnd);
+  EXPECT_THROW(ReadShowingFailures(ReadUsersSys), platform::ProgramEnd);
   EXPECT_EQ(world.clock.Ms(), 1'000'000);
   EXPECT_EQ(fake::ScreenRow(19), std::string(80, ' '));
   EXPECT_EQ(UsersSysFile(), UsersSysBytes().data);
