@@ -7,7 +7,7 @@
 #include <string>
 
 #include "framework/input/line_input.h"
-#include "framework/session/door_state.h"
+#include "framework/state/door_state.h"
 #include "tests/support/fake_platform.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // The door authors' screen control, over the framework's output.
+#include "framework/input/screen_bytes.h"
 #include "framework/kit_call.h"
 #include "framework/output/clear_to_eol.h"
-#include "framework/output/screen_bytes.h"
 #include "framework/output/text_writer.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
 #include "hingework/screen.h"
 
 namespace hingework {

@@ -1,4 +1,5 @@
-// What every drop-file reader and writer shares: the conversions, the files
+// What every drop-file reader and writer shares: the conversions (with the
+// field texts of field_text.h), the files
 // kept from the read to the write-back, the reading of text drop files with
 // the missing-file screen, and the writing of them with the line ends they
 // were read with, replacing the file whole.
@@ -9,30 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/state/field_text.h"
 #include "platform/files.h"
 
 namespace hingework {
-
-// Leading and trailing blanks removed.
-std::string Trim(std::string_view text);
-// A fixed-width field's text: blanks and NUL bytes removed from both ends,
-// since BBSes pad with either.
-std::string TrimField(std::string_view text);
-
-// The number at the start of a text after leading blanks (sign, digits,
-// decimal part), rounded to the nearest integer; 0 when there is none.
-int64_t NumberFromText(std::string_view text);
-// Whether the text starts with such a number.
-bool HoldsNumber(std::string_view text);
-// The same, saturated to the field it goes into: a time left of 99999
-// minutes is 32767, never a negative figure.
-int16_t Int16FromText(std::string_view text);
-int32_t Int32FromText(std::string_view text);
-int16_t SaturateInt16(int64_t value);
-int32_t SaturateInt32(int64_t value);
-
-// A number as the writers write it: decimal, no leading blank.
-std::string NumberText(int64_t value);
 
 // com_port from com_port_name, after its first three characters, or the
 // whole of it when it is digits alone ("1"); a port outside 1 to 15 makes the

@@ -25,7 +25,7 @@
 #include <string>
 
 #include "framework/dropfiles/drop_file_common.h"
-#include "framework/session/door_state.h"
+#include "framework/state/door_state.h"
 
 namespace hingework {
 

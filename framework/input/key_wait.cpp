@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <string>
 
+#include "framework/ending/session_end.h"
+#include "framework/ending/time_watch.h"
 #include "framework/input/line_input.h"
+#include "framework/input/sysop_keys.h"
 #include "framework/output/status_line.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
-#include "framework/session/session_end.h"
-#include "framework/session/time_watch.h"
-#include "framework/sysop/sysop_keys.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "platform/ascii_case.h"
 #include "platform/console.h"
 #include "platform/failure.h"

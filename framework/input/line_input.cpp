@@ -5,15 +5,15 @@
 #include <optional>
 #include <vector>
 
+#include "framework/ending/session_end.h"
+#include "framework/ending/time_watch.h"
 #include "framework/input/key_wait.h"
+#include "framework/input/sysop_keys.h"
 #include "framework/output/screen_control.h"
 #include "framework/output/text_writer.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
-#include "framework/session/session_end.h"
-#include "framework/session/time_watch.h"
-#include "framework/sysop/sysop_keys.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/failure.h"

@@ -3,13 +3,13 @@
 
 #include <string>
 
+#include "framework/ending/session_end.h"
 #include "framework/input/line_input.h"
 #include "framework/output/clear_to_eol.h"
 #include "framework/output/text_writer.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
-#include "framework/session/session_end.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "platform/failure.h"
 
 namespace hingework {

@@ -3,9 +3,9 @@
 
 #include "framework/output/markup.h"
 #include "framework/output/text_writer.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/line.h"

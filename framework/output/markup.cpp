@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "platform/failure.h"
 
 namespace hingework {

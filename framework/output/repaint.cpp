@@ -7,8 +7,8 @@
 
 #include "framework/output/screen_control.h"
 #include "framework/output/text_writer.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/platform.h"

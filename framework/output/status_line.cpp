@@ -6,10 +6,10 @@
 #include <string>
 
 #include "framework/dropfiles/drop_files.h"
-#include "framework/session/door_clock.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
+#include "framework/state/door_clock.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/failure.h"

@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "framework/output/markup.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "platform/ascii_case.h"
 #include "platform/console.h"
 #include "platform/failure.h"

@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
-#include "framework/session/session_end.h"
+#include "framework/ending/session_end.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/line.h"

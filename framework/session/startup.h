@@ -4,12 +4,9 @@
 // their order; each has its file.
 #pragma once
 
-#include <string>
-
+#include "framework/ending/open_line.h"
 #include "framework/session/ansi_probe.h"
 #include "framework/session/configuration_file.h"
-#include "framework/session/line_plan.h"
-#include "platform/line.h"
 
 namespace hingework {
 
@@ -20,25 +17,5 @@ void DoorStartup();
 // door with the usage status); the door state's command_line, com_irq and
 // use_fossil set from it.
 void TakeCommandLine();
-
-// Whether the session is local (local_mode), once the drop file is read:
-// what it says, unless --connect names the caller's line, or a DOOR32.SYS of
-// line type 0 names a connected socket above 2 without /FD (WWIV writes
-// type 0 for every mode, its socket on line 2).
-void DecideWhetherLocal();
-
-// LocalSessionProblemFor this process's descriptors.
-std::string LocalSessionProblem();
-
-// PlanLineFor what this process was handed and what the session read.
-LinePlan PlanLine();
-
-// How the line is opened, at start-up and at the idle re-initialisation; a
-// line the door cannot run on ends it with the line status.
-platform::LineSettings SessionLineSettings();
-
-// Opens the caller's line as planned; a line that will not open ends the
-// door with the line status ("Fossil driver not initialized!" for /FD).
-void OpenLine();
 
 }  // namespace hingework

@@ -10,11 +10,11 @@
 #include <stdexcept>
 
 #include "framework/dropfiles/drop_file_common.h"
-#include "framework/session/door_clock.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_trap.h"
-#include "framework/session/options.h"
-#include "framework/session/session_end.h"
+#include "framework/ending/error_trap.h"
+#include "framework/ending/session_end.h"
+#include "framework/state/door_clock.h"
+#include "framework/state/door_state.h"
+#include "framework/state/options.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "platform/signals.h"

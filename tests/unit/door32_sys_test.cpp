@@ -7,10 +7,10 @@
 #include <string>
 
 #include "framework/dropfiles/drop_files.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_trap.h"
-#include "framework/session/session_end.h"
+#include "framework/ending/error_trap.h"
+#include "framework/ending/session_end.h"
 #include "framework/session/startup.h"
+#include "framework/state/door_state.h"
 #include "platform/failure.h"
 #include "platform/process.h"
 #include "tests/support/fake_platform.h"

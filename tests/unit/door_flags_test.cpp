@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/output/text_writer.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
 #include "tests/support/fake_platform.h"
 
 using namespace hingework;

@@ -7,8 +7,8 @@
 
 #include "framework/dropfiles/drop_files.h"
 #include "framework/session/configuration_file.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "tests/support/fake_platform.h"
 #include "tests/unit/dropfile_test_helpers.h"
 

@@ -14,9 +14,9 @@
 #include <optional>
 #include <string>
 
+#include "framework/ending/error_trap.h"
 #include "framework/session/configuration_file.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_trap.h"
+#include "framework/state/door_state.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/files.h"

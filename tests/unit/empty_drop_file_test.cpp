@@ -8,10 +8,10 @@
 #include <string>
 
 #include "framework/dropfiles/drop_files.h"
+#include "framework/ending/error_trap.h"
 #include "framework/session/configuration_file.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
-#include "framework/session/error_trap.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/platform.h"

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "framework/dropfiles/drop_files.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
-#include "framework/session/session_end.h"
+#include "framework/ending/session_end.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "platform/failure.h"
 #include "tests/support/fake_platform.h"
 #include "tests/unit/dropfile_test_helpers.h"

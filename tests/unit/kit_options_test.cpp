@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "framework/session/door_state.h"
+#include "framework/state/door_state.h"
 #include "hingework/hingework.h"
 #include "platform/failure.h"
 #include "tests/support/fake_platform.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/input/line_input.h"
-#include "framework/session/door_clock.h"
-#include "framework/session/door_state.h"
+#include "framework/state/door_clock.h"
+#include "framework/state/door_state.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/failure.h"

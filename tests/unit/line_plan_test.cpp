@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "framework/session/line_plan.h"
+#include "framework/ending/line_plan.h"
 
 using namespace hingework;
 

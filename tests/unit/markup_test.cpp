@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/output/markup.h"
-#include "framework/session/door_state.h"
+#include "framework/state/door_state.h"
 #include "tests/support/fake_platform.h"
 
 using namespace hingework;

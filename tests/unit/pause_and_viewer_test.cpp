@@ -1,14 +1,14 @@
 // The press-Enter pause and the screen-file viewer.
 #include <gtest/gtest.h>
 
+#include "framework/input/file_viewer.h"
 #include "framework/input/pause.h"
-#include "framework/output/file_viewer.h"
 #include "framework/output/screen_control.h"
 #include "framework/output/status_line.h"
 #include "framework/output/text_writer.h"
-#include "framework/session/door_clock.h"
-#include "framework/session/door_state.h"
-#include "framework/session/options.h"
+#include "framework/state/door_clock.h"
+#include "framework/state/door_state.h"
+#include "framework/state/options.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/platform.h"

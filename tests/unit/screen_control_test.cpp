@@ -6,7 +6,7 @@
 #include "framework/output/screen_control.h"
 #include "framework/output/screen_save.h"
 #include "framework/output/text_writer.h"
-#include "framework/session/door_state.h"
+#include "framework/state/door_state.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/platform.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "framework/session/door_state.h"
+#include "framework/state/door_state.h"
 #include "hingework/hingework.h"
 #include "platform/console.h"
 #include "platform/platform.h"

@@ -11,11 +11,11 @@
 #include <string>
 
 #include "framework/dropfiles/drop_files.h"
-#include "framework/session/door_clock.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_trap.h"
-#include "framework/session/options.h"
-#include "framework/session/session_end.h"
+#include "framework/ending/error_trap.h"
+#include "framework/ending/session_end.h"
+#include "framework/state/door_clock.h"
+#include "framework/state/door_state.h"
+#include "framework/state/options.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/files.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "framework/dropfiles/drop_file_common.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_trap.h"
-#include "framework/session/session_end.h"
+#include "framework/ending/error_trap.h"
+#include "framework/ending/session_end.h"
 #include "framework/session/startup.h"
+#include "framework/state/door_state.h"
 #include "framework/sysop/console_session.h"
 #include "platform/failure.h"
 #include "platform/files.h"

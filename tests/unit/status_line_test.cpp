@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/output/status_line.h"
-#include "framework/session/door_clock.h"
-#include "framework/session/door_state.h"
+#include "framework/state/door_clock.h"
+#include "framework/state/door_state.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/output/text_writer.h"
-#include "framework/session/door_state.h"
+#include "framework/state/door_state.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"

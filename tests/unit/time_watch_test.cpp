@@ -4,10 +4,10 @@
 
 #include <vector>
 
+#include "framework/ending/time_watch.h"
 #include "framework/input/line_input.h"
-#include "framework/session/door_clock.h"
-#include "framework/session/door_state.h"
-#include "framework/session/time_watch.h"
+#include "framework/state/door_clock.h"
+#include "framework/state/door_state.h"
 #include "platform/failure.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"

@@ -8,7 +8,7 @@
 
 #include "framework/dropfiles/drop_files.h"
 #include "framework/session/configuration_file.h"
-#include "framework/session/door_state.h"
+#include "framework/state/door_state.h"
 #include "platform/failure.h"
 #include "tests/support/fake_platform.h"
 #include "tests/unit/dropfile_test_helpers.h"

@@ -11,7 +11,7 @@
 #include "framework/dropfiles/drop_file_common.h"
 #include "framework/dropfiles/drop_files.h"
 #include "framework/session/configuration_file.h"
-#include "framework/session/door_state.h"
+#include "framework/state/door_state.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "tests/support/fake_platform.h"

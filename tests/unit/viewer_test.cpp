@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/zentharo/viewer.h"
-#include "framework/session/door_state.h"
+#include "framework/state/door_state.h"
 #include "platform/failure.h"
 #include "platform/platform.h"
 #include "tests/support/dropfile_fixtures.h"

@@ -1,5 +1,5 @@
 // EndSession, CarrierLost and the step-boundary check of the notices.
-#include "framework/session/session_end.h"
+#include "framework/ending/session_end.h"
 
 #include <cmath>
 
@@ -8,10 +8,10 @@
 #include "framework/output/screen_control.h"
 #include "framework/output/screen_save.h"
 #include "framework/output/text_writer.h"
-#include "framework/session/command_line.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
+#include "framework/state/command_line.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "platform/ascii_case.h"
 #include "platform/console.h"
 #include "platform/failure.h"

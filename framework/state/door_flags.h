@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "framework/session/door_state.h"
+#include "framework/state/door_state.h"
 
 namespace hingework {
 

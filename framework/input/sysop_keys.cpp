@@ -1,17 +1,17 @@
 // The key table of the sysop-key dispatcher and the small actions in it;
 // the shell and the chat have their own units.
-#include "framework/sysop/sysop_keys.h"
+#include "framework/input/sysop_keys.h"
 
 #include <cstdint>
 #include <string>
 
 #include "framework/dropfiles/drop_files.h"
+#include "framework/ending/session_end.h"
+#include "framework/input/sysop_chat.h"
+#include "framework/input/sysop_shell.h"
 #include "framework/output/status_line.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
-#include "framework/session/session_end.h"
-#include "framework/sysop/sysop_chat.h"
-#include "framework/sysop/sysop_shell.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"

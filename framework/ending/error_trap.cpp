@@ -1,5 +1,5 @@
 // The trap in main, ReportError and its log line.
-#include "framework/session/error_trap.h"
+#include "framework/ending/error_trap.h"
 
 #include <algorithm>
 #include <exception>
@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "framework/dropfiles/drop_files.h"
+#include "framework/ending/failure_messages.h"
+#include "framework/ending/session_end.h"
 #include "framework/output/screen_control.h"
 #include "framework/output/screen_save.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
-#include "framework/session/failure_messages.h"
-#include "framework/session/options.h"
-#include "framework/session/session_end.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
+#include "framework/state/options.h"
 #include "platform/charset_filter.h"
 #include "platform/clock.h"
 #include "platform/console.h"

@@ -1,12 +1,12 @@
 // Reading the command line.
-#include "framework/session/command_line.h"
+#include "framework/state/command_line.h"
 
 #include <algorithm>
 #include <string_view>
 #include <vector>
 
-#include "framework/dropfiles/drop_file_common.h"
-#include "framework/session/door_state.h"
+#include "framework/state/door_state.h"
+#include "framework/state/field_text.h"
 #include "platform/ascii_case.h"
 
 namespace hingework {

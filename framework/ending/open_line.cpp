@@ -1,22 +1,23 @@
 // The caller's line at start-up: the facts its plan is made from, gathered
 // from the process, the options and the drop file; whether the session is
 // local; and the line opened, or the door ended for want of it.
+#include "framework/ending/open_line.h"
+
 #include <string>
 
 #include "framework/dropfiles/drop_file_common.h"
 #include "framework/dropfiles/drop_files.h"
 #include "framework/dropfiles/text_drop_file.h"
+#include "framework/ending/error_trap.h"
+#include "framework/ending/line_plan.h"
+#include "framework/ending/session_end.h"
 #include "framework/output/screen_control.h"
 #include "framework/output/text_writer.h"
-#include "framework/session/command_line.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
-#include "framework/session/error_trap.h"
-#include "framework/session/line_plan.h"
-#include "framework/session/options.h"
-#include "framework/session/session_end.h"
-#include "framework/session/startup.h"
+#include "framework/state/command_line.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
+#include "framework/state/options.h"
 #include "platform/failure.h"
 #include "platform/line.h"
 #include "platform/platform.h"

@@ -2,18 +2,18 @@
 // call, so the time watch, the carrier watch and the other sysop keys keep
 // working; only the sysop's Esc, or the attached terminal letting go (the
 // keyboard's kLetGo), through SysopKey, ends the chat.
-#include "framework/sysop/sysop_chat.h"
+#include "framework/input/sysop_chat.h"
 
 #include <string>
 
 #include "framework/input/line_input.h"
 #include "framework/input/pause.h"
+#include "framework/input/sysop_keys.h"
 #include "framework/output/repaint.h"
 #include "framework/output/screen_control.h"
 #include "framework/output/status_line.h"
 #include "framework/output/text_writer.h"
-#include "framework/session/door_state.h"
-#include "framework/sysop/sysop_keys.h"
+#include "framework/state/door_state.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 

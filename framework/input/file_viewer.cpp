@@ -1,18 +1,18 @@
 // DisplayFile.
-#include "framework/output/file_viewer.h"
+#include "framework/input/file_viewer.h"
 
 #include <algorithm>
 
 #include "framework/dropfiles/drop_file_common.h"
+#include "framework/ending/session_end.h"
 #include "framework/input/pause.h"
-#include "framework/output/screen_bytes.h"
+#include "framework/input/screen_bytes.h"
 #include "framework/output/screen_control.h"
 #include "framework/output/text_writer.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
-#include "framework/session/options.h"
-#include "framework/session/session_end.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
+#include "framework/state/options.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/files.h"

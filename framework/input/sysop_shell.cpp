@@ -1,17 +1,17 @@
 // SysopShell. The time spent in the shell is not given back to the caller;
 // the line stays open and what the caller sends meanwhile waits in it. What
 // ends a session (SIGTERM, a hang-up) ends it during the shell too.
-#include "framework/sysop/sysop_shell.h"
+#include "framework/input/sysop_shell.h"
 
+#include "framework/ending/session_end.h"
+#include "framework/ending/time_watch.h"
 #include "framework/input/pause.h"
+#include "framework/input/sysop_keys.h"
 #include "framework/output/repaint.h"
 #include "framework/output/screen_control.h"
 #include "framework/output/text_writer.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
-#include "framework/session/session_end.h"
-#include "framework/session/time_watch.h"
-#include "framework/sysop/sysop_keys.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
 #include "platform/line.h"
 #include "platform/platform.h"
 #include "platform/process.h"

@@ -1,5 +1,5 @@
 // PlanLineFor and what it is made of.
-#include "framework/session/line_plan.h"
+#include "framework/ending/line_plan.h"
 
 #include "framework/dropfiles/drop_file_common.h"
 
