@@ -47,7 +47,7 @@ std::string CodeOfRate(const std::string& rate) {
 
 void TakeRate(LineText line) {
   door.baud_rate = RateOfLine(line);
-  if (door.baud_rate == "LOCAL") door.local_mode = 1;
+  if (door.baud_rate == "LOCAL") door.local_mode = true;
 }
 
 using S = DoorState;
@@ -70,7 +70,7 @@ void TakeLastCall(LineText line) {
 void TakeLocalWord(LineText line) {
   if (platform::SameIgnoringCase(line, "LOCAL")) {
     door.baud_rate = "LOCAL";
-    door.local_mode = 1;
+    door.local_mode = true;
   }
 }
 

@@ -75,7 +75,7 @@ void ReadDoor32Sys() {
   // standard input and output: /FD says which it is.
   if (door.line_type == kLocalLine && !UsesFossil()) {
     door.baud_rate = "LOCAL";
-    door.local_mode = 1;
+    door.local_mode = true;
   } else {
     door.com_port = 1;
   }

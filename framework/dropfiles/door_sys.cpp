@@ -29,11 +29,13 @@ std::string DateMmDdYy(const std::string& text) {
   return month + "-" + day + "-" + year;
 }
 
-template <std::string DoorState::*Field>
+template <auto Field>
+requires std::same_as<FieldType<Field>, std::string>
 constexpr TextLine DateField() {
   return {[](LineText s) { door.*Field = DateMmDdYy(s); }, [] { return door.*Field; }, DateMmDdYy};
 }
-template <std::string DoorState::*Field>
+template <auto Field>
+requires std::same_as<FieldType<Field>, std::string>
 constexpr TextLine CapitalsField() {
   return {[](LineText s) { door.*Field = platform::InCapitals(s); }, [] { return door.*Field; },
           [](LineText s) { return platform::InCapitals(s); }};

@@ -38,7 +38,7 @@ constexpr TextLine kLines[] = {
     TextField<&S::board_sysop_first_name>(),                                                       //  2
     TextField<&S::board_sysop_last_name>(),                                                        //  3
     {[](LineText s) { door.com_port_name = s; },                                                   //  4 COM0 when local
-     [] { return door.local_mode != 0 ? std::string("COM0") : door.com_port_name; }},
+     [] { return door.local_mode ? std::string("COM0") : door.com_port_name; }},
     {TakeLineSettings, [] { return door.line_settings; }},                                        //  5
     Unused(),                                                                                      //  6
     TextField<&S::first_name>(),                                                                   //  7
@@ -109,7 +109,7 @@ void ReadDorinfoDef() {
   // The port is worked out once line 5 has given the rate, which a local
   // port overrides.
   TakePortFromName();
-  if (door.com_port != 0) door.local_mode = 0;
+  if (door.com_port != 0) door.local_mode = false;
   // Trimmed once joined: with aliases WWIV gives the name on line 7 and
   // leaves line 8 empty.
   door.user_name = Trim(door.first_name + " " + door.last_name);

@@ -23,7 +23,7 @@ void TakePortFromName() {
   int64_t port = NumberFromText(after);
   if (port <= 0 || port > 15) {
     door.com_port = 0;
-    door.local_mode = 1;
+    door.local_mode = true;
     door.baud_rate = "LOCAL";
   } else {
     door.com_port = static_cast<int16_t>(port);

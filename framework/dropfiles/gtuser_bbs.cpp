@@ -90,7 +90,7 @@ void ReadGtuserBbs() {
   door.baud_rate = comma == std::string::npos ? rate : Trim(rate.substr(comma + 1));
   if (rate.find("LOCAL") != std::string::npos) {
     door.baud_rate = "LOCAL";
-    door.local_mode = 1;
+    door.local_mode = true;
   }
   if (FieldText(line, bounds, kGraphics) == "ANSI") door.colour_mode = -1;
   door.last_call_date = FieldText(line, bounds, kDate);

@@ -83,8 +83,8 @@ platform::LineSettings SessionLineSettings() {
 }
 
 void DecideWhetherLocal() {
-  door.local_mode = door.baud_rate == "LOCAL" ? 1 : 0;
-  if (door.local_mode == 0 || LocalTestSession() || !(Connects() || LocalTypeNamesASocket(FactsNow()))) return;
+  door.local_mode = door.baud_rate == "LOCAL";
+  if (!door.local_mode || LocalTestSession() || !(Connects() || LocalTypeNamesASocket(FactsNow()))) return;
   // A caller on a line after all. DOOR32.SYS is never written back, so its
   // rate can be taken as read again where its reader put "LOCAL".
   if (door.drop_file_kind == kind::kDoor32Sys) {
@@ -92,7 +92,7 @@ void DecideWhetherLocal() {
     door.port_rate = door.baud_rate;
     door.com_port = 1;
   }
-  door.local_mode = 0;
+  door.local_mode = false;
 }
 
 std::string LocalSessionProblem() { return LocalSessionProblemFor(FactsNow()); }

@@ -46,7 +46,7 @@ bool InReinitialiseWindow(int32_t idle) {
 
 int KeyboardTimeout() { return door.keyboard_timeout < 60 ? kDefaultKeyboardTimeout : door.keyboard_timeout; }
 
-bool SessionIsLocal() { return door.local_mode != 0 && door.baud_rate == "LOCAL"; }
+bool SessionIsLocal() { return door.local_mode && door.baud_rate == "LOCAL"; }
 
 void ReinitialisePort() {
   platform::Line& line = platform::line();
@@ -65,7 +65,7 @@ void ReinitialisePort() {
   if (line.CarrierLost()) CarrierLost();
   line.ArmNotice();
   line.NoticeOn();
-  door.local_mode = 0;
+  door.local_mode = false;
 }
 
 }  // namespace

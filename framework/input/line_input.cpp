@@ -130,8 +130,8 @@ bool Accept(Editor& e, char c) {
 }
 
 Answer Finish(const Editor& e) {
-  if (door.suppress_input_newline != 0) {
-    door.suppress_input_newline = 0;
+  if (door.suppress_input_newline) {
+    door.suppress_input_newline = false;
   } else {
     NewLines(1);
   }

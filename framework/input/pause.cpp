@@ -29,7 +29,7 @@ void PauseForEnter() {
     WriteText(std::string(27, ' ') + " Press (ENTER) to Continue ", {});
   }
   ActOnNotices();
-  door.suppress_input_newline = 1;
+  door.suppress_input_newline = true;
   LineInput({.max_length = 80, .auto_enter = false, .echo = false, .echo_fg = 0, .prompt_fg = 11});
   if (ansi) {
     ClearToEndOfLine(23, 1, 0);

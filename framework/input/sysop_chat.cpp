@@ -50,7 +50,7 @@ void SysopChat() {
   const platform::TimeOfDay start = platform::clock().Now();
   ChatNotice("Sysop CHAT active at ", start);
   ShowStatusHint(kChatHint);
-  door.chat_active = 1;
+  door.chat_active = true;
   door.cursor_row = 3;
   door.cursor_col = 1;
   platform::console().PutCursor(3, 1);
@@ -68,7 +68,7 @@ void SysopChat() {
   door.minutes_adjust = static_cast<int16_t>(door.minutes_adjust - ChatMinutes(start, end));
   ShowStatusLine();
 
-  door.chat_active = 0;
+  door.chat_active = false;
   door.local_display = local_display;
   ApplyLocalDisplay();
   PauseForEnter();

@@ -38,7 +38,7 @@ void ChangeLevel(int by) {
 // -1 becomes 0, anything else -1; the help bar is drawn afresh to show it.
 void Toggle(int16_t& flag) {
   flag = flag == -1 ? 0 : -1;
-  door.help_bar_shown = 0;
+  door.help_bar_shown = false;
   ToggleHelpBar();
 }
 

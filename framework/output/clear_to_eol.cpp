@@ -17,7 +17,7 @@ namespace hingework {
 void ClearToEndOfLine(int row, int col, int bg) {
   platform::ErrorSite site(site::kClearToEndOfLine);
   if (row < 1 || row > 23 || col < 1 || col > 80) return;
-  std::string clear = ColourPrefix(15, bg) + door.esc_text + "[0K";
+  std::string clear = ColourPrefix(15, bg) + kEscText + "[0K";
   // No line end after it: on row 23 that would scroll the sysop's copy away
   // from what the caller sees.
   platform::console().PutCursor(row, col);

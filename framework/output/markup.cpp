@@ -65,8 +65,8 @@ void EraseFirst(std::string& text, char c) {
 
 std::pair<std::string, std::string> AnsiColour(int fg, int bg) {
   platform::ErrorSite site(site::kAnsiColour);
-  if (door.colour_mode == 0) return {door.esc_text + kBrightWhitePiece, "40m"};
-  std::string foreground = door.esc_text + (fg >= 0 && fg <= 15 ? kForegroundPiece[fg] : kBrightWhitePiece);
+  if (door.colour_mode == 0) return {std::string(kEscText) + kBrightWhitePiece, "40m"};
+  std::string foreground = kEscText + std::string(fg >= 0 && fg <= 15 ? kForegroundPiece[fg] : kBrightWhitePiece);
   std::string background = bg >= 1 && bg <= 7 ? kBackgroundPiece[bg] : kBackgroundPiece[0];
   return {foreground, background};
 }
@@ -87,7 +87,7 @@ std::string BlinkPrefix(int c, int bg) {
   return prefix;
 }
 
-std::string ResetSequence() { return door.esc_text + "[0m"; }
+std::string ResetSequence() { return std::string(kEscText) + "[0m"; }
 
 void StripMarkupModifiers(std::string& text, int start) {
   const size_t n = text.size();

@@ -51,7 +51,7 @@ void ClearScreen(int bg) {
   platform::ErrorSite site(site::kClearScreen);
   door.cursor_row = 1;
   door.cursor_col = 1;
-  std::string clear = ColourPrefix(15, FoldBackground(bg)) + door.esc_text + "[2J";
+  std::string clear = ColourPrefix(15, FoldBackground(bg)) + kEscText + "[2J";
   const bool ansi = AnsiOn();
   if (RemotePresent()) platform::line().Send(ansi ? clear : std::string("\f"));
   // The console follows the caller's screen with the display off too; the
@@ -100,7 +100,7 @@ void LocalBackspace(int16_t& row, int16_t& col) {
     c = platform::kScreenCols;
   }
   console.PutCursor(r, c);
-  console.Write(door.blank_text);
+  console.Write(kBlankText);
   row = static_cast<int16_t>(r);
   col = static_cast<int16_t>(c);
 }

@@ -131,7 +131,7 @@ void DrawFiguresRow() {
 
 void DrawInformationLines() {
   BeginBar();
-  door.help_bar_shown = 0;
+  door.help_bar_shown = false;
   DrawCallerRow();
   DrawFiguresRow();
   EndBar();
@@ -175,7 +175,7 @@ TimeFigures CountTimeFigures() {
 void ShowStatusHint(const std::string& hint) {
   if (!LocalDisplayOn()) return;
   BeginBar();
-  door.help_bar_shown = 0;
+  door.help_bar_shown = false;
   const int col = WriteNode();
   platform::console().WriteAt(kInfoRow, col, " " + hint, kBarFg, kBarBg);
   DrawFiguresRow();
@@ -195,11 +195,11 @@ void ShowStatusLine() {
 
 void ToggleHelpBar() {
   platform::ErrorSite site(site::kToggleHelpBar);
-  if (door.help_bar_shown == 0) {
-    door.help_bar_shown = 1;
+  if (!door.help_bar_shown) {
+    door.help_bar_shown = true;
     if (LocalDisplayOn()) DrawHelpBar();
   } else if (HelpBarShown()) {
-    door.help_bar_shown = 0;
+    door.help_bar_shown = false;
     if (LocalDisplayOn()) ShowStatusLine();
   }
 }

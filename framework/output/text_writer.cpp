@@ -57,8 +57,8 @@ void WriteText(std::string_view text, const WriteOptions& options) {
 
   std::string output;
   if (AnsiOn()) {
-    output = door.esc_text + "[" + std::to_string(door.cursor_row) + ";" + std::to_string(door.cursor_col) + "f" +
-             (ColourOn() ? coloured : plain) + ResetSequence();
+    output = std::string(kEscText) + "[" + std::to_string(door.cursor_row) + ";" + std::to_string(door.cursor_col) +
+             "f" + (ColourOn() ? coloured : plain) + ResetSequence();
   } else {
     output = plain;
   }
@@ -81,13 +81,13 @@ void NewLines(int n) {
   platform::ErrorSite site(site::kNewLines);
   if (n < 1) return;
   for (int i = 0; i < n; ++i) {
-    if (RemotePresent()) platform::line().Send(door.crlf_text);
+    if (RemotePresent()) platform::line().Send(kCrLfText);
     platform::console().LineEnd();
     ++door.cursor_row;
     if (door.cursor_row > kLastTextRow) {
       // At the bottom the caller gets one line end more, unless the last
       // input was a lone Enter.
-      if (door.last_input != "\r") platform::line().Send(door.crlf_text);
+      if (door.last_input != "\r") platform::line().Send(kCrLfText);
       door.cursor_row = kLastTextRow;
     }
   }

@@ -33,7 +33,7 @@ void DetectAnsi() {
   platform::Clock& clock = platform::clock();
   for (int attempt = 0; attempt < 2; ++attempt) {
     line.FlushReceive();
-    line.Send(door.esc_text + "[6n");
+    line.Send(std::string(kEscText) + "[6n");
     // The two seconds of a silent terminal, as DelaySeconds (2) counts them;
     // a terminal that answers is done once its report has come whole (its
     // final letter) or a little after the "[".

@@ -29,7 +29,7 @@ void SetUpLocalSession() {
   door.times_on = 1;
   door.bbs_name = "Local";
   door.com_port = 1;
-  door.local_mode = 1;
+  door.local_mode = true;
   door.node_number = 1;
   door.local_display = -1;
   door.logon_time = CurrentHhMm();
@@ -111,7 +111,7 @@ void TakeCommandLine() {
   ForgetPathsAsWritten();
   NotePathAsWritten(ConfigurationPath(door.command_line), ConfigurationPath(CommandLineAsWritten(options.tail)));
   door.com_irq = static_cast<int16_t>(InterruptLine(door.command_line, platform::process().GetEnv("IRQ")));
-  door.use_fossil = AsksForInheritedLine(door.command_line) ? 1 : 0;
+  door.use_fossil = AsksForInheritedLine(door.command_line);
 }
 
 void DoorStartup() {

@@ -1,8 +1,6 @@
-// The door state's flags, read the way the Parts test them, by name. Most
-// flags store true as -1 and are on exactly when they are -1: a 1 in
-// ansi_mode is not ANSI. A few store true as 1 (local_mode, use_fossil,
-// chat_active, help_bar_shown); a remote is present exactly when local_mode
-// is 0. No code outside this file compares a flag with -1 or 1 by hand.
+// The door state's -1 flags, read by name: each is on exactly when it is -1
+// (a 1 in ansi_mode is not ANSI). No code outside this file compares a flag
+// with -1 by hand. The session's bool modes are read by name here too.
 #pragma once
 
 #include <cstdint>
@@ -17,12 +15,12 @@ inline bool AnsiOn() { return door.ansi_mode == kFlagOn; }
 inline bool ColourOn() { return door.colour_mode == kFlagOn; }
 inline bool LocalDisplayOn() { return door.local_display == kFlagOn; }
 
-inline bool RemotePresent() { return door.local_mode == 0; }
+inline bool RemotePresent() { return !door.local_mode; }
 // No line at all: what start-up decided from the rate "LOCAL".
-inline bool NoLine() { return door.local_mode == 1; }
-inline bool UsesFossil() { return door.use_fossil == 1; }
-inline bool ChatActive() { return door.chat_active == 1; }
-inline bool HelpBarShown() { return door.help_bar_shown == 1; }
+inline bool NoLine() { return door.local_mode; }
+inline bool UsesFossil() { return door.use_fossil; }
+inline bool ChatActive() { return door.chat_active; }
+inline bool HelpBarShown() { return door.help_bar_shown; }
 
 // A -1 flag's value for on or off.
 inline int16_t FlagValue(bool on) { return on ? kFlagOn : 0; }

@@ -1,11 +1,14 @@
-// The door state: the one record the framework and the application share for
-// the whole run, read and written directly by field name. Texts are strings,
-// "int" and flag fields 16-bit, "long" fields 32-bit. Everything is zero or
-// empty at program start; ResetDoorState() makes it so again for tests.
+// The door state: the one record `door` the framework shares for the whole
+// run, read and written by field name, made of one part per concern. Texts
+// are strings; the caller's record keeps the widths the drop files give its
+// figures ("int" fields 16-bit, "long" fields 32-bit) and their -1 flags,
+// which only the drop files' codecs read and write; the session's own modes
+// are bools. Everything is zero or empty at program start; ResetDoorState()
+// makes it so again for tests.
 //
-// Flags store true as -1 (local_display, ansi_mode, colour_mode, printer_on,
-// page_bell, caller_alarm, error_correcting) or as 1 (local_mode, use_fossil,
-// chat_active, help_bar_shown, suppress_input_newline).
+// Flags of the record store true as -1 (local_display, ansi_mode,
+// colour_mode, printer_on, page_bell, caller_alarm, error_correcting):
+// door_flags.h reads them by name.
 #pragma once
 
 #include <cstdint>
@@ -13,26 +16,25 @@
 
 namespace hingework {
 
-struct DoorState {
-  // Door identity, set by the application first.
-  std::string door_name;
+// The door's identity and what the configuration and the command line set
+// up.
+struct SetUp {
+  std::string door_name;  // set by the door first
   std::string door_version;
-
-  // Configuration and line set-up.
   std::string command_line;  // the command tail, upper-cased
   std::string drop_file_path;
   std::string bbs_name;
   std::string sysop_first_name;
   std::string sysop_last_name;
   std::string sysop_name;
-  int16_t use_fossil = 0;
   int16_t com_irq = 0;
   int16_t fossil_status = 0;
-  int16_t start_minute = 0;
-  int16_t minutes_adjust = 0;
+};
 
-  // Session mode.
-  int16_t local_mode = 0;
+// How the session runs.
+struct SessionModes {
+  bool local_mode = false;  // no caller's line
+  bool use_fossil = false;  // the caller on descriptors 0 and 1 (/FD)
   int16_t local_display = 0;
   int16_t ansi_mode = 0;
   int16_t colour_mode = 0;
@@ -41,8 +43,15 @@ struct DoorState {
   int16_t com_port = 0;
   int16_t node_number = 0;
   int16_t drop_file_kind = 0;
+  bool chat_active = false;
+  bool help_bar_shown = false;
+  bool suppress_input_newline = false;  // the next LineInput ends without a line end
+};
 
-  // Time.
+// The caller's time.
+struct SessionTime {
+  int16_t start_minute = 0;
+  int16_t minutes_adjust = 0;
   int16_t minutes_left_at_start = 0;
   int16_t minutes_left = 0;
   int16_t minutes_used = 0;
@@ -57,22 +66,28 @@ struct DoorState {
   // neither ends nor stretches a session.
   int32_t start_ms_of_day = 0;
   int64_t start_monotonic_ms = 0;
+};
 
-  // Screen and input.
+// Where the next text goes on both screens (rows 1-23, columns 1-80), and
+// the line editor's last answer, which NewLines reads.
+struct TrackedCursor {
   int16_t cursor_row = 0;
   int16_t cursor_col = 0;
   std::string last_input;
-  int16_t suppress_input_newline = 0;
-  int16_t help_bar_shown = 0;
-  int16_t chat_active = 0;
+};
 
-  // Sysop toggles.
+// The sysop's toggles (F3, F4, F7) and the flag the BBS reads back (Alt-X,
+// Alt-N): the sysop's keys change them, the PCBoard family's files carry
+// them.
+struct SysopToggles {
   int16_t printer_on = 0;
   int16_t page_bell = 0;
   int16_t caller_alarm = 0;
   std::string sysop_flag;
+};
 
-  // The caller's record and line, as the drop files give them.
+// The caller's record and line as the drop files give them.
+struct CallerRecord {
   std::string user_name;
   std::string first_name;
   std::string last_name;
@@ -143,17 +158,19 @@ struct DoorState {
   std::string board_sysop_first_name;
   std::string board_sysop_last_name;
   std::string line_settings;
-
-  // Fixed texts of the output procedures.
-  std::string crlf_text = "\r\n";
-  std::string esc_text = "\x1b";
-  std::string blank_text = " ";
-  std::string backspace_text = "\b";
 };
+
+struct DoorState : SetUp, SessionModes, SessionTime, TrackedCursor, SysopToggles, CallerRecord {};
 
 extern DoorState door;
 
 // Zeroes the door state, as at program start.
 void ResetDoorState();
+
+// The fixed texts of the output procedures (crlf_text, esc_text,
+// blank_text).
+inline constexpr const char* kCrLfText = "\r\n";
+inline constexpr const char* kEscText = "\x1b";
+inline constexpr const char* kBlankText = " ";
 
 }  // namespace hingework

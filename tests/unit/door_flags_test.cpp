@@ -1,6 +1,6 @@
 // The flags are read the way the Parts test them: a -1 flag is on only when
-// it is exactly -1, so a 1 in ansi_mode sends no positioning or colour; a
-// remote is present only when local_mode is exactly 0.
+// it is exactly -1, so a 1 in ansi_mode sends no positioning or colour; the
+// session's modes are bools, read by name.
 #include <gtest/gtest.h>
 
 #include "framework/output/text_writer.h"
@@ -22,10 +22,6 @@ TEST(DoorFlags, AreOnOnlyForTheValueThePartsTest) {
       {"ansi_mode", &DoorState::ansi_mode, AnsiOn, -1},
       {"colour_mode", &DoorState::colour_mode, ColourOn, -1},
       {"local_display", &DoorState::local_display, LocalDisplayOn, -1},
-      {"local_mode (no line)", &DoorState::local_mode, NoLine, 1},
-      {"use_fossil", &DoorState::use_fossil, UsesFossil, 1},
-      {"chat_active", &DoorState::chat_active, ChatActive, 1},
-      {"help_bar_shown", &DoorState::help_bar_shown, HelpBarShown, 1},
   };
   for (const Case& c : cases) {
     for (int16_t value : std::initializer_list<int16_t>{-1, 0, 1, 2, -2}) {
@@ -33,9 +29,25 @@ TEST(DoorFlags, AreOnOnlyForTheValueThePartsTest) {
       EXPECT_EQ(c.on(), value == c.on_value) << c.flag << " holding " << value;
     }
   }
-  for (int16_t value : std::initializer_list<int16_t>{-1, 0, 1}) {
+  struct Mode {
+    const char* mode;
+    bool DoorState::*field;
+    bool (*on)();
+  } modes[] = {
+      {"local_mode (no line)", &DoorState::local_mode, NoLine},
+      {"use_fossil", &DoorState::use_fossil, UsesFossil},
+      {"chat_active", &DoorState::chat_active, ChatActive},
+      {"help_bar_shown", &DoorState::help_bar_shown, HelpBarShown},
+  };
+  for (const Mode& m : modes) {
+    for (bool value : {false, true}) {
+      door.*m.field = value;
+      EXPECT_EQ(m.on(), value) << m.mode;
+    }
+  }
+  for (bool value : {false, true}) {
     door.local_mode = value;
-    EXPECT_EQ(RemotePresent(), value == 0) << "local_mode holding " << value;
+    EXPECT_EQ(RemotePresent(), !value);
   }
 }
 
