@@ -34,7 +34,7 @@ void Clear(int bg) {
 }
 
 void SetColour(bool on) {
-  KitCall([on] { door.colour_mode = FlagValue(on); });
+  KitCall([on] { door.colour_mode = on; });
 }
 
 Answer AskTimed(const AskOptions& options) {

@@ -97,7 +97,7 @@ constexpr TextLine kLines[] = {
     Int16Field<&S::minutes_left_at_start, &S::minutes_left>(),              //  5
     {[](LineText s) {                                                       //  6 COLOR or MONO
        door.graphics_mode = s;
-       door.colour_mode = s == "COLOR" ? -1 : 0;
+       door.colour_mode = s == "COLOR";
      },
      [] { return door.graphics_mode; }},
     TextField<&S::user_password>(),                                         //  7
@@ -131,7 +131,7 @@ constexpr TextLine kLines[] = {
      [] { return door.port_rate; }},
     Unused(),                                                               // 32
     {[](LineText s) {                                                       // 33 MNP: error-correcting
-       if (s.find("MNP") != std::string::npos) door.error_correcting = -1;
+       if (s.find("MNP") != std::string::npos) door.error_correcting = true;
      },
      nullptr},
     Unused(),                                                               // 34
@@ -154,7 +154,7 @@ void ReadCallinfoBbs() {
   platform::ErrorSite site(site::kReadCallinfo);
   door.node_number = 1;
   ReadTextDropFile(kLayout);
-  door.local_display = -1;
+  door.local_display = true;
 }
 
 void WriteCallinfoBbs() { WriteTextDropFile(kLayout); }

@@ -38,7 +38,7 @@ constexpr TextLine kTimeLeft{
 // Line 10: 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 Max Graphics.
 void TakeEmulation(LineText line) {
   door.graphics_mode = line;
-  if (Int16FromText(line) >= 1) door.ansi_mode = door.colour_mode = -1;
+  if (Int16FromText(line) >= 1) door.ansi_mode = door.colour_mode = true;
 }
 
 // Line 1 first.
@@ -80,7 +80,7 @@ void ReadDoor32Sys() {
     door.com_port = 1;
   }
   door.port_rate = door.baud_rate;
-  door.local_display = -1;
+  door.local_display = true;
   door.logon_time = CurrentHhMm();
   TakeLogonMinute();
   door.times_on = 1;

@@ -116,7 +116,7 @@ void ReadDoorSys() {
   // local; only baud_rate says LOCAL.
   door.baud_rate = door.baud_text;
   TakePortFromName();
-  door.colour_mode = (door.graphics_mode == "GR" || door.graphics_mode == "RIP") ? -1 : 0;
+  door.colour_mode = door.graphics_mode == "GR" || door.graphics_mode == "RIP";
   if (door.logon_time.empty()) door.logon_time = CurrentHhMm();
   TakeLogonMinute();
 }

@@ -46,7 +46,7 @@ constexpr TextLine kLines[] = {
     TextField<&S::city>(),                                                                         //  9
     {[](LineText s) {                                                                              // 10 0: no colour
        door.graphics_mode = s;
-       door.colour_mode = s == "0" ? 0 : -1;
+       door.colour_mode = s != "0";
      },
      [] { return door.graphics_mode; }},
     {[](LineText s) { door.security_level = Int32FromText(s); },                                  // 11
@@ -114,7 +114,7 @@ void ReadDorinfoDef() {
   // leaves line 8 empty.
   door.user_name = Trim(door.first_name + " " + door.last_name);
   door.node_number = NodeFromFileName(door.drop_file_path);
-  door.local_display = -1;
+  door.local_display = true;
   door.port_rate = door.baud_rate;
   door.logon_time = CurrentHhMm();
   TakeLogonMinute();

@@ -121,6 +121,6 @@ std::vector<std::string> ReadDropFileLines(const std::string& path, int16_t site
 
 void WriteDropFileText(const std::string& path, const platform::TextLines& text) { KeptDropFile(path).Rewrite(text); }
 
-std::string YesNo(int16_t flag) { return flag != 0 ? "Y" : "N"; }
+std::string YesNo(bool flag) { return flag ? "Y" : "N"; }
 
 }  // namespace hingework

@@ -80,7 +80,7 @@ struct DropFileFailure : platform::DoorError {
 // (KeptFile::Rewrite).
 void WriteDropFileText(const std::string& path, const platform::TextLines& text);
 
-// "Y" or "N" for a flag that stores true as -1 (any non-zero counts).
-std::string YesNo(int16_t flag);
+// "Y" or "N".
+std::string YesNo(bool flag);
 
 }  // namespace hingework

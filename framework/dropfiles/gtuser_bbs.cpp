@@ -92,7 +92,7 @@ void ReadGtuserBbs() {
     door.baud_rate = "LOCAL";
     door.local_mode = true;
   }
-  if (FieldText(line, bounds, kGraphics) == "ANSI") door.colour_mode = -1;
+  if (FieldText(line, bounds, kGraphics) == "ANSI") door.colour_mode = true;
   door.last_call_date = FieldText(line, bounds, kDate);
 
   door.logon_time = line.substr(line.size() - std::min<size_t>(5, line.size()));
@@ -109,7 +109,7 @@ void ReadGtuserBbs() {
   }
   const int64_t allowed = std::min(NumberFromText(minutes_a), NumberFromText(minutes_b));
   door.minutes_left_at_start = SaturateInt16(allowed - since_logon);
-  door.local_display = -1;
+  door.local_display = true;
 }
 
 }  // namespace hingework

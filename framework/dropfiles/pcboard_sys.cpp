@@ -88,11 +88,10 @@ std::string Mid(const std::string& text, size_t pos, size_t n) {
   return pos < text.size() ? text.substr(pos, n) : std::string();
 }
 
-int16_t FlagFromField(const std::string& record, RecordField field) {
-  return FieldText(record, field) == "-1" ? -1 : 0;
-}
+// The record's flags are "-1" for yes and " 0" for no.
+bool FlagFromField(const std::string& record, RecordField field) { return FieldText(record, field) == "-1"; }
 
-const char* FlagText(int16_t flag) { return flag != 0 ? "-1" : " 0"; }
+const char* FlagText(bool flag) { return flag ? "-1" : " 0"; }
 
 platform::KeptFile& UserFile() { return KeptDropFile(Trim(door.user_file_path)); }
 
@@ -166,7 +165,7 @@ void TakePcboardSysRecord(PcboardSysUse use) {
   door.error_correcting = FlagFromField(record, kErrorCorrecting);
   const bool graphics = FieldText(record, kGraphics) == "Y";
   door.graphics_mode = std::string(1, graphics ? 'Y' : 'N');
-  door.colour_mode = graphics ? -1 : 0;
+  door.colour_mode = graphics;
   door.node_chat_status = FieldText(record, kNodeChat);
   door.user_record = FieldInt16(record, kUserRecord);
   door.logon_minute = FieldInt16(record, kLogonMinute);

@@ -68,7 +68,7 @@ const std::string& KeptLine(int number);
 // The rows the formats share, for a field of the door state. A number is
 // taken saturated to its field and written in plain decimal, from another
 // field where the session keeps it (minutes_left for the minutes left at
-// the start); a yes flag is -1 exactly when the line is "Y".
+// the start); a yes is a line that is "Y".
 // A field of the door state, of one of its parts, with its type.
 template <auto Field>
 using FieldType = std::remove_cvref_t<decltype(door.*Field)>;
@@ -91,10 +91,10 @@ constexpr TextLine Int32Field() {
           [](LineText s) { return NumberText(Int32FromText(s)); }};
 }
 template <auto Field>
-requires std::same_as<FieldType<Field>, int16_t>
-constexpr TextLine YesField() {
-  return {[](LineText s) { door.*Field = s == "Y" ? -1 : 0; }, [] { return YesNo(door.*Field); },
-          [](LineText s) { return YesNo(s == "Y" ? -1 : 0); }};
+requires std::same_as < FieldType<Field>,
+bool > constexpr TextLine YesField() {
+  return {[](LineText s) { door.*Field = s == "Y"; }, [] { return YesNo(door.*Field); },
+          [](LineText s) { return YesNo(s == "Y"); }};
 }
 // A line the door does not use, going back as read.
 constexpr TextLine Unused() { return {}; }

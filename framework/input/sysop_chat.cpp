@@ -41,8 +41,8 @@ int ChatMinutes(const platform::TimeOfDay& start, const platform::TimeOfDay& end
 }
 
 void SysopChat() {
-  const int16_t local_display = door.local_display;
-  door.local_display = -1;
+  const bool local_display = door.local_display;
+  door.local_display = true;
   ApplyLocalDisplay();
   const TakenScreen taken = TakeScreen();
 

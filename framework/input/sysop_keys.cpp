@@ -36,8 +36,8 @@ void ChangeLevel(int by) {
 }
 
 // -1 becomes 0, anything else -1; the help bar is drawn afresh to show it.
-void Toggle(int16_t& flag) {
-  flag = flag == -1 ? 0 : -1;
+void Toggle(bool& flag) {
+  flag = !flag;
   door.help_bar_shown = false;
   ToggleHelpBar();
 }
@@ -111,16 +111,16 @@ bool SysopClaims(int code) {
 // window and colours stay the caller's screen, for F9 back on, a console dump
 // or a screen save to show as the caller has it.
 void ToggleLocalDisplay() {
-  if (door.local_display == 0) {
-    door.local_display = -1;
+  if (!door.local_display) {
+    door.local_display = true;
     platform::Console& console = platform::console();
     const std::string blanks(platform::kScreenCols, ' ');
     console.WriteAt(24, 1, blanks, 0, 7);
     console.WriteAt(25, 1, blanks, 0, 7);
     ApplyLocalDisplay();
     ShowStatusLine();
-  } else if (LocalDisplayOn()) {
-    door.local_display = 0;
+  } else {
+    door.local_display = false;
     ApplyLocalDisplay();
   }
 }

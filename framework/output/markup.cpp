@@ -65,7 +65,7 @@ void EraseFirst(std::string& text, char c) {
 
 std::pair<std::string, std::string> AnsiColour(int fg, int bg) {
   platform::ErrorSite site(site::kAnsiColour);
-  if (door.colour_mode == 0) return {std::string(kEscText) + kBrightWhitePiece, "40m"};
+  if (!door.colour_mode) return {std::string(kEscText) + kBrightWhitePiece, "40m"};
   std::string foreground = kEscText + std::string(fg >= 0 && fg <= 15 ? kForegroundPiece[fg] : kBrightWhitePiece);
   std::string background = bg >= 1 && bg <= 7 ? kBackgroundPiece[bg] : kBackgroundPiece[0];
   return {foreground, background};

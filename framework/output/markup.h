@@ -13,7 +13,7 @@
 namespace hingework {
 
 // The foreground part (ESC + piece) and the background part of a colour
-// prefix; white on black whatever is asked when colour_mode is 0.
+// prefix; white on black whatever is asked without colour_mode.
 std::pair<std::string, std::string> AnsiColour(int fg, int bg);
 
 // The 10-byte prefix for (fg, bg): both parts of AnsiColour joined.

@@ -99,7 +99,7 @@ void DrawCallerRow() {
   platform::Console& console = platform::console();
   int col = WriteNode();
   std::string who =
-      "(" + door.baud_rate + (RemotePresent() && door.error_correcting != 0 ? "E" : "") + ") " + door.user_name;
+      "(" + door.baud_rate + (RemotePresent() && door.error_correcting ? "E" : "") + ") " + door.user_name;
   console.WriteAt(kInfoRow, col, who, kBarFg, kBarBg);
   col += static_cast<int>(who.size());
 
@@ -148,7 +148,7 @@ void DrawHelpBar() {
   console.WriteAt(kInfoRow, col, keys, kBarFg, kBarBg);
   console.WriteAt(kKeysRow, 1, "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat",
                   kBarFg, kBarBg);
-  auto yes_no = [](int16_t flag) { return flag == -1 ? "Y" : "N"; };
+  auto yes_no = [](bool flag) { return flag ? "Y" : "N"; };
   console.WriteAt(kKeysRow, 12, yes_no(door.printer_on), kBarFg, kBarBg);
   console.WriteAt(kKeysRow, 24, yes_no(door.page_bell), kBarFg, kBarBg);
   console.WriteAt(kKeysRow, 47, yes_no(door.caller_alarm), kBarFg, kBarBg);

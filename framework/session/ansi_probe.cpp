@@ -26,7 +26,7 @@ constexpr int64_t kRestOfTheReportMs = 50;
 void DetectAnsi() {
   platform::ErrorSite site(site::kDetectAnsi);
   if (NoLine()) {
-    door.ansi_mode = -1;
+    door.ansi_mode = true;
     return;
   }
   platform::Line& line = platform::line();
@@ -46,7 +46,7 @@ void DetectAnsi() {
         const uint8_t byte = line.ReceiveByte();
         if (report_by < 0) {
           if (byte == '[') {
-            door.ansi_mode = -1;
+            door.ansi_mode = true;
             report_by = clock.MonotonicMs() + kRestOfTheReportMs;
           }
         } else if (byte >= 0x40 && byte <= 0x7E) {

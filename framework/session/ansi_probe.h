@@ -4,7 +4,7 @@
 
 namespace hingework {
 
-// Sets ansi_mode to -1 when the caller's terminal answers the cursor
+// Sets ansi_mode when the caller's terminal answers the cursor
 // position request (twice, two seconds each); never clears it.
 void DetectAnsi();
 

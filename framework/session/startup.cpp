@@ -31,15 +31,15 @@ void SetUpLocalSession() {
   door.com_port = 1;
   door.local_mode = true;
   door.node_number = 1;
-  door.local_display = -1;
+  door.local_display = true;
   door.logon_time = CurrentHhMm();
   TakeLogonMinute();
   std::string today = TodayMmDdYy();  // mm-dd-yy
   door.last_call_date = today.substr(0, 2) + today.substr(3, 2) + today.substr(6, 2);
   door.baud_rate = "LOCAL";
   door.port_rate = "LOCAL";
-  door.ansi_mode = -1;
-  door.colour_mode = -1;
+  door.ansi_mode = true;
+  door.colour_mode = true;
 }
 
 // The clock of the door's minutes and the tracked cursor, from the start.

@@ -1,6 +1,4 @@
-// The door state's -1 flags, read by name: each is on exactly when it is -1
-// (a 1 in ansi_mode is not ANSI). No code outside this file compares a flag
-// with -1 by hand. The session's bool modes are read by name here too.
+// The session's modes, read by name.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +7,9 @@
 
 namespace hingework {
 
-inline constexpr int16_t kFlagOn = -1;  // how the -1 flags store true
-
-inline bool AnsiOn() { return door.ansi_mode == kFlagOn; }
-inline bool ColourOn() { return door.colour_mode == kFlagOn; }
-inline bool LocalDisplayOn() { return door.local_display == kFlagOn; }
+inline bool AnsiOn() { return door.ansi_mode; }
+inline bool ColourOn() { return door.colour_mode; }
+inline bool LocalDisplayOn() { return door.local_display; }
 
 inline bool RemotePresent() { return !door.local_mode; }
 // No line at all: what start-up decided from the rate "LOCAL".
@@ -21,8 +17,5 @@ inline bool NoLine() { return door.local_mode; }
 inline bool UsesFossil() { return door.use_fossil; }
 inline bool ChatActive() { return door.chat_active; }
 inline bool HelpBarShown() { return door.help_bar_shown; }
-
-// A -1 flag's value for on or off.
-inline int16_t FlagValue(bool on) { return on ? kFlagOn : 0; }
 
 }  // namespace hingework

@@ -1,14 +1,9 @@
 // The door state: the one record `door` the framework shares for the whole
 // run, read and written by field name, made of one part per concern. Texts
-// are strings; the caller's record keeps the widths the drop files give its
-// figures ("int" fields 16-bit, "long" fields 32-bit) and their -1 flags,
-// which only the drop files' codecs read and write; the session's own modes
-// are bools. Everything is zero or empty at program start; ResetDoorState()
-// makes it so again for tests.
-//
-// Flags of the record store true as -1 (local_display, ansi_mode,
-// colour_mode, printer_on, page_bell, caller_alarm, error_correcting):
-// door_flags.h reads them by name.
+// are strings; figures keep the widths the drop files give them ("int"
+// fields 16-bit, "long" fields 32-bit); every yes or no is a bool, the -1
+// and "Y" of the files being the codecs' business alone. Everything is zero
+// or empty at program start; ResetDoorState() makes it so again for tests.
 #pragma once
 
 #include <cstdint>
@@ -33,11 +28,11 @@ struct SetUp {
 
 // How the session runs.
 struct SessionModes {
-  bool local_mode = false;  // no caller's line
-  bool use_fossil = false;  // the caller on descriptors 0 and 1 (/FD)
-  int16_t local_display = 0;
-  int16_t ansi_mode = 0;
-  int16_t colour_mode = 0;
+  bool local_mode = false;     // no caller's line
+  bool use_fossil = false;     // the caller on descriptors 0 and 1 (/FD)
+  bool local_display = false;  // the sysop sees the session (F9)
+  bool ansi_mode = false;      // the caller's terminal takes ANSI
+  bool colour_mode = false;    // and the caller wants colour
   std::string baud_rate;
   std::string port_rate;
   int16_t com_port = 0;
@@ -80,9 +75,9 @@ struct TrackedCursor {
 // Alt-N): the sysop's keys change them, the PCBoard family's files carry
 // them.
 struct SysopToggles {
-  int16_t printer_on = 0;
-  int16_t page_bell = 0;
-  int16_t caller_alarm = 0;
+  bool printer_on = false;
+  bool page_bell = false;
+  bool caller_alarm = false;
   std::string sysop_flag;
 };
 
@@ -118,7 +113,7 @@ struct CallerRecord {
   int32_t today_download_files = 0;
   int16_t messages_left = 0;
   std::string graphics_mode;
-  int16_t error_correcting = 0;
+  bool error_correcting = false;
   std::string com_port_name;
   std::string board_name;
   int16_t time_allowed = 0;

@@ -230,9 +230,9 @@ void World::StartRemoteSession(int hour, int minute, int second) {
   clock.SetTime(hour, minute, second);
   hingework::MarkDoorStart();
   hingework::DoorState& door = hingework::door;
-  door.ansi_mode = -1;
-  door.colour_mode = -1;
-  door.local_display = -1;
+  door.ansi_mode = true;
+  door.colour_mode = true;
+  door.local_display = true;
   door.local_mode = 0;
   door.drop_file_kind = 5;
   door.minutes_left_at_start = 60;

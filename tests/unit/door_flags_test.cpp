@@ -1,6 +1,5 @@
-// The flags are read the way the Parts test them: a -1 flag is on only when
-// it is exactly -1, so a 1 in ansi_mode sends no positioning or colour; the
-// session's modes are bools, read by name.
+// The session's modes are bools, read by name; the drop files' -1 and "Y"
+// are their codecs' (a flag field that is not exactly "-1" is no).
 #include <gtest/gtest.h>
 
 #include "framework/output/text_writer.h"
@@ -12,28 +11,15 @@ using namespace hingework;
 
 namespace {
 
-TEST(DoorFlags, AreOnOnlyForTheValueThePartsTest) {
-  struct Case {
-    const char* flag;
-    int16_t DoorState::*field;
-    bool (*on)();
-    int16_t on_value;
-  } cases[] = {
-      {"ansi_mode", &DoorState::ansi_mode, AnsiOn, -1},
-      {"colour_mode", &DoorState::colour_mode, ColourOn, -1},
-      {"local_display", &DoorState::local_display, LocalDisplayOn, -1},
-  };
-  for (const Case& c : cases) {
-    for (int16_t value : std::initializer_list<int16_t>{-1, 0, 1, 2, -2}) {
-      door.*c.field = value;
-      EXPECT_EQ(c.on(), value == c.on_value) << c.flag << " holding " << value;
-    }
-  }
+TEST(DoorFlags, AreReadByName) {
   struct Mode {
     const char* mode;
     bool DoorState::*field;
     bool (*on)();
   } modes[] = {
+      {"ansi_mode", &DoorState::ansi_mode, AnsiOn},
+      {"colour_mode", &DoorState::colour_mode, ColourOn},
+      {"local_display", &DoorState::local_display, LocalDisplayOn},
       {"local_mode (no line)", &DoorState::local_mode, NoLine},
       {"use_fossil", &DoorState::use_fossil, UsesFossil},
       {"chat_active", &DoorState::chat_active, ChatActive},
@@ -51,16 +37,15 @@ TEST(DoorFlags, AreOnOnlyForTheValueThePartsTest) {
   }
 }
 
-// A drop file that wrote 1 for ANSI: the caller gets the plain text, as for
-// a caller without ANSI.
-TEST(DoorFlags, AnAnsiFlagOfOneSendsNoSequences) {
+// Without ANSI the caller gets the plain text, colour or not.
+TEST(DoorFlags, WithoutAnsiNoSequences) {
   fake::World world;
   world.StartRemoteSession();
-  door.ansi_mode = 1;
-  door.colour_mode = 1;
+  door.ansi_mode = false;
+  door.colour_mode = true;
   WriteText("plain", {.fg = 14, .row = 5, .col = 10});
   EXPECT_EQ(world.line.sent, "plain");
-  door.ansi_mode = -1;
+  door.ansi_mode = true;
   world.line.sent.clear();
   WriteText("placed", {.fg = 14, .row = 5, .col = 10});
   EXPECT_EQ(world.line.sent.substr(0, 6), "\x1b[5;10");

@@ -49,11 +49,11 @@ TEST_F(DorinfoDef, RoundTrip) {
   EXPECT_EQ(door.port_rate, "2400");
   EXPECT_EQ(door.user_name, "JOHN DOE");
   EXPECT_EQ(door.city, "SPRINGFIELD, IL");
-  EXPECT_EQ(door.colour_mode, -1);
+  EXPECT_TRUE(door.colour_mode);
   EXPECT_EQ(door.security_level, 20);
   EXPECT_EQ(door.minutes_left_at_start, 60);
   EXPECT_EQ(door.node_number, 1);
-  EXPECT_EQ(door.local_display, -1);
+  EXPECT_TRUE(door.local_display);
   EXPECT_EQ(door.logon_time, "14:07");
   EXPECT_EQ(door.logon_minute, 847);
   EXPECT_EQ(door.times_on, 1);
@@ -95,8 +95,8 @@ TEST_F(DorinfoDef, SingleLines) {
          EXPECT_EQ(door.local_mode, 0);
        },
        {{5, "19200"}}},
-      {"graphics 0 is no colour", 10, "0", [] { EXPECT_EQ(door.colour_mode, 0); }, {{10, "0"}}},
-      {"empty graphics is colour", 10, "", [] { EXPECT_EQ(door.colour_mode, -1); }, {{10, ""}}},
+      {"graphics 0 is no colour", 10, "0", [] { EXPECT_FALSE(door.colour_mode); }, {{10, "0"}}},
+      {"empty graphics is colour", 10, "", [] { EXPECT_TRUE(door.colour_mode); }, {{10, ""}}},
       // With aliases WWIV gives the whole name on line 7 and nothing on 8.
       {"an empty last name leaves no blank", 8, "", [] { EXPECT_EQ(door.user_name, "JOHN"); }, {{8, ""}}},
       {"a blank last name likewise", 8, "   ", [] { EXPECT_EQ(door.user_name, "JOHN"); }, {{8, "   "}}},

@@ -21,7 +21,7 @@ MarkedUpText Expand(const std::string& text, int fg, int bg, int blink) {
 
 class Markup : public ::testing::Test {
  protected:
-  void SetUp() override { door.colour_mode = -1; }
+  void SetUp() override { door.colour_mode = true; }
   fake::World world;
 };
 
@@ -38,7 +38,7 @@ TEST_F(Markup, ColourTable) {
 }
 
 TEST_F(Markup, ColourOffIsAlwaysWhiteOnBlack) {
-  door.colour_mode = 0;
+  door.colour_mode = false;
   EXPECT_EQ(AnsiColour(4, 3).first, E + "[1;37;");
   EXPECT_EQ(AnsiColour(4, 3).second, "40m");
   // The blink form still chooses by the colour asked for.

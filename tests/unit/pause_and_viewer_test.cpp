@@ -53,7 +53,7 @@ TEST_F(PauseAndViewer, AnsiPauseOnTheBottomRowScrollsFirst) {
 }
 
 TEST_F(PauseAndViewer, PlainPauseOnTheNextLineStaysThere) {
-  door.ansi_mode = 0;
+  door.ansi_mode = false;
   door.cursor_row = 5;
   world.line.CallerSends(world.In(500), "\r");
   PauseForEnter();
@@ -214,13 +214,13 @@ TEST_F(PauseAndViewer, AScreenFileLeavesTheStatusLinesOnRows24And25) {
 
 TEST_F(PauseAndViewer, DisplayOffKeepsTheConsoleCurrentAndALocalSessionShowsOnlyTheSysop) {
   dir.Write("2", "two");
-  door.local_display = 0;
+  door.local_display = false;
   DisplayFile("2", {});
   EXPECT_EQ(world.line.sent, "two");
   EXPECT_EQ(fake::ScreenRow(1).substr(0, 3), "two");
 
   world.line.sent.clear();
-  door.local_display = -1;
+  door.local_display = true;
   door.local_mode = 1;
   DisplayFile("2", {});
   EXPECT_EQ(world.line.sent, "");

@@ -78,14 +78,14 @@ TEST_F(PcboardSys, ReadsTheRecordPcboardDatAndTheUserRecord) {
   ReadPcboardSys();
   EXPECT_EQ(door.drop_file_kind, 1);
   EXPECT_EQ(door.baud_rate, "14400");
-  EXPECT_EQ(door.local_display, -1);
-  EXPECT_EQ(door.printer_on, 0);
-  EXPECT_EQ(door.page_bell, -1);
-  EXPECT_EQ(door.caller_alarm, 0);
+  EXPECT_TRUE(door.local_display);
+  EXPECT_FALSE(door.printer_on);
+  EXPECT_TRUE(door.page_bell);
+  EXPECT_FALSE(door.caller_alarm);
   EXPECT_EQ(door.sysop_flag, "");
-  EXPECT_EQ(door.error_correcting, -1);
+  EXPECT_TRUE(door.error_correcting);
   EXPECT_EQ(door.graphics_mode, "Y");
-  EXPECT_EQ(door.colour_mode, -1);
+  EXPECT_TRUE(door.colour_mode);
   EXPECT_EQ(door.node_chat_status, "A");
   EXPECT_EQ(door.user_record, 2);
   EXPECT_EQ(door.logon_minute, 600);
@@ -174,10 +174,10 @@ TEST_F(PcboardSys, RoundTripChangesOnlyWhatTheSessionChanged) {
   door.minutes_used = 35;
   door.minutes_left = 20;
   door.security_level = 255;
-  door.local_display = 0;
-  door.printer_on = -1;
-  door.page_bell = 0;
-  door.caller_alarm = -1;
+  door.local_display = false;
+  door.printer_on = true;
+  door.page_bell = false;
+  door.caller_alarm = true;
   door.sysop_flag = "N";
   door.uploads = 40000;  // above 32767: its low 16 bits go back
   WritePcboardSys();
@@ -205,11 +205,11 @@ TEST_F(PcboardSys, FlagsAreMinusOneOrBlankZero) {
     Install(PcboardSysBytes().Text(0, c.field).Text(2, c.field).Text(4, c.field).Text(6, c.field).Text(9, c.field).data,
             UserFile(UserRecordBytes().data));
     ReadShowingFailures(ReadPcboardSys);
-    EXPECT_EQ(door.local_display, c.read);
-    EXPECT_EQ(door.printer_on, c.read);
-    EXPECT_EQ(door.page_bell, c.read);
-    EXPECT_EQ(door.caller_alarm, c.read);
-    EXPECT_EQ(door.error_correcting, c.read);
+    EXPECT_EQ(door.local_display, c.read == -1);
+    EXPECT_EQ(door.printer_on, c.read == -1);
+    EXPECT_EQ(door.page_bell, c.read == -1);
+    EXPECT_EQ(door.caller_alarm, c.read == -1);
+    EXPECT_EQ(door.error_correcting, c.read == -1);
     door.minutes_used = 3;
     door.minutes_left = 55;
     WritePcboardSys();

@@ -40,7 +40,7 @@ TEST_F(ScreenControl, ClearScreenFoldsTheBackground) {
 }
 
 TEST_F(ScreenControl, ClearScreenWithoutAnsiSendsOneFormFeed) {
-  door.ansi_mode = 0;
+  door.ansi_mode = false;
   ClearScreen(4);
   EXPECT_EQ(world.line.sent, "\f");
 }

@@ -81,7 +81,7 @@ TEST_F(Screen, ClearToEndOfLineClearsFromTheCursorOnBothScreens) {
   }
 
   // A caller without ANSI gets no escape sequence.
-  door.ansi_mode = 0;
+  door.ansi_mode = false;
   world.line.sent.clear();
   ClearToEndOfLine();
   EXPECT_EQ(world.line.sent, "");

@@ -117,21 +117,21 @@ TEST_F(SysopKeys, DownBelowTwoMinutesEndsTheSessionOnTheNextPass) {
 TEST_F(SysopKeys, TheToggleKeysShowTheHelpBarEachTimeWithTheNewSetting) {
   struct Case {
     unsigned char scan;
-    int16_t DoorState::*flag;
+    bool DoorState::*flag;
     size_t column;  // 0-based, inside the brackets on row 25
   };
   for (const Case& c : {Case{scan::kF3, &DoorState::printer_on, 11}, Case{scan::kF4, &DoorState::page_bell, 23},
                         Case{scan::kF7, &DoorState::caller_alarm, 46}}) {
     SCOPED_TRACE(c.column);
-    door.*c.flag = 0;
+    door.*c.flag = false;
     SysopKey(Code(c.scan));
-    EXPECT_EQ(door.*c.flag, -1);
+    EXPECT_TRUE(door.*c.flag);
     EXPECT_EQ(door.help_bar_shown, 1);
     EXPECT_TRUE(Contains(fake::ScreenRow(25), "F10=Chat"));
     EXPECT_EQ(fake::ScreenRow(25)[c.column], 'Y');
 
     SysopKey(Code(c.scan));
-    EXPECT_EQ(door.*c.flag, 0);
+    EXPECT_FALSE(door.*c.flag);
     EXPECT_EQ(door.help_bar_shown, 1);  // shown again, not toggled away
     EXPECT_EQ(fake::ScreenRow(25)[c.column], 'N');
   }
@@ -242,7 +242,7 @@ TEST_F(SysopKeys, NothingTheCallerSendsTriggersASysopKey) {
   EXPECT_EQ(door.security_level, 0);
   EXPECT_EQ(door.sysop_flag, " ");
   EXPECT_EQ(door.printer_on + door.page_bell + door.caller_alarm, 0);
-  EXPECT_EQ(door.local_display, -1);
+  EXPECT_TRUE(door.local_display);
   EXPECT_EQ(door.help_bar_shown, 0);
   EXPECT_EQ(world.process.shells, 0);
   EXPECT_FALSE(Contains(world.line.sent, "CHAT"));
@@ -255,7 +255,7 @@ TEST_F(SysopKeys, F9BlanksTheSysopsTerminalWhileTheConsoleFollowsTheCaller) {
   PaintSomething();
   const platform::ScreenImage before = platform::console().Cells();
   SysopKey(Code(scan::kF9));
-  EXPECT_EQ(door.local_display, 0);
+  EXPECT_FALSE(door.local_display);
   platform::Console& console = platform::console();
   EXPECT_TRUE(console.Blanked()) << "the sysop's terminal shows a blank screen";
   for (uint16_t cell : platform::FrameOf(console, 25, 80).cells) ASSERT_EQ(cell, platform::MakeCell(' ', 0x07));
@@ -270,7 +270,7 @@ TEST_F(SysopKeys, F9BlanksTheSysopsTerminalWhileTheConsoleFollowsTheCaller) {
   EXPECT_TRUE(console.Blanked());
 
   SysopKey(Code(scan::kF9));
-  EXPECT_EQ(door.local_display, -1);
+  EXPECT_TRUE(door.local_display);
   EXPECT_FALSE(console.Blanked());
   EXPECT_EQ(fake::ScreenRow(6).substr(0, 6), "hidden") << "F9 on shows the screen as the caller has it";
   EXPECT_EQ(fake::ScreenRow(1).substr(0, 8), "Top line");
@@ -576,7 +576,7 @@ TEST_F(SysopKeys, ChatWithTheLocalDisplayOffShowsItAndBlanksItAgain) {
   };
   Input();
   EXPECT_EQ(rows_shown, 1);  // on for the chat
-  EXPECT_EQ(door.local_display, 0);
+  EXPECT_FALSE(door.local_display);
   EXPECT_TRUE(blanked_at_the_pause) << "blank again once the chat has ended";
   EXPECT_TRUE(platform::console().Blanked());
 }

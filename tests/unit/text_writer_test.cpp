@@ -37,13 +37,13 @@ TEST_F(TextWriter, AnsiCallerGetsPositionTextAndResetInOneSend) {
 }
 
 TEST_F(TextWriter, ColourOffSendsThePlainCopyInsideThePositioning) {
-  door.colour_mode = 0;
+  door.colour_mode = false;
   WriteText("a{b{c", {.fg = 12, .row = 2, .col = 3, .markup = true});
   EXPECT_EQ(world.line.sent, E + "[2;3fabc" + E + "[0m");
 }
 
 TEST_F(TextWriter, WithoutAnsiOnlyThePlainCopyGoesOutButTheLocalScreenIsPlaced) {
-  door.ansi_mode = 0;
+  door.ansi_mode = false;
   WriteText("a{b{c", {.fg = 12, .row = 7, .col = 40, .markup = true});
   EXPECT_EQ(world.line.sent, "abc");
   EXPECT_EQ(fake::ScreenRow(7).substr(39, 3), "abc");
@@ -51,7 +51,7 @@ TEST_F(TextWriter, WithoutAnsiOnlyThePlainCopyGoesOutButTheLocalScreenIsPlaced) 
 }
 
 TEST_F(TextWriter, MarkupOffKeepsCodeCharactersAsText) {
-  door.ansi_mode = 0;
+  door.ansi_mode = false;
   WriteText("%{x{", {});
   EXPECT_EQ(world.line.sent, "%{x{");
 }
@@ -102,7 +102,7 @@ TEST_F(TextWriter, EmptyTextOnlyPositions) {
 }
 
 TEST_F(TextWriter, CaseChangesAsciiLettersOnly) {
-  door.ansi_mode = 0;
+  door.ansi_mode = false;
   WriteText("Mixed 1x\x82", {.text_case = TextCase::kUpper});
   WriteText("Mixed", {.text_case = TextCase::kLower});
   EXPECT_EQ(world.line.sent, "MIXED 1X\x82mixed");
@@ -121,7 +121,7 @@ TEST_F(TextWriter, LocalColoursAreWhiteOnBlackAfterwards) {
 }
 
 TEST_F(TextWriter, LocalDisplayOffStillKeepsTheConsoleCurrent) {
-  door.local_display = 0;
+  door.local_display = false;
   WriteText("hidden", {.row = 3, .col = 1, .newline = true});
   EXPECT_EQ(fake::ScreenRow(3).substr(0, 6), "hidden");
   EXPECT_EQ(platform::console().CursorRow(), 4) << "the line end too";
