@@ -64,8 +64,6 @@ constexpr TextLayout kLayout{.kind = kind::kDoor32Sys,
                              .lines = kLines,
                              .minutes_line = 9};
 
-constexpr int16_t kLocalLine = 0;
-
 }  // namespace
 
 void ReadDoor32Sys() {
@@ -73,7 +71,7 @@ void ReadDoor32Sys() {
   ReadTextDropFile(kLayout);
   // A stdio door's file may say 0 (local) for a caller the BBS hands over on
   // standard input and output: /FD says which it is.
-  if (door.line_type == kLocalLine && !UsesFossil()) {
+  if (IsLineType(door.line_type, LineType::kLocal) && !UsesFossil()) {
     door.baud_rate = "LOCAL";
     door.local_mode = true;
   } else {

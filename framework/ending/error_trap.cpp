@@ -114,7 +114,7 @@ std::vector<int> LineDescriptors() {
   if (UsesFossil()) return {0, 1};
   if (door.drop_file_kind != kind::kDoor32Sys) return {};
   if (door.line_handle >= 0) return {door.line_handle};
-  return door.line_type == 2 ? std::vector<int>{0, 1} : std::vector<int>{};
+  return IsLineType(door.line_type, LineType::kSocket) ? std::vector<int>{0, 1} : std::vector<int>{};
 }
 
 bool StandardErrorIsTheCallersLine() {

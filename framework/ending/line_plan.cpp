@@ -21,22 +21,23 @@ void PlanDoor32Line(const LineFacts& facts, LinePlan& plan) {
   const platform::DescriptorKind kind = handle >= 0 ? facts.handle_kind : platform::DescriptorKind::kClosed;
   const bool inherited_pair = platform::IsLineKind(facts.fd0) && platform::IsLineKind(facts.fd1);
   // Read as a number, "abc" would be handle 0: the sysop's terminal, maybe.
-  if ((facts.line_type == 1 || facts.line_type == 2) && !HoldsNumber(facts.handle_line)) {
+  if ((IsLineType(facts.line_type, LineType::kSerial) || IsLineType(facts.line_type, LineType::kSocket)) &&
+      !HoldsNumber(facts.handle_line)) {
     plan.problem =
         "DOOR32.SYS line 2, the handle of the caller's line, " +
         (facts.handle_line.empty() ? std::string("is empty") : "is \"" + facts.handle_line + "\", not a number");
     plan.subject = facts.drop_file;
     return;
   }
-  switch (facts.line_type) {
-    case 0:  // local, but the socket it names is the caller's (LocalTypeNamesASocket)
+  switch (static_cast<LineType>(facts.line_type)) {
+    case LineType::kLocal:  // local, but the socket it names is the caller's (LocalTypeNamesASocket)
       plan.what = "descriptor " + std::to_string(handle) + ", " + WhatTheDescriptorIs(kind) + " (DOOR32.SYS 0/" +
                   std::to_string(handle) + ", as WWIV writes it for its socket)";
       // In WWIV's STDIO mode descriptors 0 and 1 are a pty it relays to the
       // caller: never the sysop's.
       settings.headless = true;
       break;
-    case 2:  // telnet or a socket: the handle, or fd 0 and 1 when it is -1
+    case LineType::kSocket:  // telnet or a socket: the handle, or fd 0 and 1 when it is -1
       if (handle < 0) {
         plan.what = "standard input and output (DOOR32.SYS " + std::to_string(facts.line_type) + "/" +
                     std::to_string(handle) + ")";
@@ -48,7 +49,7 @@ void PlanDoor32Line(const LineFacts& facts, LinePlan& plan) {
       plan.what = "descriptor " + std::to_string(handle) + ", " + WhatTheDescriptorIs(kind) + " (DOOR32.SYS 2/" +
                   std::to_string(handle) + ")";
       break;
-    case 1:  // a serial line: a terminal, whose carrier is DCD
+    case LineType::kSerial:  // a serial line: a terminal, whose carrier is DCD
       plan.what = "serial descriptor " + std::to_string(handle) + " (DOOR32.SYS 1/" + std::to_string(handle) + ")";
       if (handle < 0 || kind != platform::DescriptorKind::kTerminal) {
         NotALine(plan, handle,
@@ -104,7 +105,7 @@ std::string HandleName(int handle) { return "handle " + std::to_string(handle); 
 std::string SerialDeviceVariable(int com_port) { return "HINGEWORK_COM" + std::to_string(com_port); }
 
 bool LocalTypeNamesASocket(const LineFacts& facts) {
-  return facts.door32 && facts.line_type == 0 && !facts.inherited && facts.handle > 2 &&
+  return facts.door32 && IsLineType(facts.line_type, LineType::kLocal) && !facts.inherited && facts.handle > 2 &&
          facts.handle_kind == platform::DescriptorKind::kSocket;
 }
 
@@ -118,7 +119,7 @@ std::string LocalSessionProblemFor(const LineFacts& facts) {
   }
   if (fd < 0) return {};
   std::string why = "the drop file says the session is local";
-  if (facts.door32 && facts.line_type == 0) {
+  if (facts.door32 && IsLineType(facts.line_type, LineType::kLocal)) {
     why = "DOOR32.SYS says line type 0 (local)";
     if (facts.handle > 2) {
       why += " and names handle " + std::to_string(facts.handle) + ", which " + WhatTheDescriptorIs(facts.handle_kind);

@@ -5,8 +5,10 @@
 // on it. Nothing here looks at the process or the door state.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "framework/state/door_state.h"
 #include "platform/line.h"
 #include "platform/process.h"
 
@@ -19,7 +21,7 @@ struct LineFacts {
   // DOOR32.SYS: its line type, its handle and what that descriptor is, and
   // line 2 as written (a handle that is no number is no handle at all).
   bool door32 = false;
-  int line_type = 0;
+  int16_t line_type = 0;  // LineType, or another number the file holds
   int handle = 0;
   platform::DescriptorKind handle_kind = platform::DescriptorKind::kClosed;
   std::string handle_line;

@@ -42,7 +42,8 @@ LineFacts FactsNow() {
   if (facts.door32) {
     facts.handle_line = KeptLine(2);
     // Only a handle that is no number sends the sysop to the file itself.
-    if ((facts.line_type == 1 || facts.line_type == 2) && !HoldsNumber(facts.handle_line)) {
+    if ((IsLineType(facts.line_type, LineType::kSerial) || IsLineType(facts.line_type, LineType::kSocket)) &&
+        !HoldsNumber(facts.handle_line)) {
       facts.drop_file = KeptDropFile(door.drop_file_path).Named();
     }
   }

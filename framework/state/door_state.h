@@ -144,8 +144,8 @@ struct CallerRecord {
   int16_t users_sys_version = 0;
   int16_t messages_read = 0;
 
-  // DOOR32.SYS: the kind of line (0 local, 1 serial, 2 telnet or socket) and
-  // the descriptor the BBS says it handed the caller over on.
+  // DOOR32.SYS: the kind of line (LineType, or another number the file
+  // holds) and the descriptor the BBS says it handed the caller over on.
   int16_t line_type = 0;
   int32_t line_handle = 0;
 
@@ -154,6 +154,11 @@ struct CallerRecord {
   std::string board_sysop_last_name;
   std::string line_settings;
 };
+
+// The kinds of line DOOR32.SYS names.
+enum class LineType : int16_t { kLocal = 0, kSerial = 1, kSocket = 2 };
+
+inline bool IsLineType(int16_t line_type, LineType kind) { return line_type == static_cast<int16_t>(kind); }
 
 struct DoorState : SetUp, SessionModes, SessionTime, TrackedCursor, SysopToggles, CallerRecord {};
 

@@ -21,7 +21,7 @@ LineFacts OnAPty() {
   return facts;
 }
 
-LineFacts Door32(int line_type, int handle, Kind handle_kind) {
+LineFacts Door32(int16_t line_type, int handle, Kind handle_kind) {
   LineFacts facts = OnAPty();
   facts.door32 = true;
   facts.line_type = line_type;
