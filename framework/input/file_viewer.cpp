@@ -2,6 +2,7 @@
 #include "framework/input/file_viewer.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "framework/dropfiles/drop_file_common.h"
 #include "framework/ending/session_end.h"
@@ -9,10 +10,12 @@
 #include "framework/input/screen_bytes.h"
 #include "framework/output/screen_control.h"
 #include "framework/output/text_writer.h"
+#include "framework/state/command_line.h"
 #include "framework/state/door_flags.h"
 #include "framework/state/door_state.h"
 #include "framework/state/error_sites.h"
 #include "framework/state/options.h"
+#include "platform/ascii_case.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -52,13 +55,66 @@ int64_t ScreenLength(platform::InputFile& file) {
   if (first < 2 || file.Read(first - 1, 1) != std::string(1, kCtrlZ)) return length;
   return first - 2;  // the bytes before the Ctrl-Z
 }
+
+// The data directories of the prefixes the door was built for and is
+// packaged for, ':' between them.
+#ifdef HINGEWORK_DATA_DIRECTORIES
+constexpr const char* kDataDirectories = HINGEWORK_DATA_DIRECTORIES;
+#else
+constexpr const char* kDataDirectories = "";
+#endif
+
+// A name in a directory; "" is the working directory.
+std::string InDirectory(const std::string& directory, const std::string& name) {
+  if (directory.empty() || name.empty()) return name;
+  return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool HoldsMenu(const std::string& directory) { return platform::FileExists(InDirectory(directory, "MENU")); }
 }  // namespace
 
-std::string ScreenFilePath(const std::string& name) {
-  const std::string& screens = Options().screens;
-  if (screens.empty() || name.empty()) return name;
-  return screens.back() == '/' ? screens + name : screens + "/" + name;
+ScreensPlace FindScreens() { return FindScreens(InstalledScreens()); }
+
+ScreensPlace FindScreens(const std::vector<std::string>& installed) {
+  using Why = ScreensPlace::Why;
+  if (!Options().screens.empty()) return {Options().screens, Why::kOption};
+  if (HoldsMenu("")) return {"", Why::kWorkingDirectory};
+  // A local test session reads no configuration file.
+  const std::string configuration =
+      AsksForLocalSession(door.command_line) ? std::string() : ConfigurationPath(door.command_line);
+  if (!configuration.empty()) {
+    const std::string directory = DirectoryOf(platform::ResolvePath(configuration));
+    if (!directory.empty() && HoldsMenu(directory)) return {directory, Why::kConfigurationDirectory};
+  }
+  for (const std::string& directory : installed) {
+    if (HoldsMenu(directory)) return {directory, Why::kInstalled};
+  }
+  return {"", Why::kNone};
 }
+
+std::vector<std::string> InstalledScreens() {
+  const std::string door_directory = platform::InSmallLetters(door.door_name);
+  std::vector<std::string> directories;
+  if (door_directory.empty()) return directories;
+  const std::string_view data = kDataDirectories;
+  for (size_t at = 0; at < data.size();) {
+    const size_t end = std::min(data.find(':', at), data.size());
+    const std::string directory = std::string(data.substr(at, end - at)) + "/" + door_directory + "/screens";
+    if (end > at && std::find(directories.begin(), directories.end(), directory) == directories.end()) {
+      directories.push_back(directory);
+    }
+    at = end + 1;
+  }
+  return directories;
+}
+
+std::string ScreenFilePath(const std::string& name) { return InDirectory(FindScreens().directory, name); }
 
 bool DisplayFile(const std::string& name, const ShowOptions& options) {
   platform::ErrorSite site(site::kDisplayFile);
