@@ -63,9 +63,10 @@ std::string ReadLink(int dir, const std::string& name, const struct stat& st, co
 }
 
 struct Resolved {
-  int dir = -1;      // -1: a directory on the way is missing
-  std::string name;  // within dir
-  std::string path;  // as found, separators as given
+  int dir = -1;            // -1: a directory on the way is missing or cannot be searched
+  int dir_errno = ENOENT;  // why, when dir is -1
+  std::string name;        // within dir
+  std::string path;        // as found, separators as given
 };
 
 Resolved Resolve(const std::string& given) {
@@ -90,6 +91,7 @@ Resolved Resolve(const std::string& given) {
     const std::string rest = path.substr(end);
     struct stat st;
     if (!Lstat(dir.fd, name, st)) {
+      out.dir_errno = errno;
       out.path = shown + name + rest;
       if (last) {
         out.dir = std::exchange(dir.fd, -1);  // a new file, made as named
@@ -118,6 +120,7 @@ Resolved Resolve(const std::string& given) {
     }
     Fd next(openat(dir.fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (next.fd < 0) {
+      out.dir_errno = errno;
       out.path = shown + name + rest;
       return out;  // not a directory: nothing below it
     }
@@ -142,6 +145,7 @@ struct TempFile {
 };
 
 // True when `name` is what a rewrite of `base` calls its temporary file.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the name looked at, then the file it may belong to
 bool IsTempNameOf(const std::string& name, const std::string& base) {
   const std::string head = "." + base + ".";
   const std::string tail = kTempSuffix;
@@ -169,6 +173,7 @@ bool StillNamed(int dir, int fd, const std::string& name) {
 // killed loses the lock with its life, which is how the next start-up knows
 // the file is stale (a pid says nothing: ids are reused, and another user's
 // process cannot be asked).
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the file's own name, then its path
 void CreateBeside(int dir, const std::string& base, const std::string& path, TempFile& temp) {
   static std::atomic<unsigned> serial{0};
   for (;;) {
@@ -201,6 +206,7 @@ void CreateBeside(int dir, const std::string& base, const std::string& path, Tem
 KeptFile::KeptFile(const std::string& path, const std::string& named) {
   Resolved resolved = Resolve(path);
   dir_fd_ = resolved.dir;
+  dir_errno_ = resolved.dir_errno;
   name_ = std::move(resolved.name);
   path_ = std::move(resolved.path);
   struct stat st;
@@ -216,6 +222,7 @@ KeptFile::KeptFile(KeptFile&& other) noexcept { *this = std::move(other); }
 
 KeptFile& KeptFile::operator=(KeptFile&& other) noexcept {
   std::swap(dir_fd_, other.dir_fd_);
+  std::swap(dir_errno_, other.dir_errno_);
   std::swap(name_, other.name_);
   std::swap(path_, other.path_);
   std::swap(named_, other.named_);
@@ -268,6 +275,7 @@ DoorError KeptFile::ReadFailure() const {
 
 void KeptFile::FailToRead() const { throw ReadFailure(); }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): st_dev, then st_ino, as stat gives them
 void KeptFile::Remember(uint64_t device, uint64_t inode) {
   known_ = true;
   device_ = device;
@@ -436,7 +444,10 @@ void KeptFile::Append(std::string_view line) {
 }
 
 std::string KeptFile::WhyAppendWouldFail() const {
-  if (dir_fd_ < 0) return "its directory does not exist";
+  if (dir_fd_ < 0) {
+    if (dir_errno_ == ENOENT) return "its directory does not exist";
+    return std::string("its directory cannot be reached: ") + std::strerror(dir_errno_);
+  }
   struct stat st;
   if (Lstat(dir_fd_, name_, st)) {
     if (!S_ISREG(st.st_mode)) return "it is not a regular file";
