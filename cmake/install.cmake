@@ -152,9 +152,11 @@ if(CMAKE_LIBRARY_ARCHITECTURE AND libdir STREQUAL "lib")
 endif()
 set(HINGEWORK_INSTALL_LIBDIR ${libdir} CACHE PATH "Where the kit's library, CMake package and pkg-config file go")
 set(HINGEWORK_CMAKEDIR ${HINGEWORK_INSTALL_LIBDIR}/cmake/Hingework)
-install(TARGETS hingework EXPORT HingeworkTargets ARCHIVE DESTINATION ${HINGEWORK_INSTALL_LIBDIR}
+install(TARGETS hingework hingework_testing EXPORT HingeworkTargets ARCHIVE DESTINATION ${HINGEWORK_INSTALL_LIBDIR}
         COMPONENT development)
 hw_strip_more(${HINGEWORK_INSTALL_LIBDIR}/libhingework.a development --strip-debug --enable-deterministic-archives)
+hw_strip_more(${HINGEWORK_INSTALL_LIBDIR}/libhingework_testing.a development --strip-debug
+              --enable-deterministic-archives)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/hingework DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
         COMPONENT development FILES_MATCHING PATTERN "*.h")
 install(EXPORT HingeworkTargets NAMESPACE Hingework:: DESTINATION ${HINGEWORK_CMAKEDIR} COMPONENT development)
@@ -172,8 +174,9 @@ install(FILES ${PROJECT_BINARY_DIR}/hingework.pc DESTINATION ${HINGEWORK_INSTALL
         COMPONENT development)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/writing-a-door.md ${PROJECT_BINARY_DIR}/debian/libhingework-dev/copyright
               ${PROJECT_BINARY_DIR}/debian/changelog.gz DESTINATION ${HINGEWORK_DOCDIR} COMPONENT development)
-install(FILES ${PROJECT_SOURCE_DIR}/examples/oneliners/CMakeLists.txt ${PROJECT_SOURCE_DIR}/examples/oneliners/oneliners.cpp
-        DESTINATION ${HINGEWORK_DOCDIR}/examples/oneliners COMPONENT development)
+set(ONELINERS_FILES CMakeLists.txt oneliners.cpp wall.h wall.cpp oneliners_test.cpp)
+list(TRANSFORM ONELINERS_FILES PREPEND ${PROJECT_SOURCE_DIR}/examples/oneliners/)
+install(FILES ${ONELINERS_FILES} DESTINATION ${HINGEWORK_DOCDIR}/examples/oneliners COMPONENT development)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zentharo)

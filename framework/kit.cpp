@@ -1,12 +1,8 @@
 // The calls door authors see, each a thin layer over the procedure it names,
-// with one rule of their own: the session's end is final. Whatever ends it
-// inside a call (an end, a failure, an exception) is reported there, as the
-// trap in main would report it, and only the end leaves the call. A door's
-// catch (...) may take the end but gets no call back: the next one ends the
-// program.
+// run as kit_call.h says.
 #include <cctype>
-#include <exception>
 
+#include "framework/kit_call.h"
 #include "framework/input/line_input.h"
 #include "framework/input/pause.h"
 #include "framework/output/file_viewer.h"
@@ -26,24 +22,6 @@
 namespace hingework {
 
 namespace {
-
-// Runs one kit call for the door's code.
-template <typename Call>
-decltype(auto) KitCall(Call&& call) {
-  using Result = decltype(call());
-  if (SessionEndedWith() >= 0) {
-    // From a destructor while the end unwinds the door's code: nothing to
-    // do, and the end is on its way out already.
-    if (std::uncaught_exceptions() > 0) return Result();
-    EndProgramNow(SessionEndedWith());
-  }
-  try {
-    return call();
-  } catch (...) {
-    NoteSessionEnded(ReportCurrentException());
-  }
-  throw platform::ProgramEnd{SessionEndedWith()};
-}
 
 int CaseArgument(TextCase text_case) {
   switch (text_case) {
@@ -125,20 +103,8 @@ int RunDoor(int argc, char** argv, const DoorIdentity& identity, const std::func
   if (program.empty()) {
     for (char c : identity.name) program += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
-  const std::string version =
-      identity.version.empty() || identity.version[0] == ' ' ? identity.version : " " + identity.version;
-  return RunProgram(argc, argv, {program, identity.name, version}, [&identity, &version, &flow] {
-    door.door_name = identity.name;
-    door.door_version = version;
-    DoorStartup();
-    DetectAnsi();
-    platform::ErrorSite site(site::kViewer);  // the door's own steps
-    ActOnNotices();
-    flow();
-    // A flow that caught its session's end and returned ends with it.
-    if (SessionEndedWith() >= 0) throw platform::ProgramEnd{SessionEndedWith()};
-    ReturnToBbs(false);
-  });
+  return RunProgram(argc, argv, {program, identity.name, ShownDoorVersion(identity)},
+                    [&identity, &flow] { RunDoorSession(identity, flow); });
 }
 
 }  // namespace hingework

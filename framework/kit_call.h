@@ -1,0 +1,49 @@
+// How a kit call runs the door author's request, for every file of the kit
+// (kit.cpp and the kit_*.cpp beside it). One rule: the session's end is
+// final. Whatever ends it inside a call (an end, a failure, an exception) is
+// reported there, as the trap in main would report it, and only the end
+// leaves the call. A door's catch (...) may take the end but gets no call
+// back: the next one ends the program.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "framework/session/error_trap.h"
+#include "framework/session/program.h"
+#include "framework/session/session_end.h"
+#include "hingework/session.h"
+#include "platform/failure.h"
+
+namespace hingework {
+
+// Runs one kit call for the door's code.
+template <typename Call>
+decltype(auto) KitCall(Call&& call) {
+  using Result = decltype(call());
+  if (SessionEndedWith() >= 0) {
+    // From a destructor while the end unwinds the door's code: nothing to
+    // do, and the end is on its way out already.
+    if (std::uncaught_exceptions() > 0) return Result();
+    EndProgramNow(SessionEndedWith());
+  }
+  try {
+    return call();
+  } catch (...) {
+    NoteSessionEnded(ReportCurrentException());
+  }
+  throw platform::ProgramEnd{SessionEndedWith()};
+}
+
+// What RunDoor runs once the program is set up, and the harness in a test:
+// the door's identity taken, start-up, the ANSI probe, then `probed` (the
+// harness starts its caller's script there) and the flow, and the hand-back
+// once the flow returns. Never returns: the session's end is thrown.
+[[noreturn]] void RunDoorSession(const DoorIdentity& identity, const std::function<void()>& flow,
+                                 const std::function<void()>& probed = {});
+
+// The door's version as the banner shows it, with its leading blank.
+std::string ShownDoorVersion(const DoorIdentity& identity);
+
+}  // namespace hingework
