@@ -65,22 +65,6 @@ void ShowFile(const std::string& name, bool pause) {
   KitCall([&name, pause] { DisplayFile(name, pause ? 1 : 0); });
 }
 
-CallerView Caller() {
-  return KitCall([] {
-    CallerView view;
-    view.name = door.user_name;
-    view.alias = door.alias_name;
-    view.bbs_name = door.bbs_name;
-    view.node = door.node_number;
-    view.minutes_left = door.minutes_left;
-    view.security_level = door.security_level;
-    view.ansi = AnsiOn();
-    view.colour = ColourOn();
-    view.local = !RemotePresent();
-    return view;
-  });
-}
-
 int MinutesLeft() {
   return KitCall([] { return static_cast<int>(door.minutes_left); });
 }
