@@ -87,6 +87,7 @@ int RunDoor(int argc, char** argv, const DoorIdentity& identity, const std::func
   if (program.empty()) {
     for (char c : identity.name) program += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
+  TakeDoorOptions(identity);
   return RunProgram(argc, argv, {program, identity.name, ShownDoorVersion(identity)},
                     [&identity, &flow] { RunDoorSession(identity, flow); });
 }

@@ -43,6 +43,20 @@ decltype(auto) KitCall(Call&& call) {
 [[noreturn]] void RunDoorSession(const DoorIdentity& identity, const std::function<void()>& flow,
                                  const std::function<void()>& probed = {});
 
+// The door's own options, for the command line's parser and --help.
+void TakeDoorOptions(const DoorIdentity& identity);
+
+// Where Log() appends: --door-log, else the door's name and ".log" beside
+// the error log.
+std::string ActivityLogPath();
+
+// For --check: where the data directory is, or why the door cannot keep
+// one there.
+std::string DataDirectoryReport();
+
+// For a fresh run: forget what the kit calls told the sysop.
+void ForgetKitState();
+
 // The door's version as the banner shows it, with its leading blank.
 std::string ShownDoorVersion(const DoorIdentity& identity);
 

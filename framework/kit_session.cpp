@@ -12,6 +12,7 @@ std::string ShownDoorVersion(const DoorIdentity& identity) {
 
 void RunDoorSession(const DoorIdentity& identity, const std::function<void()>& flow,
                     const std::function<void()>& probed) {
+  TakeDoorOptions(identity);
   door.door_name = identity.name;
   door.door_version = ShownDoorVersion(identity);
   DoorStartup();

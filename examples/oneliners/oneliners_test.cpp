@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "hingework/testing.h"
 #include "wall.h"
@@ -22,7 +24,7 @@ class Nodes : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(shared); }
   // A caller of this name adds a line (or reads the wall only).
-  hwt::Outcome Visit(const std::string& name, const std::string& line) {
+  hwt::Outcome Visit(const std::string& name, const std::string& line, std::vector<std::string> arguments = {}) {
     hwt::Script caller;
     if (line.empty()) {
       caller.Type("n");
@@ -33,6 +35,7 @@ class Nodes : public ::testing::Test {
     hwt::SetUp set_up;
     set_up.caller.name = name;
     set_up.directory = shared;
+    set_up.arguments = std::move(arguments);
     return hwt::Run(kOneliners, Wall, set_up, caller);
   }
   std::string shared;
@@ -46,6 +49,7 @@ TEST_F(Nodes, ACallerAddsALineAndTheNextReadsIt) {
   EXPECT_NE(first.sent.find("Thank you for using"), std::string::npos);
   // The caller's minutes went back into DOOR.SYS (line 19).
   EXPECT_NE(first.drop_file.find("\r\n60\r\n"), std::string::npos);
+  EXPECT_NE(first.activity_log.find("ANN: wrote on the wall"), std::string::npos) << first.activity_log;
 
   hwt::Outcome second = Visit("BOB", "");
   EXPECT_EQ(second.exit_status, 0);
@@ -59,13 +63,31 @@ TEST_F(Nodes, AnEmptyWallAndALineOfBlanksLeaveNothing) {
   EXPECT_TRUE(out.screen.Contains("Nobody has written on the wall yet.")) << out.screen.Text();
 }
 
-// Only the last ten lines are shown, the oldest first.
-TEST_F(Nodes, TheWallShowsTheLastTen) {
+// Only the last lines are shown, the oldest first: ten, or what --lines says.
+TEST_F(Nodes, TheWallShowsTheLastLines) {
   for (int i = 1; i <= 12; ++i) Visit("N" + std::to_string(i), "line " + std::to_string(i));
   hwt::Outcome out = Visit("LAST", "");
   EXPECT_FALSE(out.screen.Contains("N2: line 2")) << out.screen.Text();
   EXPECT_TRUE(out.screen.Contains("N3: line 3"));
   EXPECT_TRUE(out.screen.Contains("N12: line 12"));
+  out = Visit("LAST", "", {"--lines", "3"});
+  EXPECT_FALSE(out.screen.Contains("N9: line 9")) << out.screen.Text();
+  EXPECT_TRUE(out.screen.Contains("N10: line 10"));
+}
+
+// Nodes in directories of their own share the wall of --door-data.
+TEST_F(Nodes, NodesShareTheDataDirectory) {
+  for (const char* node : {"node1", "node2"}) {
+    hwt::Script caller;
+    caller.Type("y").Type(std::string("from ") + node + "\r").Type("\r");
+    hwt::SetUp set_up;
+    set_up.directory = shared + "/" + node;
+    set_up.arguments = {"--door-data", shared};
+    EXPECT_EQ(hwt::Run(kOneliners, Wall, set_up, caller).exit_status, 0);
+  }
+  hwt::Outcome out = Visit("READER", "", {"--door-data", shared});
+  EXPECT_TRUE(out.screen.Contains("JOHN DOE: from node1")) << out.screen.Text();
+  EXPECT_TRUE(out.screen.Contains("JOHN DOE: from node2"));
 }
 
 // A caller who walks away is timed out on the virtual clock, and the

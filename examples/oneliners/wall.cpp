@@ -1,14 +1,11 @@
 // ONELINERS: the wall of one-liners a BBS's callers leave for the next.
 // A caller reads the last lines and may add one of their own. The wall is a
-// text file in the door's working directory, shared by every node that runs
-// the door there: a lock on it keeps two nodes from writing at once.
+// file of the door's data directory, which every node shares: the kit's
+// ChangeDataFile keeps two nodes from adding at once.
 //
 // Built on Hingework's public calls alone (include/hingework/).
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cctype>
+#include <cstdlib>
 #include <deque>
 #include <string>
 
@@ -18,48 +15,31 @@
 namespace {
 
 constexpr const char* kWall = "ONELINERS.TXT";
-constexpr size_t kShown = 10;
+constexpr size_t kShownByDefault = 10;
 constexpr int kLongest = 60;
 
-// The wall held for as long as this lives: shared to read, alone to add.
-class WallLock {
- public:
-  explicit WallLock(int operation) : fd_(open(kWall, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644)) {
-    if (fd_ >= 0) flock(fd_, operation);
-  }
-  ~WallLock() {
-    if (fd_ >= 0) close(fd_);  // the lock goes with the descriptor
-  }
-  WallLock(const WallLock&) = delete;
-  WallLock& operator=(const WallLock&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
+// How many lines the wall shows: --lines N, else ten.
+size_t Shown() {
+  const std::optional<std::string> lines = hingework::OptionValue("--lines");
+  const long shown = lines ? std::strtol(lines->c_str(), nullptr, 10) : 0;
+  return shown >= 1 && shown <= 20 ? static_cast<size_t>(shown) : kShownByDefault;
+}
 
 std::deque<std::string> LastLines() {
-  WallLock lock(LOCK_SH);
+  const std::string text = hingework::ReadDataFile(kWall);
+  const size_t shown = Shown();
   std::deque<std::string> lines;
-  if (lock.fd() < 0) return lines;
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = pread(lock.fd(), buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0;) {
-    text.append(buffer, static_cast<size_t>(n));
-  }
   size_t from = 0;
   for (size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1) {
     lines.push_back(text.substr(from, end - from));
-    if (lines.size() > kShown) lines.pop_front();
+    if (lines.size() > shown) lines.pop_front();
   }
   return lines;
 }
 
 void Add(const std::string& line) {
-  WallLock lock(LOCK_EX);
-  if (lock.fd() < 0) return;
-  const std::string text = line + "\n";
-  [[maybe_unused]] ssize_t written = write(lock.fd(), text.data(), text.size());
+  hingework::ChangeDataFile(kWall, [&line](std::string wall) { return wall + line + "\n"; });
+  hingework::Log("wrote on the wall");
 }
 
 void ShowWall() {
@@ -85,7 +65,10 @@ std::string Cleaned(const std::string& typed) {
 
 }  // namespace
 
-const hingework::DoorIdentity kOneliners{.name = "ONELINERS", .version = "1.0"};
+const hingework::DoorIdentity kOneliners{
+    .name = "ONELINERS",
+    .version = "1.0",
+    .options = {{.name = "--lines", .value = "N", .help = "how many lines the wall shows, 1 to 20 (10 by default)"}}};
 
 void Wall() {
   ShowWall();

@@ -2,7 +2,9 @@
 #include "framework/session/fresh_run.h"
 
 #include "framework/dropfiles/drop_file_common.h"
+#include "framework/kit_call.h"
 #include "framework/session/command_line.h"
+#include "framework/session/door_options.h"
 #include "framework/session/door_state.h"
 #include "framework/session/error_trap.h"
 #include "framework/session/options.h"
@@ -20,9 +22,11 @@ void StartFreshRun() {
   ResetDoorState();
   ResetSessionEnd();
   SetOptions({});
+  SetDoorOptions({});
   ForgetResolvedPaths();
   ForgetPathsAsWritten();
   ForgetCallerTold();
+  ForgetKitState();
 }
 
 }  // namespace hingework

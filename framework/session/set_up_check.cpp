@@ -6,6 +6,7 @@
 
 #include "framework/dropfiles/drop_file_common.h"
 #include "framework/dropfiles/drop_files.h"
+#include "framework/kit_call.h"
 #include "framework/output/file_viewer.h"
 #include "framework/output/status_line.h"
 #include "framework/session/command_line.h"
@@ -94,6 +95,7 @@ void CheckSetUp() {
   for (size_t i = 0; i < lines.size() && i < 6; ++i) {
     Say("configuration line " + std::to_string(i + 1) + ": " + lines[i]);
   }
+  Say(DataDirectoryReport());
   if (!Options().drop_file.empty()) Say("drop file from --drop-file, in place of line 1");
   Say("drop file: " + AsFound(platform::LocalPathFromDos(PathAsWritten(door.drop_file_path)),
                               platform::LocalPathFromDos(door.drop_file_path)));

@@ -318,6 +318,7 @@ Outcome Run(const DoorIdentity& identity, const std::function<void()>& flow, con
   outcome.status_lines = {outcome.console.Row(platform::kStatusRow), outcome.console.Row(platform::kStatusRow + 1)};
   if (!set_up.local) outcome.drop_file = FileText(drop_file);
   outcome.error_log = FileText(ErrorLogPath());
+  outcome.activity_log = FileText(ActivityLogPath());
   outcome.standard_error = world.process.standard_error;
   for (const std::string& line : world.process.diagnostics) outcome.standard_error += line + "\n";
   outcome.elapsed_ms = world.clock.Ms() - start_ms;

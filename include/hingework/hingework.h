@@ -2,7 +2,10 @@
 #pragma once
 
 #include "hingework/caller.h"
+#include "hingework/data.h"
 #include "hingework/input.h"
+#include "hingework/log.h"
+#include "hingework/options.h"
 #include "hingework/output.h"
 #include "hingework/screens.h"
 #include "hingework/session.h"

@@ -19,6 +19,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "hingework/options.h"
 
 namespace hingework {
 
@@ -26,6 +29,7 @@ struct DoorIdentity {
   std::string name;     // the title: the status line and the goodbye show it
   std::string version;  // "1.0"
   std::string program;  // the command's name for --help; the name in lower case when empty
+  std::vector<DoorOption> options;  // the door's own options (hingework/options.h)
 };
 
 // Returns the exit status for main. A flow that returns ends the session as

@@ -137,6 +137,7 @@ struct Outcome {
   // format that is never written back); empty in a local session.
   std::string drop_file;
   std::string error_log;       // the error log's lines, empty when none
+  std::string activity_log;    // the door's own log (hingework/log.h), empty when none
   std::string standard_error;  // what the door told on standard error
   int64_t elapsed_ms = 0;      // on the virtual clock
   int script_steps_left = 0;   // steps the session ended before
