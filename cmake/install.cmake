@@ -177,6 +177,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/writing-a-door.md ${PROJECT_BINARY_DIR}
 set(ONELINERS_FILES CMakeLists.txt oneliners.cpp wall.h wall.cpp oneliners_test.cpp)
 list(TRANSFORM ONELINERS_FILES PREPEND ${PROJECT_SOURCE_DIR}/examples/oneliners/)
 install(FILES ${ONELINERS_FILES} DESTINATION ${HINGEWORK_DOCDIR}/examples/oneliners COMPONENT development)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/bulletins/CMakeLists.txt ${PROJECT_SOURCE_DIR}/examples/bulletins/bulletins.cpp
+        DESTINATION ${HINGEWORK_DOCDIR}/examples/bulletins COMPONENT development)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zentharo)

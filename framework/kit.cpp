@@ -2,9 +2,9 @@
 // run as kit_call.h says.
 #include <cctype>
 
-#include "framework/kit_call.h"
 #include "framework/input/line_input.h"
 #include "framework/input/pause.h"
+#include "framework/kit_call.h"
 #include "framework/output/file_viewer.h"
 #include "framework/output/screen_control.h"
 #include "framework/output/status_line.h"

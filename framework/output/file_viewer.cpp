@@ -5,6 +5,7 @@
 
 #include "framework/dropfiles/drop_file_common.h"
 #include "framework/input/pause.h"
+#include "framework/output/screen_bytes.h"
 #include "framework/output/screen_control.h"
 #include "framework/output/text_writer.h"
 #include "framework/session/door_flags.h"
@@ -15,16 +16,14 @@
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/files.h"
-#include "platform/keyboard.h"
 #include "platform/line.h"
 #include "platform/platform.h"
 
 namespace hingework {
 
 namespace {
-constexpr int64_t kPieceSize = 256;
 // Read many pieces at once; each is still a step at which notices count.
-constexpr int64_t kBlockSize = 256 * kPieceSize;
+constexpr int64_t kBlockSize = 256 * static_cast<int64_t>(kScreenPieceSize);
 
 // The record art tools append to an ANSI file: a Ctrl-Z, an optional
 // comment block ("COMNT", then 64 bytes a line), and 128 bytes that begin
@@ -76,15 +75,7 @@ void DisplayFile(const std::string& name, int pause) {
     platform::InputFile file(file_name);
     const int64_t length = ScreenLength(file);
     for (int64_t position = 1; position <= length; position += kBlockSize) {
-      const std::string block = file.Read(position, std::min(kBlockSize, length - position + 1));
-      for (size_t at = 0; at < block.size(); at += kPieceSize) {
-        platform::keyboard().ReadKey();  // a key pressed meanwhile is swallowed
-        const std::string_view piece = std::string_view(block).substr(at, kPieceSize);
-        console.Write(piece);  // with the display off too: the console stays current
-        // The line sends pieces together while the caller keeps up.
-        if (RemotePresent()) platform::line().SendAhead(piece);
-        ActOnNotices();
-      }
+      PassScreenBytes(file.Read(position, std::min(kBlockSize, length - position + 1)));
     }
     if (RemotePresent()) platform::line().Flush();
     ActOnNotices();
