@@ -46,7 +46,9 @@ struct Figures {
 // The session a Run sets up. Name the fields in this order.
 struct SetUp {
   // A local test session (LOCAL): no drop file; the sysop at the keyboard
-  // is the caller, and Script::Type goes to the keyboard.
+  // is the caller, and Script::Type goes to the keyboard a character a key,
+  // where the sysop's keys stay the sysop's: a door's arrows are tested in
+  // a remote session, where the caller types them.
   bool local = false;
   // DOOR.SYS, DOOR32.SYS or DORINFO1.DEF are written from `caller`; any
   // other format needs its bytes in `drop_file`.

@@ -108,7 +108,11 @@ BULLETINS_DOOR="$door3/build/bulletins" python3 "$src/tests/e2e/bulletins_door.p
 hello="$work/hello"
 mkdir "$hello"
 awk -v dir="$hello" '
-  /^<!-- file: .* -->$/ { name = $3; next }
+  /^<!-- file: .* -->$/ {
+    name = $3
+    if (name ~ /\//) { sub(/\/[^\/]*$/, "", $3); system("mkdir -p \"" dir "/" $3 "\"") }
+    next
+  }
   name != "" && /^```/ { if (open) { close(dir "/" name); name = ""; open = 0 } else open = 1; next }
   open { print > (dir "/" name) }
 ' "$src/docs/writing-a-door.md"
@@ -142,4 +146,24 @@ finally:
     door.close()
     node.remove()
 PY
+# The guide's last door, the number-guessing game, and its harness test.
+guess="$hello/guess"
+[ -s "$guess/guess.cpp" ] && [ -s "$guess/guess_test.cpp" ] || fail "the guide's guessing game: $(ls "$guess")"
+lines="$(cat "$guess/guess.h" "$guess/main.cpp" "$guess/guess.cpp" | wc -l)"
+[ "$lines" -lt 76 ] || fail "the guide's guessing game is $lines lines, no shorter than the newcomer's 76"
+cmake -S "$guess" -B "$guess/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >"$work/guess.log" 2>&1 &&
+  ninja -C "$guess/build" >>"$work/guess.log" 2>&1 || fail "the guide's guessing game does not build: $(tail -20 "$work/guess.log")"
+ctest --test-dir "$guess/build" --output-on-failure >"$work/guess-test.log" 2>&1 ||
+  fail "the guide's guessing game's test: $(tail -30 "$work/guess-test.log")"
+"$guess/build/guess" --help | grep -q -- "--seed N" || fail "the guessing game's --help lists no --seed"
+echo "ok: the guide's guessing game ($lines lines) builds and its harness test plays a whole game"
+
+# The sample files: the configuration and DOOR.SYS read as a session would.
+sample="$work/sample"
+cp -r "$prefix/share/doc/libhingework-dev/examples/sample" "$sample"
+(cd "$sample" && "$hello/build/hello" door.cfg /FD --check </dev/null >"$work/check.log" 2>&1) ||
+  fail "hello door.cfg /FD --check on the sample files: $(cat "$work/check.log")"
+grep -q "caller: JOHN DOE" "$work/check.log" || fail "--check on the sample files: $(cat "$work/check.log")"
+echo "ok: the sample configuration and DOOR.SYS read as a session reads them"
 echo "PASS"

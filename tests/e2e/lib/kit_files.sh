@@ -14,6 +14,8 @@ kit_files() {
     done
     echo "$libdir/pkgconfig/hingework.pc"
     echo "share/doc/libhingework-dev/writing-a-door.md"
+    echo "share/doc/libhingework-dev/api.md"
+    for file in door.cfg DOOR.SYS DOOR32.SYS; do echo "share/doc/libhingework-dev/examples/sample/$file"; done
     echo "share/doc/libhingework-dev/copyright"
     echo "share/doc/libhingework-dev/changelog.gz"
     for file in CMakeLists.txt oneliners.cpp wall.h wall.cpp oneliners_test.cpp; do
