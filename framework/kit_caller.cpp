@@ -16,15 +16,15 @@ namespace hingework {
 namespace {
 
 enum Carried : unsigned {
-  kLocation = 1u << 0,
-  kUserRecord = 1u << 1,
-  kTimesOn = 1u << 2,
-  kLastCall = 1u << 3,
-  kScreenRows = 1u << 4,
-  kExpert = 1u << 5,
-  kAlias = 1u << 6,
-  kSoftware = 1u << 7,
-  kRate = 1u << 8,
+  kLocation = 1U << 0,
+  kUserRecord = 1U << 1,
+  kTimesOn = 1U << 2,
+  kLastCall = 1U << 3,
+  kScreenRows = 1U << 4,
+  kExpert = 1U << 5,
+  kAlias = 1U << 6,
+  kSoftware = 1U << 7,
+  kRate = 1U << 8,
 };
 
 struct FormatFields {

@@ -20,9 +20,9 @@ class Nodes : public ::testing::Test {
   void SetUp() override {
     std::string pattern = (std::filesystem::temp_directory_path() / "oneliners-test-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    shared = pattern;
+    shared_ = pattern;
   }
-  void TearDown() override { std::filesystem::remove_all(shared); }
+  void TearDown() override { std::filesystem::remove_all(shared_); }
   // A caller of this name adds a line (or reads the wall only).
   hwt::Outcome Visit(const std::string& name, const std::string& line, std::vector<std::string> arguments = {}) {
     hwt::Script caller;
@@ -34,11 +34,14 @@ class Nodes : public ::testing::Test {
     caller.Wait(1).Type("\r");
     hwt::SetUp set_up;
     set_up.caller.name = name;
-    set_up.directory = shared;
+    set_up.directory = Shared();
     set_up.arguments = std::move(arguments);
     return hwt::Run(kOneliners, Wall, set_up, caller);
   }
-  std::string shared;
+  const std::string& Shared() const { return shared_; }
+
+ private:
+  std::string shared_;
 };
 
 TEST_F(Nodes, ACallerAddsALineAndTheNextReadsIt) {
@@ -81,11 +84,11 @@ TEST_F(Nodes, NodesShareTheDataDirectory) {
     hwt::Script caller;
     caller.Type("y").Type(std::string("from ") + node + "\r").Type("\r");
     hwt::SetUp set_up;
-    set_up.directory = shared + "/" + node;
-    set_up.arguments = {"--door-data", shared};
+    set_up.directory = Shared() + "/" + node;
+    set_up.arguments = {"--door-data", Shared()};
     EXPECT_EQ(hwt::Run(kOneliners, Wall, set_up, caller).exit_status, 0);
   }
-  hwt::Outcome out = Visit("READER", "", {"--door-data", shared});
+  hwt::Outcome out = Visit("READER", "", {"--door-data", Shared()});
   EXPECT_TRUE(out.screen.Contains("JOHN DOE: from node1")) << out.screen.Text();
   EXPECT_TRUE(out.screen.Contains("JOHN DOE: from node2"));
 }
@@ -94,7 +97,7 @@ TEST_F(Nodes, NodesShareTheDataDirectory) {
 // session still hands the caller back with the drop file written.
 TEST_F(Nodes, ACallerWhoWalksAwayIsTimedOut) {
   hwt::SetUp set_up;
-  set_up.directory = shared;
+  set_up.directory = Shared();
   hwt::Outcome out = hwt::Run(kOneliners, Wall, set_up, {});
   EXPECT_EQ(out.exit_status, 0);
   EXPECT_NE(out.sent.find("Keyboard timeout"), std::string::npos) << out.screen.Text();

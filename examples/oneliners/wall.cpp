@@ -4,13 +4,14 @@
 // ChangeDataFile keeps two nodes from adding at once.
 //
 // Built on Hingework's public calls alone (include/hingework/).
+#include "wall.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <deque>
 #include <string>
 
 #include "hingework/hingework.h"
-#include "wall.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ std::deque<std::string> LastLines() {
 }
 
 void Add(const std::string& line) {
-  hingework::ChangeDataFile(kWall, [&line](std::string wall) { return wall + line + "\n"; });
+  hingework::ChangeDataFile(kWall, [&line](const std::string& wall) { return wall + line + "\n"; });
   hingework::Log("wrote on the wall");
 }
 
@@ -82,4 +83,3 @@ void Wall() {
   hingework::Pause();
   hingework::ReturnToBbs();
 }
-

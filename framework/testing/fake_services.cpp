@@ -96,7 +96,7 @@ platform::DescriptorKind FakeProcess::StartingDescriptor(int fd) {
 }
 
 bool FakeProcess::SameStartingDescriptor(int fd_a, int fd_b) {
-  if (fd_a == fd_b) return descriptors.count(fd_a) != 0;
+  if (fd_a == fd_b) return descriptors.contains(fd_a);
   for (const auto& [a, b] : same_descriptors) {
     if ((a == fd_a && b == fd_b) || (a == fd_b && b == fd_a)) return true;
   }

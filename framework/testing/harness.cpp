@@ -87,8 +87,7 @@ std::string DropFileFor(const SetUp& set_up) {
     const std::string first = f.name.substr(0, blank);
     const std::string last = blank == std::string::npos ? std::string() : f.name.substr(blank + 1);
     return Crlf({set_up.bbs_name, set_up.sysop_first_name, set_up.sysop_last_name, "COM1", "38400 BAUD,N,8,1", " 0",
-                 first, last, f.location, f.colour ? "1" : "0", " " + std::to_string(f.security_level),
-                 " " + minutes});
+                 first, last, f.location, f.colour ? "1" : "0", " " + std::to_string(f.security_level), " " + minutes});
   }
   throw std::invalid_argument("hingework::testing: no figures for a " + set_up.drop_file_name +
                               ": give its bytes in SetUp::drop_file");
@@ -120,8 +119,8 @@ class NodeDirectory {
       const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
       for (int attempt = 0; path_.empty(); ++attempt) {
         if (attempt == 100) throw std::runtime_error("hingework::testing: no directory of its own");
-        fs::path candidate = fs::temp_directory_path() / ("hingework-harness-" + std::to_string(random()) + "-" +
-                                                          std::to_string(stamp % 1000000));
+        fs::path candidate = fs::temp_directory_path() /
+                             ("hingework-harness-" + std::to_string(random()) + "-" + std::to_string(stamp % 1000000));
         if (fs::create_directory(candidate)) path_ = candidate;
       }
       owned_ = true;
@@ -285,11 +284,11 @@ Outcome Run(const DoorIdentity& identity, const std::function<void()>& flow, con
   const fs::path configuration = directory.path() / "door.cfg";
   std::vector<std::string> arguments;
   if (set_up.local) {
-    arguments.push_back("LOCAL");
+    arguments.emplace_back("LOCAL");
   } else {
     WriteFile(drop_file, set_up.drop_file.empty() ? DropFileFor(set_up) : set_up.drop_file);
-    WriteFile(configuration, Crlf({drop_file.string(), set_up.bbs_name, set_up.sysop_first_name,
-                                   set_up.sysop_last_name}));
+    WriteFile(configuration,
+              Crlf({drop_file.string(), set_up.bbs_name, set_up.sysop_first_name, set_up.sysop_last_name}));
     arguments = {configuration.string(), "/FD"};
   }
   arguments.insert(arguments.end(), set_up.arguments.begin(), set_up.arguments.end());

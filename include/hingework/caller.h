@@ -20,11 +20,11 @@ enum class LineKind {
 };
 
 struct CallerView {
-  std::string name;   // the real name
-  std::string alias;  // the handle; empty when the format has none
-  std::optional<std::string> location;  // city or place, as the caller gave it
-  std::string sysop_name;               // the drop file's, else the configuration file's
-  std::string bbs_name;                 // the drop file's, else the configuration file's
+  std::string name;                         // the real name
+  std::string alias;                        // the handle; empty when the format has none
+  std::optional<std::string> location;      // city or place, as the caller gave it
+  std::string sysop_name;                   // the drop file's, else the configuration file's
+  std::string bbs_name;                     // the drop file's, else the configuration file's
   std::optional<std::string> bbs_software;  // DOOR32.SYS line 4: the BBS software and its version
   int node = 1;
   std::optional<int> user_record;  // the caller's record number in the BBS's user file
@@ -34,9 +34,9 @@ struct CallerView {
   std::optional<std::string> last_call_date;  // MM-DD-YY
   std::optional<int> screen_rows;             // the caller's page length
   std::optional<bool> expert;                 // expert mode: menus the caller knows by heart
-  bool ansi = false;    // the caller's terminal takes ANSI positioning and colour
-  bool colour = false;  // and the caller wants colour
-  bool local = false;   // no caller's line: a local session
+  bool ansi = false;                          // the caller's terminal takes ANSI positioning and colour
+  bool colour = false;                        // and the caller wants colour
+  bool local = false;                         // no caller's line: a local session
   LineKind line = LineKind::kLocal;
   std::optional<int32_t> rate;  // the line's rate in bps, when the file gives it as a number
 };

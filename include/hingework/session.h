@@ -26,9 +26,9 @@
 namespace hingework {
 
 struct DoorIdentity {
-  std::string name;     // the title: the status line and the goodbye show it
-  std::string version;  // "1.0"
-  std::string program;  // the command's name for --help; the name in lower case when empty
+  std::string name;                 // the title: the status line and the goodbye show it
+  std::string version;              // "1.0"
+  std::string program;              // the command's name for --help; the name in lower case when empty
   std::vector<DoorOption> options;  // the door's own options (hingework/options.h)
 };
 

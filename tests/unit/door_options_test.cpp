@@ -34,7 +34,9 @@ TEST_F(DoorOwnOptions, TakenOutBeforeTheSwitches) {
       // The value holds LOCAL and /FD: it is the door's, not a switch.
       {{"door.cfg", "--data", "/srv/local/x"}, "door.cfg", {{"--data", "/srv/local/x"}}, ""},
       {{"door.cfg", "/FD", "--data=/srv/fdoors", "--node", "2"}, "door.cfg /FD", {{"--data", "/srv/fdoors"}}, ""},
-      {{"LOCAL", "--quiet", "--data", "a", "--data", "b"}, "LOCAL", {{"--quiet", ""}, {"--data", "a"}, {"--data", "b"}},
+      {{"LOCAL", "--quiet", "--data", "a", "--data", "b"},
+       "LOCAL",
+       {{"--quiet", ""}, {"--data", "a"}, {"--data", "b"}},
        ""},
       {{"door.cfg", "--quiet=yes"}, "door.cfg", {}, "--quiet takes no value"},
       {{"door.cfg", "--data"}, "door.cfg", {}, "--data needs a value: DIR"},
@@ -67,8 +69,9 @@ TEST_F(DoorOwnOptions, HelpListsThemAfterTheFrameworks) {
 // Through the harness: the door's identity declares them, the door reads
 // the values.
 TEST(DoorOwnOptionsInADoor, TheValuesReachTheDoor) {
-  const DoorIdentity identity{.name = "OPTS", .options = {{.name = "--range", .value = "N", .help = "the top"},
-                                                          {.name = "--easy", .help = "more hints"}}};
+  const DoorIdentity identity{
+      .name = "OPTS",
+      .options = {{.name = "--range", .value = "N", .help = "the top"}, {.name = "--easy", .help = "more hints"}}};
   std::optional<std::string> range, easy, absent;
   const auto flow = [&] {
     range = OptionValue("--range");

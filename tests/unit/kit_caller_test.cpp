@@ -28,7 +28,8 @@ hw::CallerView CallerOf(const std::string& name, const std::string& bytes, const
   set_up.drop_file_name = name;
   set_up.drop_file = bytes;
   set_up.arguments = args;
-  const hwt::Outcome out = hwt::Run({.name = "CALLER"}, [&seen] { seen = hw::Caller(); }, set_up);
+  const hwt::Outcome out = hwt::Run(
+      {.name = "CALLER"}, [&seen] { seen = hw::Caller(); }, set_up);
   EXPECT_EQ(out.exit_status, 0) << out.standard_error;
   return seen;
 }
@@ -43,8 +44,8 @@ std::string Shown(const std::optional<T>& value) {
 
 // One line of what the door sees: the fields that may be unknown, in order.
 std::string Known(const hw::CallerView& c) {
-  return Shown(c.location) + "|" + Shown(c.bbs_software) + "|" + Shown(c.user_record) + "|" + Shown(c.times_on) +
-         "|" + Shown(c.last_call_date) + "|" + Shown(c.screen_rows) + "|" + Shown(c.expert) + "|" + Shown(c.rate);
+  return Shown(c.location) + "|" + Shown(c.bbs_software) + "|" + Shown(c.user_record) + "|" + Shown(c.times_on) + "|" +
+         Shown(c.last_call_date) + "|" + Shown(c.screen_rows) + "|" + Shown(c.expert) + "|" + Shown(c.rate);
 }
 
 TEST(KitCaller, EachFormatAsTheFileHasIt) {

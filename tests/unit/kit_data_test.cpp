@@ -1,5 +1,6 @@
 // The door's own log and the files its nodes share.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,7 +46,8 @@ TEST(KitLog, OneLineAnEventBesideTheErrorLog) {
   EXPECT_EQ(Read(fs::path(dir.path()) / "guess-it.log"), out.activity_log);
 
   set_up.arguments = {"--door-log", dir.path() + "/elsewhere.txt"};
-  hwt::Run(kDoor, [] { hw::Log("there"); }, set_up);
+  hwt::Run(
+      kDoor, [] { hw::Log("there"); }, set_up);
   EXPECT_NE(Read(fs::path(dir.path()) / "elsewhere.txt").find("JOHN DOE: there"), std::string::npos);
 }
 
@@ -170,8 +172,7 @@ TEST_F(KitData, AnotherUsersLinkIsNotFollowed) {
   const std::string link = dir.path() + "/data/SCORES.TXT";
   ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
   ASSERT_EQ(lchown(link.c_str(), 4242, 4242), 0);
-  const hwt::Outcome out =
-      Run([] { hw::ChangeDataFile("SCORES.TXT", [](std::string s) { return s + "mine\n"; }); });
+  const hwt::Outcome out = Run([] { hw::ChangeDataFile("SCORES.TXT", [](std::string s) { return s + "mine\n"; }); });
   EXPECT_EQ(out.exit_status, 6);
   EXPECT_EQ(Read(target), "theirs\n");
   EXPECT_NE(out.error_log.find("SCORES.TXT"), std::string::npos) << out.error_log;
