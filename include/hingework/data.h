@@ -31,7 +31,9 @@ std::string ReadDataFile(std::string_view name);
 // Reads the file ("" when it does not exist yet), hands its bytes to
 // `change`, and writes back what `change` returns, all under the file's
 // lock; returns the bytes written. An exception out of `change` leaves the
-// file as it was.
+// file as it was (and ends the session, as any exception of the door's
+// does). `change` must not read or change the same file: it would wait for
+// its own lock.
 std::string ChangeDataFile(std::string_view name, const std::function<std::string(std::string)>& change);
 
 }  // namespace hingework
