@@ -15,6 +15,7 @@
 #include "framework/session/error_trap.h"
 #include "framework/session/program.h"
 #include "framework/session/session_end.h"
+#include "framework/session/set_up_check.h"
 #include "framework/session/startup.h"
 #include "hingework/hingework.h"
 #include "platform/failure.h"
@@ -88,6 +89,7 @@ int RunDoor(int argc, char** argv, const DoorIdentity& identity, const std::func
     for (char c : identity.name) program += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
   TakeDoorOptions(identity);
+  CheckScreenSet(false);
   return RunProgram(argc, argv, {program, identity.name, ShownDoorVersion(identity)},
                     [&identity, &flow] { RunDoorSession(identity, flow); });
 }

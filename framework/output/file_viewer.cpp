@@ -2,12 +2,15 @@
 #include "framework/output/file_viewer.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 
 #include "framework/dropfiles/drop_file_common.h"
 #include "framework/input/pause.h"
 #include "framework/output/screen_bytes.h"
 #include "framework/output/screen_control.h"
 #include "framework/output/text_writer.h"
+#include "framework/session/command_line.h"
 #include "framework/session/door_flags.h"
 #include "framework/session/door_state.h"
 #include "framework/session/error_sites.h"
@@ -52,13 +55,67 @@ int64_t ScreenLength(platform::InputFile& file) {
   if (first < 2 || file.Read(first - 1, 1) != std::string(1, kCtrlZ)) return length;
   return first - 2;  // the bytes before the Ctrl-Z
 }
+
+// The data directories of the prefixes the door was built for and is
+// packaged for, ':' between them.
+#ifdef HINGEWORK_DATA_DIRECTORIES
+constexpr const char* kDataDirectories = HINGEWORK_DATA_DIRECTORIES;
+#else
+constexpr const char* kDataDirectories = "";
+#endif
+
+// A name in a directory; "" is the working directory.
+std::string InDirectory(const std::string& directory, const std::string& name) {
+  if (directory.empty() || name.empty()) return name;
+  return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool HoldsMenu(const std::string& directory) { return platform::FileExists(InDirectory(directory, "MENU")); }
 }  // namespace
 
-std::string ScreenFilePath(const std::string& name) {
-  const std::string& screens = Options().screens;
-  if (screens.empty() || name.empty()) return name;
-  return screens.back() == '/' ? screens + name : screens + "/" + name;
+ScreensPlace FindScreens() { return FindScreens(InstalledScreens()); }
+
+ScreensPlace FindScreens(const std::vector<std::string>& installed) {
+  using Why = ScreensPlace::Why;
+  if (!Options().screens.empty()) return {Options().screens, Why::kOption};
+  if (HoldsMenu("")) return {"", Why::kWorkingDirectory};
+  // A local test session reads no configuration file.
+  const std::string configuration =
+      AsksForLocalSession(door.command_line) ? std::string() : ConfigurationPath(door.command_line);
+  if (!configuration.empty()) {
+    const std::string directory = DirectoryOf(platform::ResolvePath(configuration));
+    if (!directory.empty() && HoldsMenu(directory)) return {directory, Why::kConfigurationDirectory};
+  }
+  for (const std::string& directory : installed) {
+    if (HoldsMenu(directory)) return {directory, Why::kInstalled};
+  }
+  return {"", Why::kNone};
 }
+
+std::vector<std::string> InstalledScreens() {
+  std::string door_directory;
+  for (char c : door.door_name) door_directory += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::vector<std::string> directories;
+  if (door_directory.empty()) return directories;
+  const std::string_view data = kDataDirectories;
+  for (size_t at = 0; at < data.size();) {
+    const size_t end = std::min(data.find(':', at), data.size());
+    const std::string directory = std::string(data.substr(at, end - at)) + "/" + door_directory + "/screens";
+    if (end > at && std::find(directories.begin(), directories.end(), directory) == directories.end()) {
+      directories.push_back(directory);
+    }
+    at = end + 1;
+  }
+  return directories;
+}
+
+std::string ScreenFilePath(const std::string& name) { return InDirectory(FindScreens().directory, name); }
 
 void DisplayFile(const std::string& name, int pause) {
   platform::ErrorSite site(site::kDisplayFile);
