@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "framework/kit_call.h"
+#include "framework/session/door_flags.h"
 #include "framework/session/error_trap.h"
 #include "framework/testing/drop_file_texts.h"
 #include "framework/testing/fake_services.h"
@@ -89,6 +90,52 @@ std::string DropFileFor(const SetUp& set_up) {
     return Crlf({set_up.bbs_name, set_up.sysop_first_name, set_up.sysop_last_name, "COM1", "38400 BAUD,N,8,1", " 0",
                  first, last, f.location, f.colour ? "1" : "0", " " + std::to_string(f.security_level), " " + minutes});
   }
+  if (name == "CALLINFO.BBS") {
+    // Lines 1 to 36: name, rate (or its code), city, level, minutes, COLOR, password, record, minutes used, 10,
+    // logon, conferences, 13-16, phone, last call, expert, protocol, last scan, times on, page length,
+    // 24-27, MODEM, port, birth date, locked rate, 32, MNP, 34, node, 36.
+    return Crlf({f.name,
+                 "38400",
+                 f.location,
+                 std::to_string(f.security_level),
+                 minutes,
+                 f.colour ? "COLOR" : "MONO",
+                 "",
+                 "1",
+                 "0",
+                 "0",
+                 "10:00 AM",
+                 "1",
+                 "0",
+                 "0",
+                 "0",
+                 "0",
+                 "555-1234",
+                 "12/19/26 09:00",
+                 "N",
+                 "Z",
+                 "12/19/26",
+                 std::to_string(f.times_on),
+                 std::to_string(f.screen_rows),
+                 "X",
+                 "0",
+                 "0",
+                 "8",
+                 "MODEM",
+                 "COM1",
+                 "01/01/70",
+                 "38400",
+                 "10:00",
+                 "",
+                 "ON",
+                 std::to_string(f.node),
+                 "1"});
+  }
+  if (name == "TRIBBS.SYS") {
+    return Crlf({"1", f.name, "", std::to_string(f.security_level), "N", f.ansi ? "Y" : "N", minutes, "555-1234",
+                 f.location, "01/01/70", std::to_string(f.node), "1", "38400", "38400", "N", "N", set_up.bbs_name,
+                 set_up.sysop_first_name + " " + set_up.sysop_last_name});
+  }
   throw std::invalid_argument("hingework::testing: no figures for a " + set_up.drop_file_name +
                               ": give its bytes in SetUp::drop_file");
 }
@@ -146,10 +193,12 @@ class NodeDirectory {
 // it is done, at the moment the virtual clock shows then.
 class ScriptDriver {
  public:
-  ScriptDriver(fake::World& world, const Script& script, bool local)
-      : world_(world), steps_(script.Steps()), local_(local) {}
+  ScriptDriver(fake::World& world, const Script& script) : world_(world), steps_(script.Steps()) {}
 
-  void Start() {
+  // Once start-up is done: a drop file may have made the session local,
+  // whose keys come from the keyboard.
+  void Start(bool local) {
+    local_ = local;
     started_ = true;
     done_at_ = world_.clock.Ms();
     Pump();
@@ -194,7 +243,7 @@ class ScriptDriver {
  private:
   fake::World& world_;
   const std::vector<Script::Step>& steps_;
-  bool local_;
+  bool local_ = false;
   bool started_ = false;
   size_t next_ = 0;
   bool in_flight_ = false;
@@ -301,7 +350,7 @@ Outcome Run(const DoorIdentity& identity, const std::function<void()>& flow, con
     }
   };
 
-  ScriptDriver driver(world, script, set_up.local);
+  ScriptDriver driver(world, script);
   const auto next_event = world.clock.next_event;
   world.clock.next_event = [&driver, next_event](unsigned sources) {
     driver.Pump();
@@ -309,11 +358,13 @@ Outcome Run(const DoorIdentity& identity, const std::function<void()>& flow, con
   };
 
   Outcome outcome;
-  outcome.exit_status = RunUnderErrorTrap([&] { RunDoorSession(identity, flow, [&driver] { driver.Start(); }); });
+  outcome.exit_status =
+      RunUnderErrorTrap([&] { RunDoorSession(identity, flow, [&driver] { driver.Start(!RemotePresent()); }); });
 
   outcome.sent = world.line.sent;
   outcome.console = ScreenOf(platform::console());
-  outcome.screen = set_up.local ? outcome.console : CallersScreen(outcome.sent);
+  // A session the drop file made local has no caller's screen but the console.
+  outcome.screen = set_up.local || !RemotePresent() ? outcome.console : CallersScreen(outcome.sent);
   outcome.status_lines = {outcome.console.Row(platform::kStatusRow), outcome.console.Row(platform::kStatusRow + 1)};
   if (!set_up.local) outcome.drop_file = FileText(drop_file);
   outcome.error_log = FileText(ErrorLogPath());

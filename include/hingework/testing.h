@@ -46,12 +46,13 @@ struct Figures {
 // The session a Run sets up. Name the fields in this order.
 struct SetUp {
   // A local test session (LOCAL): no drop file; the sysop at the keyboard
-  // is the caller, and Script::Type goes to the keyboard a character a key,
+  // is the caller, and Script::Type goes to the keyboard a character a key
+  // (as in a session the drop file makes local),
   // where the sysop's keys stay the sysop's: a door's arrows are tested in
   // a remote session, where the caller types them.
   bool local = false;
-  // DOOR.SYS, DOOR32.SYS or DORINFO1.DEF are written from `caller`; any
-  // other format needs its bytes in `drop_file`.
+  // DOOR.SYS, DOOR32.SYS, DORINFO1.DEF, CALLINFO.BBS and TRIBBS.SYS are
+  // written from `caller`; any other format needs its bytes in `drop_file`.
   std::string drop_file_name = "DOOR.SYS";
   std::string drop_file;  // the bytes as a BBS wrote them; empty: from `caller`
   Figures caller;
@@ -129,7 +130,8 @@ struct Screen {
 struct Outcome {
   int exit_status = 0;  // what main would return
   // What the caller's terminal shows at the end (an 80 x 25 ANSI terminal
-  // that was sent every byte); in a local session, the console's rows.
+  // that was sent every byte); in a local session (or one the drop file
+  // made local), the console's rows.
   Screen screen;
   std::string sent;  // every byte sent to the caller
   // The sysop's console at the end, and its rows 24 and 25.

@@ -2,6 +2,8 @@
 // virtual clock, from a fresh framework each run.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "hingework/hingework.h"
@@ -97,30 +99,44 @@ TEST(Harness, TheCallerHangsUp) {
 
 // Each format the harness writes from the figures reads back as them.
 TEST(Harness, DropFilesFromTheFigures) {
-  for (const char* name : {"DOOR.SYS", "DOOR32.SYS", "DORINFO1.DEF"}) {
+  // DORINFOn.DEF says its node by its name.
+  for (const char* name : {"DOOR.SYS", "DOOR32.SYS", "DORINFO4.DEF", "CALLINFO.BBS", "TRIBBS.SYS"}) {
     SCOPED_TRACE(name);
     hwt::SetUp set_up;
     set_up.drop_file_name = name;
     set_up.caller.name = "ANN SMITH";
     set_up.caller.minutes_left = 33;
+    set_up.caller.node = 4;
     hwt::Script caller;
     caller.Type("\r\r");
     const hwt::Outcome out = hwt::Run(kDoor, Greeter, set_up, caller);
-    EXPECT_EQ(out.exit_status, 0) << out.standard_error;
-    EXPECT_EQ(out.screen.Row(1), "Hi ANN SMITH, 33 left");
+    EXPECT_EQ(out.exit_status, 0) << out.standard_error << out.error_log;
+    EXPECT_EQ(out.screen.Row(1), "Hi ANN SMITH, 33 left") << out.screen.Text();
+    EXPECT_NE(out.status_lines[0].find("4 "), std::string::npos) << out.status_lines[0];  // the node
   }
 }
 
+// LOCAL, or a drop file that makes the session local (CALLINFO.BBS's rate
+// code 5): the keys come from the keyboard.
 TEST(Harness, ALocalSessionTakesTheKeyboard) {
-  hwt::SetUp set_up;
-  set_up.local = true;
-  hwt::Script sysop;
-  sysop.Type("local\r").Type("\r");
-  const hwt::Outcome out = hwt::Run(kDoor, Greeter, set_up, sysop);
-  EXPECT_EQ(out.exit_status, 0);
-  EXPECT_EQ(out.sent, "");
-  EXPECT_TRUE(out.screen.Contains("  You said local")) << out.screen.Text();
-  EXPECT_TRUE(out.drop_file.empty());
+  hwt::SetUp local;
+  local.local = true;
+  hwt::SetUp callinfo_local;
+  callinfo_local.drop_file_name = "CALLINFO.BBS";
+  std::ifstream in(std::string(HINGEWORK_SOURCE_DIR) + "/tests/fixtures/dropfiles/callinfo_bbs/CALLINFO.BBS");
+  callinfo_local.drop_file = std::string(std::istreambuf_iterator<char>(in), {});
+  ASSERT_EQ(callinfo_local.drop_file.substr(callinfo_local.drop_file.find('\n') + 1, 3), "3\r\n");
+  callinfo_local.drop_file[callinfo_local.drop_file.find('\n') + 1] = '5';
+  for (const hwt::SetUp& set_up : {local, callinfo_local}) {
+    SCOPED_TRACE(set_up.drop_file_name);
+    hwt::Script sysop;
+    sysop.Type("local\r").Type("\r");
+    const hwt::Outcome out = hwt::Run(kDoor, Greeter, set_up, sysop);
+    EXPECT_EQ(out.exit_status, 0);
+    EXPECT_EQ(out.sent, "");
+    EXPECT_TRUE(out.screen.Contains("  You said local")) << out.screen.Text();
+    EXPECT_EQ(out.script_steps_left, 0);
+  }
 }
 
 // A failure is the session's end too, with its status and its log line.
