@@ -8,7 +8,9 @@
 //
 // Under the harness the session's end unwinds to Run (no code of the flow
 // runs after it, as when a real door's process ends), and every Run starts
-// from a fresh framework, as a new process would.
+// from a fresh framework, as a new process would. A flow whose catch (...)
+// takes the end and goes on gets no kit call back (each throws the end
+// again, where the program would have exited): it runs until it returns.
 //
 //   hingework::testing::Script caller;
 //   caller.Type("y").Wait(5).Type("Hello\r");
