@@ -50,10 +50,6 @@ void TakeDoorOptions(const DoorIdentity& identity);
 // the error log.
 std::string ActivityLogPath();
 
-// For --check: where the data directory is, or why the door cannot keep
-// one there.
-std::string DataDirectoryReport();
-
 // For a fresh run: forget what the kit calls told the sysop.
 void ForgetKitState();
 

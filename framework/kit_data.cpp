@@ -1,8 +1,6 @@
 // The door's data directory and the files its nodes share.
 #include "framework/kit_call.h"
-#include "framework/session/command_line.h"
-#include "framework/session/door_state.h"
-#include "framework/session/options.h"
+#include "framework/session/door_data.h"
 #include "hingework/data.h"
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -11,19 +9,6 @@
 namespace hingework {
 
 namespace {
-
-std::string Parent(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Where the data directory is, made or not.
-std::string DataDirectoryPath() {
-  if (!Options().door_data.empty()) return Options().door_data;
-  if (LocalTestSession()) return "data";
-  return Parent(platform::ResolvePath(ConfigurationPath(door.command_line))) + "/data";
-}
 
 std::string MadeDataDirectory() {
   const std::string path = DataDirectoryPath();
@@ -49,13 +34,6 @@ std::string Bytes(platform::KeptFile& file) {
 }
 
 }  // namespace
-
-std::string DataDirectoryReport() {
-  const std::string path = DataDirectoryPath();
-  if (platform::DirectoryUsable(path)) return "door data: " + path;
-  return "note: the door's data directory " + path +
-         " cannot be made or written here: set --door-data DIR to one the door may write in";
-}
 
 std::string DataDirectory() {
   return KitCall([] { return MadeDataDirectory(); });

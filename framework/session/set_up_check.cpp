@@ -8,11 +8,11 @@
 #include "framework/dropfiles/drop_file_common.h"
 #include "framework/dropfiles/drop_files.h"
 #include "framework/dropfiles/text_drop_file.h"
-#include "framework/kit_call.h"
 #include "framework/output/file_viewer.h"
 #include "framework/output/status_line.h"
 #include "framework/session/command_line.h"
 #include "framework/session/door_clock.h"
+#include "framework/session/door_data.h"
 #include "framework/session/door_flags.h"
 #include "framework/session/door_state.h"
 #include "framework/session/error_sites.h"
@@ -35,12 +35,12 @@ void Say(const std::string& line) { platform::process().Say(platform::ShownHere(
 
 std::string YesOrNo(bool yes) { return yes ? "yes" : "no"; }
 
-// The problems found, and the status the check ends with: the status of a
-// failure a session would end on at its start, else kProblemsFound when
-// anything else is wrong.
 // ZENTHARO's screens (82, MENU, 1 to 80): a door of the kit shows its own.
 bool screen_set_checked = true;
 
+// The problems found, and the status the check ends with: the status of a
+// failure a session would end on at its start, else kProblemsFound when
+// anything else is wrong.
 class Findings {
  public:
   // A failure start-up tells (as a problem, while checking) with its status.

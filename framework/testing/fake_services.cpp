@@ -5,7 +5,7 @@
 
 #include "framework/session/door_clock.h"
 #include "framework/session/door_state.h"
-#include "framework/session/fresh_run.h"
+#include "framework/fresh_run.h"
 #include "platform/platform.h"
 
 namespace fake {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "framework/kit_call.h"
+#include "framework/session/door_data.h"
 #include "framework/session/options.h"
 #include "hingework/hingework.h"
 #include "hingework/testing.h"

@@ -1,5 +1,5 @@
 // StartFreshRun.
-#include "framework/session/fresh_run.h"
+#include "framework/fresh_run.h"
 
 #include "framework/dropfiles/drop_file_common.h"
 #include "framework/kit_call.h"

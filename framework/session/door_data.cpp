@@ -1,0 +1,35 @@
+// DataDirectoryPath and DataDirectoryReport.
+#include "framework/session/door_data.h"
+
+#include "framework/session/command_line.h"
+#include "framework/session/door_state.h"
+#include "framework/session/options.h"
+#include "platform/files.h"
+#include "platform/shared_file.h"
+
+namespace hingework {
+
+namespace {
+
+std::string Parent(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string DataDirectoryPath() {
+  if (!Options().door_data.empty()) return Options().door_data;
+  if (LocalTestSession()) return "data";
+  return Parent(platform::ResolvePath(ConfigurationPath(door.command_line))) + "/data";
+}
+
+std::string DataDirectoryReport() {
+  const std::string path = DataDirectoryPath();
+  if (platform::DirectoryUsable(path)) return "door data: " + path;
+  return "note: the door's data directory " + path +
+         " cannot be made or written here: set --door-data DIR to one the door may write in";
+}
+
+}  // namespace hingework
