@@ -29,6 +29,10 @@ class FileLock {
 // be made as the mkdir failed.
 void MakeDirectory(const std::string& path);
 
+// The directory a path names its file in: "." for a bare name, "/" for a
+// file of the root.
+std::string ParentDirectory(const std::string& path);
+
 // Whether the door could keep files there: a directory it may write in, or
 // a missing one whose parent it may write in. Never fails, changes nothing.
 bool DirectoryUsable(const std::string& path);

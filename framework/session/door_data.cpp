@@ -9,20 +9,10 @@
 
 namespace hingework {
 
-namespace {
-
-std::string Parent(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
-
 std::string DataDirectoryPath() {
   if (!Options().door_data.empty()) return Options().door_data;
   if (LocalTestSession()) return "data";
-  return Parent(platform::ResolvePath(ConfigurationPath(door.command_line))) + "/data";
+  return platform::ParentDirectory(platform::ResolvePath(ConfigurationPath(door.command_line))) + "/data";
 }
 
 std::string DataDirectoryReport() {

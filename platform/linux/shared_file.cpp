@@ -13,16 +13,6 @@
 
 namespace platform {
 
-namespace {
-
-std::string Parent(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
-
 FileLock::FileLock(const std::string& path, bool exclusive) {
   // The link rule on the way there; the name itself is never followed.
   const std::string resolved = KeptFile(path, path).Path();
@@ -63,10 +53,16 @@ void MakeDirectory(const std::string& path) {
   FailFromErrno(err, path);
 }
 
+std::string ParentDirectory(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 bool DirectoryUsable(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) && access(path.c_str(), W_OK | X_OK) == 0;
-  return errno == ENOENT && access(Parent(path).c_str(), W_OK | X_OK) == 0;
+  return errno == ENOENT && access(ParentDirectory(path).c_str(), W_OK | X_OK) == 0;
 }
 
 }  // namespace platform
