@@ -2,13 +2,14 @@
 #include "framework/fresh_run.h"
 
 #include "framework/dropfiles/drop_file_common.h"
+#include "framework/ending/error_trap.h"
+#include "framework/ending/session_end.h"
 #include "framework/kit_call.h"
-#include "framework/session/command_line.h"
-#include "framework/session/door_options.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_trap.h"
-#include "framework/session/options.h"
-#include "framework/session/session_end.h"
+#include "framework/session/set_up_check.h"
+#include "framework/state/command_line.h"
+#include "framework/state/door_options.h"
+#include "framework/state/door_state.h"
+#include "framework/state/options.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "platform/signals.h"
@@ -23,6 +24,7 @@ void StartFreshRun() {
   ResetSessionEnd();
   SetOptions({});
   SetDoorOptions({});
+  CheckViewerScreens();
   ForgetResolvedPaths();
   ForgetPathsAsWritten();
   ForgetCallerTold();

@@ -10,9 +10,9 @@
 #include <functional>
 #include <string>
 
-#include "framework/session/error_trap.h"
+#include "framework/ending/error_trap.h"
+#include "framework/ending/session_end.h"
 #include "framework/session/program.h"
-#include "framework/session/session_end.h"
 #include "hingework/session.h"
 #include "platform/failure.h"
 
@@ -43,7 +43,8 @@ decltype(auto) KitCall(Call&& call) {
 [[noreturn]] void RunDoorSession(const DoorIdentity& identity, const std::function<void()>& flow,
                                  const std::function<void()>& probed = {});
 
-// The door's own options, for the command line's parser and --help.
+// The door's own options, for the command line's parser and --help, and
+// the screens --check looks for.
 void TakeDoorOptions(const DoorIdentity& identity);
 
 // Where Log() appends: --door-log, else the door's name and ".log" beside

@@ -6,9 +6,9 @@
 
 #include "framework/dropfiles/drop_files.h"
 #include "framework/kit_call.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
-#include "framework/session/options.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
+#include "framework/state/options.h"
 #include "hingework/caller.h"
 
 namespace hingework {
@@ -76,7 +76,9 @@ LineKind LineOfSession() {
   if (!RemotePresent()) return LineKind::kLocal;
   if (!ConnectTarget(Options()).empty()) return LineKind::kSocket;
   if (UsesFossil()) return LineKind::kStandardInOut;
-  if (door.drop_file_kind == kind::kDoor32Sys && door.line_type != 1) return LineKind::kSocket;
+  if (door.drop_file_kind == kind::kDoor32Sys && !IsLineType(door.line_type, LineType::kSerial)) {
+    return LineKind::kSocket;
+  }
   return LineKind::kSerial;
 }
 

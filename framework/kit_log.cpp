@@ -1,11 +1,11 @@
 // Log(): the door's activity log.
 #include <cctype>
 
+#include "framework/ending/error_trap.h"
 #include "framework/kit_call.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
-#include "framework/session/error_trap.h"
-#include "framework/session/options.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
+#include "framework/state/options.h"
 #include "hingework/log.h"
 #include "platform/clock.h"
 #include "platform/failure.h"

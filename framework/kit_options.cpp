@@ -1,8 +1,9 @@
 // A door's own options: its identity's table for the parser, and the values
 // the command line gave them.
 #include "framework/kit_call.h"
-#include "framework/session/door_options.h"
-#include "framework/session/options.h"
+#include "framework/session/set_up_check.h"
+#include "framework/state/door_options.h"
+#include "framework/state/options.h"
 #include "hingework/options.h"
 
 namespace hingework {
@@ -11,6 +12,7 @@ void TakeDoorOptions(const DoorIdentity& identity) {
   std::vector<DoorOptionRow> rows;
   for (const DoorOption& option : identity.options) rows.push_back({option.name, option.value, option.help});
   SetDoorOptions(std::move(rows));
+  CheckScreens(identity.screens);
 }
 
 std::optional<std::string> OptionValue(std::string_view name) {

@@ -1,8 +1,8 @@
 // RunDoorSession: a door's session inside whatever set the program up.
 #include "framework/kit_call.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
 #include "framework/session/startup.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 
 namespace hingework {
 
@@ -10,6 +10,7 @@ std::string ShownDoorVersion(const DoorIdentity& identity) {
   return identity.version.empty() || identity.version[0] == ' ' ? identity.version : " " + identity.version;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the flow, then what runs before it, a default
 void RunDoorSession(const DoorIdentity& identity, const std::function<void()>& flow,
                     const std::function<void()>& probed) {
   TakeDoorOptions(identity);
@@ -23,7 +24,7 @@ void RunDoorSession(const DoorIdentity& identity, const std::function<void()>& f
   flow();
   // A flow that caught its session's end and returned ends with it.
   if (SessionEndedWith() >= 0) throw platform::ProgramEnd{SessionEndedWith()};
-  ReturnToBbs(false);
+  ReturnToBbs({.goodbye = false});
 }
 
 }  // namespace hingework

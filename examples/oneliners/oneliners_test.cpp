@@ -24,6 +24,7 @@ class Nodes : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(shared_); }
   // A caller of this name adds a line (or reads the wall only).
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): who, then what they write, as the wall shows it
   hwt::Outcome Visit(const std::string& name, const std::string& line, std::vector<std::string> arguments = {}) {
     hwt::Script caller;
     if (line.empty()) {

@@ -1,9 +1,9 @@
 // DataDirectoryPath and DataDirectoryReport.
 #include "framework/session/door_data.h"
 
-#include "framework/session/command_line.h"
-#include "framework/session/door_state.h"
-#include "framework/session/options.h"
+#include "framework/state/command_line.h"
+#include "framework/state/door_state.h"
+#include "framework/state/options.h"
 #include "platform/files.h"
 #include "platform/shared_file.h"
 

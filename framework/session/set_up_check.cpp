@@ -3,22 +3,23 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/dropfiles/drop_file_common.h"
 #include "framework/dropfiles/drop_files.h"
 #include "framework/dropfiles/text_drop_file.h"
-#include "framework/output/file_viewer.h"
+#include "framework/ending/error_trap.h"
+#include "framework/input/file_viewer.h"
 #include "framework/output/status_line.h"
-#include "framework/session/command_line.h"
-#include "framework/session/door_clock.h"
 #include "framework/session/door_data.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
-#include "framework/session/error_trap.h"
-#include "framework/session/options.h"
 #include "framework/session/startup.h"
+#include "framework/state/command_line.h"
+#include "framework/state/door_clock.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
+#include "framework/state/options.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -35,8 +36,12 @@ void Say(const std::string& line) { platform::process().Say(platform::ShownHere(
 
 std::string YesOrNo(bool yes) { return yes ? "yes" : "no"; }
 
-// ZENTHARO's screens (82, MENU, 1 to 80): a door of the kit shows its own.
-bool screen_set_checked = true;
+// ZENTHARO's, until a door's identity says its own (CheckScreens).
+const std::vector<std::string> kViewerScreens = {"82", "MENU"};
+
+// The screens the door cannot do without (DoorIdentity::screens); none: the
+// check says nothing of screens.
+std::vector<std::string> needed_screens = kViewerScreens;
 
 // The problems found, and the status the check ends with: the status of a
 // failure a session would end on at its start, else kProblemsFound when
@@ -132,11 +137,11 @@ void TellScreens(Findings& findings) {
     return;
   }
   std::string found;
-  for (const char* name : {"82", "MENU"}) {
+  for (const std::string& name : needed_screens) {
     if (platform::FileExists(ScreenFilePath(name))) {
-      found += std::string(name) + " ";
+      found += name + " ";
     } else {
-      findings.Problem(std::string("the screen ") + name + " is missing: the caller sees \"File not found!\" there");
+      findings.Problem("the screen " + name + " is missing: the caller sees \"File not found!\" there");
     }
   }
   std::vector<int> numbered;
@@ -243,6 +248,7 @@ void TellLine(Findings& findings) {
 // A path as the sysop wrote it, where the door found it under another case,
 // or that nothing is there by that name (a file that is there but cannot be
 // read is a problem of its own, told with its reason).
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the name as written, then as looked up
 std::string AsFound(const std::string& named, const std::string& looked_up) {
   const std::string resolved = platform::ResolvePath(looked_up);
   if (!platform::NameExists(resolved)) return named + " (not there)";
@@ -313,11 +319,13 @@ void CheckSetUp() {
   } else {
     CheckSession(findings);
   }
-  if (screen_set_checked) TellScreens(findings);
+  if (!needed_screens.empty()) TellScreens(findings);
   TellLog(findings);
   throw platform::ProgramEnd{findings.Status()};
 }
 
-void CheckScreenSet(bool checked) { screen_set_checked = checked; }
+void CheckScreens(std::vector<std::string> names) { needed_screens = std::move(names); }
+
+void CheckViewerScreens() { needed_screens = kViewerScreens; }
 
 }  // namespace hingework

@@ -4,6 +4,9 @@
 // logged, created or removed.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace hingework {
 
 // --check's status when it found problems that no session would end on at
@@ -19,9 +22,12 @@ constexpr int kProblemsFound = 1;
 // output) is told as such, not as a problem.
 [[noreturn]] void CheckSetUp();
 
-// Whether --check looks for ZENTHARO's screen files (82, MENU, 1 to 80): a
-// door built with the kit (RunDoor) shows screens of its own choosing, and
-// turns it off.
-void CheckScreenSet(bool checked);
+// The screen files the door cannot do without (DoorIdentity::screens):
+// --check tells where it finds them and which are missing. None: it says
+// nothing of screens. Until a door says, ZENTHARO's (82 and MENU, the
+// numbered ones told as found); CheckViewerScreens goes back to them, for a
+// fresh run.
+void CheckScreens(std::vector<std::string> names);
+void CheckViewerScreens();
 
 }  // namespace hingework

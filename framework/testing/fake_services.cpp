@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "framework/session/door_clock.h"
-#include "framework/session/door_state.h"
 #include "framework/fresh_run.h"
+#include "framework/state/door_clock.h"
+#include "framework/state/door_state.h"
 #include "platform/platform.h"
 
 namespace fake {
@@ -13,6 +13,7 @@ namespace fake {
 namespace {
 constexpr int64_t kDayMs = 24LL * 3600 * 1000;
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): year, then month, as dates are written
 int DaysInMonth(int year, int month) {
   static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -212,10 +213,10 @@ void World::StartRemoteSession(int hour, int minute, int second) {
   clock.SetTime(hour, minute, second);
   hingework::MarkDoorStart();
   hingework::DoorState& door = hingework::door;
-  door.ansi_mode = -1;
-  door.colour_mode = -1;
-  door.local_display = -1;
-  door.local_mode = 0;
+  door.ansi_mode = true;
+  door.colour_mode = true;
+  door.local_display = true;
+  door.local_mode = false;
   door.drop_file_kind = 5;
   door.minutes_left_at_start = 60;
   door.minutes_left = 60;

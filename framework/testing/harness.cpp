@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "framework/ending/error_trap.h"
 #include "framework/kit_call.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/error_trap.h"
+#include "framework/state/door_flags.h"
 #include "framework/testing/drop_file_texts.h"
 #include "framework/testing/fake_services.h"
 #include "hingework/testing.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/session/command_line.h"
-#include "framework/session/door_options.h"
-#include "framework/session/options.h"
+#include "framework/state/command_line.h"
+#include "framework/state/door_options.h"
+#include "framework/state/options.h"
 #include "hingework/hingework.h"
 #include "hingework/testing.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "framework/session/door_data.h"
-#include "framework/session/options.h"
+#include "framework/state/options.h"
 #include "hingework/hingework.h"
 #include "hingework/testing.h"
 #include "tests/support/fake_platform.h"

@@ -1,12 +1,12 @@
 // The option table, its parser and the usage text.
-#include "framework/session/options.h"
+#include "framework/state/options.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <vector>
 
-#include "framework/session/door_options.h"
+#include "framework/state/door_options.h"
 #include "platform/line.h"
 
 namespace hingework {

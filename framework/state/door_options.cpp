@@ -1,5 +1,5 @@
 // The door's option table.
-#include "framework/session/door_options.h"
+#include "framework/state/door_options.h"
 
 #include <utility>
 
