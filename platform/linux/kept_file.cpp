@@ -63,10 +63,10 @@ std::string ReadLink(int dir, const std::string& name, const struct stat& st, co
 }
 
 struct Resolved {
-  int dir = -1;      // -1: a directory on the way is missing or cannot be searched
+  int dir = -1;            // -1: a directory on the way is missing or cannot be searched
   int dir_errno = ENOENT;  // why, when dir is -1
-  std::string name;  // within dir
-  std::string path;  // as found, separators as given
+  std::string name;        // within dir
+  std::string path;        // as found, separators as given
 };
 
 Resolved Resolve(const std::string& given) {
