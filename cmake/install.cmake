@@ -194,8 +194,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/examples/kit/door.cfg ${PROJECT_SOURCE_DIR}/
 set(ONELINERS_FILES CMakeLists.txt oneliners.cpp wall.h wall.cpp oneliners_test.cpp)
 list(TRANSFORM ONELINERS_FILES PREPEND ${PROJECT_SOURCE_DIR}/examples/oneliners/)
 install(FILES ${ONELINERS_FILES} DESTINATION ${HINGEWORK_DOCDIR}/examples/oneliners COMPONENT development)
-install(FILES ${PROJECT_SOURCE_DIR}/examples/bulletins/CMakeLists.txt ${PROJECT_SOURCE_DIR}/examples/bulletins/bulletins.cpp
-        DESTINATION ${HINGEWORK_DOCDIR}/examples/bulletins COMPONENT development)
+set(BULLETINS_FILES CMakeLists.txt bulletins.cpp reader.h reader.cpp bulletins_test.cpp)
+list(TRANSFORM BULLETINS_FILES PREPEND ${PROJECT_SOURCE_DIR}/examples/bulletins/)
+install(FILES ${BULLETINS_FILES} DESTINATION ${HINGEWORK_DOCDIR}/examples/bulletins COMPONENT development)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zentharo)

@@ -11,9 +11,10 @@
 // Home, F3-F5 and F7-F10, Alt-X and Alt-N are the sysop's (time, level,
 // help, chat, shell...), whether or not a caller is on, and never reach the
 // door; every other key the sysop types reaches the door as the caller's
-// would. So in a local session a door gets those keys from the test harness
-// only (hingework/testing.h), which types as the caller. Nothing the caller
-// sends is ever a sysop key.
+// would. So a local session (LOCAL) never gives the door those keys; a test
+// that needs them has the caller of a remote session under the harness
+// (hingework/testing.h) type them. Nothing the caller sends is ever a sysop
+// key.
 //
 //   const hingework::Key key = hingework::WaitKey({.time_limit = 60});
 //   if (key.name == hingework::KeyName::kDown) ++line;

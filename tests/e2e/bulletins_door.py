@@ -9,6 +9,7 @@ bulletins the door says so.
 """
 
 import os
+import shutil
 import subprocess
 import sys
 import traceback
@@ -42,19 +43,18 @@ def attribute(attrs, row, col):
 
 
 def with_bulletins(node):
-    os.mkdir(os.path.join(node.dir, "bulletins"))
+    """The bulletins where the door looks by default: in its data directory,
+    "data" beside the configuration file."""
+    directory = os.path.join(node.dir, "data", "bulletins")
+    os.makedirs(directory)
     files = {"01-news.txt": "\r\n".join(NEWS).encode() + b"\r\n", "02-rules.txt": RULES, ".hidden": b"not one\n"}
     for name, data in files.items():
-        with open(os.path.join(node.dir, "bulletins", name), "wb") as f:
+        with open(os.path.join(directory, name), "wb") as f:
             f.write(data)
 
 
 def remove(node):
-    bulletins = os.path.join(node.dir, "bulletins")
-    if os.path.isdir(bulletins):
-        for name in os.listdir(bulletins):
-            os.unlink(os.path.join(bulletins, name))
-        os.rmdir(bulletins)
+    shutil.rmtree(os.path.join(node.dir, "data"), ignore_errors=True)
     node.remove()
 
 

@@ -96,13 +96,17 @@ grep -q "not compatible\|version" "$work/newer.log" || fail "find_package(Hingew
 echo "ok: find_package(Hingework 2.0) is refused"
 
 
-# The third example door, out of the tree the same way, and its session.
+# The third example door, out of the tree the same way: its harness tests,
+# and its session over a pty.
 door3="$work/bulletins"
 cp -r "$src/examples/bulletins" "$door3"
 cmake -S "$door3" -B "$door3/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >"$work/bulletins.log" 2>&1 &&
   ninja -C "$door3/build" >>"$work/bulletins.log" 2>&1 || fail "building BULLETINS: $(tail -20 "$work/bulletins.log")"
+ctest --test-dir "$door3/build" --output-on-failure >"$work/bulletins-ctest.log" 2>&1 ||
+  fail "BULLETINS' harness tests: $(tail -30 "$work/bulletins-ctest.log")"
 BULLETINS_DOOR="$door3/build/bulletins" python3 "$src/tests/e2e/bulletins_door.py" || fail "the out-of-tree BULLETINS' session"
+echo "ok: BULLETINS builds out of the tree, its harness tests pass and it serves a caller"
 
 # The guide's door: every file its "file:" marks name, as the guide has it.
 hello="$work/hello"

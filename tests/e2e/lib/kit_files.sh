@@ -21,7 +21,8 @@ kit_files() {
     for file in CMakeLists.txt oneliners.cpp wall.h wall.cpp oneliners_test.cpp; do
       echo "share/doc/libhingework-dev/examples/oneliners/$file"
     done
-    echo "share/doc/libhingework-dev/examples/bulletins/CMakeLists.txt"
-    echo "share/doc/libhingework-dev/examples/bulletins/bulletins.cpp"
+    for file in CMakeLists.txt bulletins.cpp reader.h reader.cpp bulletins_test.cpp; do
+      echo "share/doc/libhingework-dev/examples/bulletins/$file"
+    done
   } | sort
 }
