@@ -5,6 +5,6 @@
 namespace hingework {
 
 inline constexpr const char* kFrameworkName = "Hingework";
-inline constexpr const char* kFrameworkVersion = "1.0";
+inline constexpr const char* kFrameworkVersion = "1.1";
 
 }  // namespace hingework

@@ -244,7 +244,7 @@ def help_and_version(_):
         check(text in out.stdout, "--help lacks %r" % text)
     out = subprocess.run([d.door_binary(), "--version"], stdout=subprocess.PIPE, timeout=10)
     check(out.returncode == 0 and out.stdout == b"ZENTHARO 1.7 (the door and its package)\n"
-          b"Hingework 1.0 (the door framework it is built on)\n", "--version: %r" % out.stdout)
+          b"Hingework 1.1 (the door framework it is built on)\n", "--version: %r" % out.stdout)
 
 
 CASES = [synchronet_stdio, synchronet_socket, mystic, raw_telnet, two_nodes_one_configuration, dorinfo_node_12,

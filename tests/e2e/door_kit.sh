@@ -58,7 +58,7 @@ cmake -S "$door" -B "$door/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE
   fail "configuring the door: $(tail "$work/configure.log")"
 grep -q "$prefix" "$door/build/CMakeCache.txt" || fail "the door did not find the package under the prefix"
 ninja -C "$door/build" >"$work/build.log" 2>&1 || fail "building the door: $(tail -20 "$work/build.log")"
-echo "ok: the example door builds out of the tree with find_package(Hingework 1.0)"
+echo "ok: the example door builds out of the tree with find_package(Hingework 1.1)"
 [ -x "$door/build/oneliners_test" ] || fail "the example door's harness tests were not built (GoogleTest missing?)"
 grep -q "$prefix/$libdir/libhingework_testing.a" "$door/build/build.ninja" ||
   fail "the harness tests did not link the installed libhingework_testing.a"
