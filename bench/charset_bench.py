@@ -10,6 +10,7 @@ and spread, the load beside them. The goal: with utf8 within 1.5x the door
 without it, in the same run.
 
   bench/charset_bench.py [--bin BUILD_DIR] [--runs N] [--screens N] [--line pty|socket|both] [--busy N]
+                         [--markdown]
   (also: bench/door_line_bench.py --charset)
 """
 
@@ -110,6 +111,7 @@ def main():
     parser.add_argument("--screens", type=int, default=7)
     parser.add_argument("--line", choices=["pty", "socket", "both"], default="both")
     parser.add_argument("--busy", type=int, default=0, help="keep N cores busy meanwhile")
+    parser.add_argument("--markdown", action="store_true", help="the goals once more, as a Markdown table")
     args = parser.parse_args()
     args.bin = os.path.abspath(args.bin)
     os.environ["HINGEWORK_BIN"] = args.bin
@@ -118,6 +120,8 @@ def main():
     try:
         args.floor = rig.find_floor(args.bin, scratch)
         all_met = run(args)
+        if args.markdown:
+            f.print_markdown()
     finally:
         busy.stop()
         shutil.rmtree(scratch, ignore_errors=True)

@@ -41,10 +41,11 @@ Other modes:
               limit, each to the second, on a pty and a socket pair
               (limits_mode.py; about eight minutes).
   --busy N keeps N cores busy with spinning processes of its own meanwhile,
-  to see the figures on a loaded machine.
+  to see the figures on a loaded machine; --markdown prints the goals once
+  more as a Markdown table.
 
   bench/door_line_bench.py [--bin BUILD_DIR] [--runs N] [--idle S] [--keys N] [--slow-keys N]
-                           [--line pty|socket|both] [--busy N] [--nodes N | --charset | --limits]
+                           [--line pty|socket|both] [--busy N] [--markdown] [--nodes N | --charset | --limits]
 """
 
 import argparse
@@ -219,12 +220,16 @@ def one_run(sets, args):
     """One run's figures: {line: {figure: (door, floor)}}, and the calls by name."""
     fig = {s.line: {} for s in sets}
     names = {}
+    # The doors killed at their first byte leave their console's names in
+    # a directory of their own, not where the sessions measured next are.
+    start_env, start_base = rig.own_console_env()
     for s in sets:
         starts = {"floor": [], "door": []}
         for _ in range(args.starts):
             for n in starts:
-                starts[n].append(rig.spawn_to_first_byte(s.subjects[n], s.line))
+                starts[n].append(rig.spawn_to_first_byte(s.subjects[n], s.line, start_env))
         fig[s.line]["start_ms"] = tuple(statistics.median(starts[n]) * 1e3 for n in ("door", "floor"))
+    shutil.rmtree(start_base, ignore_errors=True)
 
     elsewhere = None
     try:
@@ -317,12 +322,12 @@ def rows_for(line, runs, elsewhere_s):
         rows += [
             row("echo, %s: median" % what, "us", "echo_median_" + key, ("ratio", ECHO_MEDIAN[line])),
             row("echo, %s: 99th percentile" % what, "us", "echo_p99_" + key, ("ratio", ECHO_P99)),
-            row("  system calls a key", "", "calls_" + key),
+            row("  system calls a key", "", "calls_" + key, summary=True),
         ]
     rows += [
         row("1 MiB screen, no console, no dump", "ms", "screen_alone_ms", ("ratio", SCREEN_ALONE)),
-        row("  its CPU time", "ms", "screen_alone_cpu"),
-        row("  its system calls", "", "screen_alone_calls"),
+        row("  its CPU time", "ms", "screen_alone_cpu", summary=True),
+        row("  its system calls", "", "screen_alone_calls", summary=True),
         row("1 MiB screen, console attached", "ms", "screen_watched_ms", ("ratio", SCREEN_WATCHED)),
         row("  its CPU time", "ms", "screen_watched_cpu"),
         row("  its system calls", "", "screen_watched_calls"),
@@ -389,6 +394,7 @@ def main():
     parser.add_argument("--starts", type=int, default=21)
     parser.add_argument("--line", choices=["pty", "socket", "both"], default="both")
     parser.add_argument("--busy", type=int, default=0, help="keep N cores busy meanwhile")
+    parser.add_argument("--markdown", action="store_true", help="the goals once more, as a Markdown table")
     mode = parser.add_mutually_exclusive_group()
     mode.add_argument("--nodes", type=int, default=0, help="N idle nodes at once")
     mode.add_argument("--charset", action="store_true", help="the screen with and without --charset utf8")
@@ -414,6 +420,8 @@ def main():
             all_met = limits_mode.run(args)
         else:
             all_met = side_by_side(args, scratch)
+        if args.markdown:
+            f.print_markdown()
         print("\nall goals met" if all_met else "\nsome goals missed")
         return 0 if all_met else 1
     finally:

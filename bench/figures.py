@@ -41,10 +41,13 @@ class Row:
     `base` gives other values (e.g. the door without an option) and
     `base_name` says what they are. `ratios` gives each run's ratio where
     it is not the quotient of the two medians (e.g. the median of ratios
-    of screens shown one after the other)."""
+    of screens shown one after the other). A row with a goal, or marked
+    `summary`, goes into the Markdown summary."""
 
-    def __init__(self, label, unit, door, floor, goal=None, base=None, base_name="floor", ratios=None):
+    def __init__(self, label, unit, door, floor, goal=None, base=None, base_name="floor", ratios=None,
+                 summary=False):
         self.label = label
+        self.summary = summary
         self.given_ratios = ratios
         self.unit = unit
         self.door = door
@@ -78,11 +81,15 @@ class Row:
         return "%s %g %s" % ("<" if kind == "under" else "<=", limit, self.unit)
 
 
-HEAD = "  %-40s %10s %-3s %-13s %10s %-3s %6s %-11s  %-18s %s"
+# Every table printed, for the summary in Markdown.
+PRINTED = []
+
+HEAD = "  %-40s %10s %-3s %-19s %10s %-3s %6s %-13s  %-18s %s"
 
 
 def print_table(title, rows, loads):
     """Prints the rows; returns whether every goal among them is met."""
+    PRINTED.append((title, rows, loads))
     print("\n%s: %d run%s, load %s (1-minute averages at each run's start, %d cores)" %
           (title, len(loads), "" if len(loads) == 1 else "s", " ".join("%.2f" % l for l in loads), os.cpu_count()))
     print(HEAD % ("", "door", "", "(spread)", "floor", "", "ratio", "(spread)", "goal", ""))
@@ -101,3 +108,32 @@ def print_table(title, rows, loads):
     if any(row.base_name != "floor" for row in rows):
         print("  * a ratio to the door without the option, in the same run")
     return all_met
+
+
+def print_markdown():
+    """The goals of every table printed (and the rows marked for it), as a
+    Markdown table: the README's."""
+    print("\n| | figure | door | floor | ratio (spread) | goal | |")
+    print("|---|---|---|---|---|---|---|")
+    loads = []
+    for title, rows, run_loads in PRINTED:
+        if run_loads not in loads:
+            loads.append(run_loads)
+        heading = ""
+        for row in rows:
+            label = row.label.strip()
+            if not row.label.startswith(" "):
+                heading = label
+            elif heading:
+                label = heading + ": " + label
+            if row.goal is None and not row.summary:
+                continue
+            ratios = [r for r in row.ratios() if r is not None]
+            ratio = "%s (%s)" % (number(statistics.median(ratios)), spread(ratios)) if ratios else "-"
+            floor = statistics.median(row.floor) if row.floor and None not in row.floor else None
+            print("| %s | %s | %s %s | %s | %s | %s | %s |" % (
+                title, label, number(statistics.median(row.door)), row.unit,
+                "-" if floor is None else "%s %s" % (number(floor), row.unit), ratio,
+                row.goal_text().replace("<", "&lt;"), {None: "", True: "met", False: "**missed**"}[row.verdict()]))
+    print("\nThe load at each run's start (1-minute averages, %d cores): %s." %
+          (os.cpu_count(), "; ".join(" ".join("%.2f" % x for x in run_loads) for run_loads in loads)))

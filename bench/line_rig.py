@@ -260,12 +260,12 @@ def spawn_on_pty(argv, cwd, env, stderr_path=os.devnull):
     return pid, caller, door_side
 
 
-def spawn_to_first_byte(subject, line):
+def spawn_to_first_byte(subject, line, env=None):
     """Start to the first byte, spawned as a BBS would (no work in the child
     between fork and exec), so the harness weighs as little as it can."""
     caller, door_side = line_pair(line)
     actions = [(os.POSIX_SPAWN_DUP2, door_side, 0), (os.POSIX_SPAWN_DUP2, door_side, 1)]
-    env = dict(os.environ) if subject.env is None else subject.env
+    env = env or (dict(os.environ) if subject.env is None else subject.env)
     cwd = os.getcwd()
     os.chdir(subject.node_dir)
     try:
