@@ -10,7 +10,8 @@ met or missed; the machine's load beside them. The figures:
   idle at the menu prompt: CPU (share of one core) and wake-ups (voluntary
     context switches) per second, over --idle seconds (60: the door's idle
     re-initialisation of the line at 50-55 s falls inside); then over
-    --elsewhere seconds (20) while `zentharo --nodes` and `--attach` run,
+    --elsewhere seconds (20) while `zentharo --nodes` and `--attach` run
+    ("--nodes elsewhere" in the table),
     again and again, for another session (consoles of their own) and with
     neither console variable set: they report on no door measured here, so
     they must wake none;
@@ -23,7 +24,8 @@ met or missed; the machine's load beside them. The figures:
     /proc counts);
   a 1 MiB ANSI screen file from the caller's "1" to the pause prompt, with
     no console attached and no dump, with the sysop's console attached
-    (`zentharo --attach N` on a pty the benchmark reads), with the console
+    (`zentharo --attach N` on a pty the benchmark reads; also the time the
+    attach takes at the pause after a screen), with the console
     dump asked (HINGEWORK_CONSOLE_DUMP), and with --charset utf8 (against
     the door without it); the CPU time of each, and the system calls of one
     screen of each in a pass of its own (as for the keys);
@@ -179,9 +181,10 @@ def count_calls(sets, lengths, keys, pause):
 
 
 def screens(s):
-    """Each screen variant's (seconds, read and write calls, CPU seconds),
-    SCREENS times, the programs taking turns; then the system calls of one
-    screen of each, counted in a pass of its own."""
+    """Each screen variant's (seconds, read and write calls, CPU seconds,
+    bytes), SCREENS times, the programs taking turns; the system calls of
+    one screen of each, counted in a pass of its own; and the seconds an
+    attach takes at the pause after a screen."""
     out = {name: [] for name in ("floor", "door", "utf8", "dump", "floor watched", "door watched")}
     calls = {}
 
@@ -204,8 +207,19 @@ def screens(s):
             one(name, s.runs[name], name != "floor")
     for name in ("floor", "door", "utf8"):
         one(name, s.runs[name], name != "floor", record=False)
+    # The sysop attaches at the pause after a screen: the console must then
+    # show all of it at once.
+    door = s.runs["door"]
+    rig.screen_time(door, b"1\r")
+    t = time.perf_counter()
     console = rig.Attached(s.numbers["door"])
+    attach_s = time.perf_counter() - t
     try:
+        console.drain()
+        door.send(b"\r")
+        door.expect(d.MENU_PROMPT)
+        door.drain()
+        console.drain()
         for _ in range(SCREENS):
             one("floor watched", s.runs["floor"], False)
             one("door watched", s.runs["door"], True, console)
@@ -213,7 +227,7 @@ def screens(s):
     finally:
         console.detach()
     calls["floor watched"] = calls["floor"]
-    return out, calls
+    return out, calls, attach_s
 
 
 def one_run(sets, args):
@@ -265,7 +279,7 @@ def one_run(sets, args):
                 names[(s.line, key)] = (door[1], floor[1])
 
         for s in sets:
-            shown, calls = screens(s)
+            shown, calls, attach_s = screens(s)
             for name, key in (("door", "alone"), ("door watched", "watched"), ("dump", "dump"), ("utf8", "utf8")):
                 floor = "floor watched" if name == "door watched" else "floor"
                 # utf8 is judged against the door without it, shown just before.
@@ -278,6 +292,7 @@ def one_run(sets, args):
                 if name in calls:
                     fig[s.line]["screen_%s_calls" % key] = (calls[name][0], calls[floor][0])
                     names[(s.line, "screen_" + key)] = (calls[name][1], calls[floor][1])
+            fig[s.line]["attach_ms"] = (attach_s * 1e3, None)
             fig[s.line]["vmhwm_kib"] = (max(s.runs[n].status("VmHWM") for n in LineSet.VARIANTS),
                                         s.runs["floor"].status("VmHWM"))
             hangup = {n: s.runs[n].hang_up_to_exit() * 1e3 for n in ("floor", "door", "utf8", "dump")}
@@ -315,14 +330,14 @@ def rows_for(line, runs, elsewhere_s):
     ]
     if elsewhere_s > 0:
         rows += [
-            row("  while --nodes, --attach run elsewhere", "/s", "idle_wakes_elsewhere", ("at most", IDLE_WAKES)),
-            row("  its CPU", "%", "idle_cpu_elsewhere", ("at most", IDLE_CPU_PCT)),
+            row("idle wake-ups a second, --nodes elsewhere", "/s", "idle_wakes_elsewhere", ("at most", IDLE_WAKES)),
+            row("idle CPU, --nodes and --attach elsewhere", "%", "idle_cpu_elsewhere", ("at most", IDLE_CPU_PCT)),
         ]
     for key, what in (("slow", "keys 100 ms apart"), ("fast", "keys 1-5 ms apart")):
         rows += [
             row("echo, %s: median" % what, "us", "echo_median_" + key, ("ratio", ECHO_MEDIAN[line])),
             row("echo, %s: 99th percentile" % what, "us", "echo_p99_" + key, ("ratio", ECHO_P99)),
-            row("  system calls a key", "", "calls_" + key, summary=True),
+            row("system calls a key, %s" % what, "", "calls_" + key, summary=True),
         ]
     rows += [
         row("1 MiB screen, no console, no dump", "ms", "screen_alone_ms", ("ratio", SCREEN_ALONE)),
@@ -331,6 +346,7 @@ def rows_for(line, runs, elsewhere_s):
         row("1 MiB screen, console attached", "ms", "screen_watched_ms", ("ratio", SCREEN_WATCHED)),
         row("  its CPU time", "ms", "screen_watched_cpu"),
         row("  its system calls", "", "screen_watched_calls"),
+        row("attach at the pause after the screen", "ms", "attach_ms"),
         row("1 MiB screen, console dump asked", "ms", "screen_dump_ms"),
         row("  its CPU time", "ms", "screen_dump_cpu"),
         row("1 MiB screen, --charset utf8", "ms", "screen_utf8_ms", ("ratio", UTF8), base_name="cp437"),

@@ -129,11 +129,13 @@ def print_markdown():
             if row.goal is None and not row.summary:
                 continue
             ratios = [r for r in row.ratios() if r is not None]
-            ratio = "%s (%s)" % (number(statistics.median(ratios)), spread(ratios)) if ratios else "-"
+            ratio = number(statistics.median(ratios)) if ratios else "-"
+            if len(ratios) > 1:
+                ratio += " (%s)" % spread(ratios)
             floor = statistics.median(row.floor) if row.floor and None not in row.floor else None
-            print("| %s | %s | %s %s | %s | %s | %s | %s |" % (
-                title, label, number(statistics.median(row.door)), row.unit,
-                "-" if floor is None else "%s %s" % (number(floor), row.unit), ratio,
+            print("| %s | %s | %s | %s | %s | %s | %s |" % (
+                title, label, ("%s %s" % (number(statistics.median(row.door)), row.unit)).strip(),
+                "-" if floor is None else ("%s %s" % (number(floor), row.unit)).strip(), ratio,
                 row.goal_text().replace("<", "&lt;"), {None: "", True: "met", False: "**missed**"}[row.verdict()]))
     print("\nThe load at each run's start (1-minute averages, %d cores): %s." %
           (os.cpu_count(), "; ".join(" ".join("%.2f" % x for x in run_loads) for run_loads in loads)))
