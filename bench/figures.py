@@ -36,7 +36,8 @@ def spread(values):
 class Row:
     """One figure: the door's and the floor's value in each run.
 
-    goal: ("at most" or "under", limit) in the row's unit, ("ratio", limit) to the
+    goal: ("at most", "under" or "at least" (in every run), limit) in the
+    row's unit, ("ratio", limit) to the
     base, or None (shown for what it tells). The base is the floor unless
     `base` gives other values (e.g. the door without an option) and
     `base_name` says what they are. `ratios` gives each run's ratio where
@@ -70,6 +71,8 @@ class Row:
             return bool(ratios) and statistics.median(ratios) <= limit
         if kind == "under":
             return statistics.median(self.door) < limit
+        if kind == "at least":
+            return min(self.door) >= limit
         return statistics.median(self.door) <= limit
 
     def goal_text(self):
@@ -78,7 +81,7 @@ class Row:
         kind, limit = self.goal
         if kind == "ratio":
             return "<= %gx %s" % (limit, self.base_name)
-        return "%s %g %s" % ("<" if kind == "under" else "<=", limit, self.unit)
+        return ("%s %g %s" % ({"under": "<", "at least": ">="}.get(kind, "<="), limit, self.unit)).strip()
 
 
 # Every table printed, for the summary in Markdown.
@@ -136,6 +139,6 @@ def print_markdown():
             print("| %s | %s | %s | %s | %s | %s | %s |" % (
                 title, label, ("%s %s" % (number(statistics.median(row.door)), row.unit)).strip(),
                 "-" if floor is None else ("%s %s" % (number(floor), row.unit)).strip(), ratio,
-                row.goal_text().replace("<", "&lt;"), {None: "", True: "met", False: "**missed**"}[row.verdict()]))
+                row.goal_text(), {None: "", True: "met", False: "**missed**"}[row.verdict()]))
     print("\nThe load at each run's start (1-minute averages, %d cores): %s." %
           (os.cpu_count(), "; ".join(" ".join("%.2f" % x for x in run_loads) for run_loads in loads)))

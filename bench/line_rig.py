@@ -434,23 +434,34 @@ def echo_once(r, key, want):
     return time.perf_counter() - t
 
 
+# How long before a key the caller stops sleeping and waits awake, so that
+# each key leaves a caller that is running, and none is slower for coming
+# first after the caller's own wake-up.
+AWAKE_S = 0.001
+
+
 def typing(targets, keys, pause, seed=1):
     """Types `keys` keys to each of `targets` ({name: (Run, echo lengths)}),
     each key `pause()` seconds after the echo of the one before, so each
-    program goes back to its wait between keys as it does for a typist; the
-    programs take turns, so whatever else the machine does weighs on all
-    alike. Returns {name: [echo latency in seconds]}."""
+    program goes back to its wait between keys as it does for a typist. The
+    programs take turns, their keys spread apart over the pause, so that
+    whatever else the machine does weighs on all alike. Returns {name:
+    [echo latency in seconds]}."""
     rng = random.Random(seed)
     latencies = {name: [] for name in targets}
-    due = {name: 0.0 for name in targets}
+    start = time.perf_counter()
+    first = pause(rng)
+    due = {name: start + first * i / len(targets) for i, name in enumerate(targets)}
     while True:
         waiting = [n for n in targets if len(latencies[n]) < keys]
         if not waiting:
             return latencies
         name = min(waiting, key=lambda n: due[n])
         left = due[name] - time.perf_counter()
-        if left > 0:
-            time.sleep(left)
+        if left > AWAKE_S:
+            time.sleep(left - AWAKE_S)
+        while time.perf_counter() < due[name]:
+            pass
         r, lengths = targets[name]
         i = len(latencies[name])
         latencies[name].append(echo_once(r, KEYS[i % 2], lengths[i % 2]))

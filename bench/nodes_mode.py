@@ -7,8 +7,8 @@ every one reaches the menu however many there are and however busy the
 machine. They idle there for --idle seconds (the re-initialisation window
 at 50-55 s of idle time falls inside), then --elsewhere seconds while
 `zentharo --nodes` and `--attach` run for another session and with no
-console variable set (they report on none of these doors, so they must wake
-none); then every caller hangs up at once, the doors' and then the floors'.
+console variable set ("--nodes elsewhere" in the table: they report on none
+of these doors, so they must wake none); then every caller hangs up at once, the doors' and then the floors'.
 Reports the CPU and wake-ups of all of them together, averaged over each
 span, and how long until the last one exited; every drop file must be
 written back and nothing logged. --runs times (3), the median of the runs
@@ -257,6 +257,7 @@ def one_run(nodes, args, floor_dir):
     elsewhere = None
     try:
         fig["to_menu_s"] = (time.monotonic() - t, None)
+        fig["at_menu"] = (sum(1 for p in doors if p.at_menu()), sum(1 for p in floors if p.at_menu()))
         print("  %d doors and %d floors started, all at the menu in %.1f s" % (n, n, fig["to_menu_s"][0]),
               flush=True)
         for key in ("quiet", "elsewhere"):
@@ -334,11 +335,12 @@ def run(args):
     if not runs:
         return False
 
-    def row(label, unit, key, goal=None):
-        return f.Row(label, unit, [r[key][0] for r in runs], [r[key][1] for r in runs], goal)
+    def row(label, unit, key, goal=None, **kw):
+        return f.Row(label, unit, [r[key][0] for r in runs], [r[key][1] for r in runs], goal, **kw)
 
     rows = [
-        row("all started and at the menu", "s", "to_menu_s"),
+        row("doors that reached the menu", "", "at_menu", ("at least", n)),
+        row("all started and at the menu", "s", "to_menu_s", summary=True),
         row("CPU of all (share of one core)", "%", "cpu_quiet", ("at most", n * CPU_PCT_PER_NODE)),
         row("wake-ups of all a second", "/s", "wakes_quiet", ("at most", n * WAKES_PER_NODE)),
         row("  the most of one in the span", "", "most_quiet"),
@@ -346,9 +348,9 @@ def run(args):
     ]
     if args.elsewhere > 0:
         rows += [
-            row("while --nodes, --attach run elsewhere: CPU", "%", "cpu_elsewhere",
-                ("at most", n * CPU_PCT_PER_NODE)),
-            row("  wake-ups of all a second", "/s", "wakes_elsewhere", ("at most", n * WAKES_PER_NODE)),
+            row("CPU of all, --nodes elsewhere", "%", "cpu_elsewhere", ("at most", n * CPU_PCT_PER_NODE)),
+            row("wake-ups of all a second, --nodes elsewhere", "/s", "wakes_elsewhere",
+                ("at most", n * WAKES_PER_NODE)),
             row("  the most of one in the span", "", "most_elsewhere"),
             row("  how many woke in the span", "", "woken_elsewhere"),
         ]
