@@ -17,7 +17,8 @@ met or missed; the machine's load beside them. The figures:
     they must wake none;
   echo of single keys at the menu prompt, median and 99th percentile, with
     each key 100 ms after the echo of the one before (--slow-keys, 300) and
-    1-5 ms after it (--keys, 1000), the programs taking turns;
+    1-5 ms after it (--keys, 1000), the door and the floor of one line
+    taking turns;
   the system calls a key, counted by strace -c in a pass of its own (strace
     counts every call by name, poll and ioctl too, which /proc/PID/io's
     syscr and syscw leave out; without strace, the read and write calls
@@ -169,15 +170,15 @@ def idle(sets, seconds, meanwhile=None):
     return out
 
 
-def count_calls(sets, lengths, keys, pause):
-    """System calls a key of the floor and the door on every line, by name."""
-    targets = {(s.line, n): (s.runs[n], lengths[(s.line, n)]) for s in sets for n in ("floor", "door")}
-    counters = {k: rig.SyscallCount(r) for k, (r, _) in targets.items()}
+def count_calls(s, lengths, keys, pause):
+    """System calls a key of the floor and the door on a line, by name."""
+    targets = {n: (s.runs[n], lengths[n]) for n in ("floor", "door")}
+    counters = {n: rig.SyscallCount(r) for n, (r, _) in targets.items()}
     try:
         rig.typing(targets, keys, pause)
     finally:
-        counts = {k: counter.stop() for k, counter in counters.items()}
-    return {k: rig.calls_per(v, keys) for k, v in counts.items()}
+        counts = {n: counter.stop() for n, counter in counters.items()}
+    return {n: rig.calls_per(v, keys) for n, v in counts.items()}
 
 
 def screens(s):
@@ -263,20 +264,19 @@ def one_run(sets, args):
         elsewhere.close()
         elsewhere = None
 
-        lengths = {(s.line, n): rig.echo_lengths(s.runs[n]) for s in sets for n in ("floor", "door")}
-        for key, keys, pause in (("slow", args.slow_keys, slow_pause), ("fast", args.keys, fast_pause)):
-            targets = {k: (next(s for s in sets if s.line == k[0]).runs[k[1]], v) for k, v in lengths.items()}
-            latencies = rig.typing(targets, keys, pause)
-            for s in sets:
-                door, floor = latencies[(s.line, "door")], latencies[(s.line, "floor")]
+        # One line at a time: keys on the other line, between these, would
+        # wake the machine for them.
+        for s in sets:
+            lengths = {n: rig.echo_lengths(s.runs[n]) for n in ("floor", "door")}
+            for key, keys, pause in (("slow", args.slow_keys, slow_pause), ("fast", args.keys, fast_pause)):
+                latencies = rig.typing({n: (s.runs[n], lengths[n]) for n in lengths}, keys, pause)
+                door, floor = latencies["door"], latencies["floor"]
                 fig[s.line]["echo_median_" + key] = (statistics.median(door) * 1e6, statistics.median(floor) * 1e6)
                 fig[s.line]["echo_p99_" + key] = (rig.percentile(door, 99) * 1e6, rig.percentile(floor, 99) * 1e6)
-        for key, keys, pause in (("slow", 30, slow_pause), ("fast", 200, fast_pause)):
-            per_key = count_calls(sets, lengths, keys, pause)
-            for s in sets:
-                door, floor = per_key[(s.line, "door")], per_key[(s.line, "floor")]
-                fig[s.line]["calls_" + key] = (door[0], floor[0])
-                names[(s.line, key)] = (door[1], floor[1])
+            for key, keys, pause in (("slow", 30, slow_pause), ("fast", 200, fast_pause)):
+                per_key = count_calls(s, lengths, keys, pause)
+                fig[s.line]["calls_" + key] = (per_key["door"][0], per_key["floor"][0])
+                names[(s.line, key)] = (per_key["door"][1], per_key["floor"][1])
 
         for s in sets:
             shown, calls, attach_s = screens(s)
