@@ -175,10 +175,10 @@ def count_calls(s, lengths, keys, pause):
     targets = {n: (s.runs[n], lengths[n]) for n in ("floor", "door")}
     counters = {n: rig.SyscallCount(r) for n, (r, _) in targets.items()}
     try:
-        rig.typing(targets, keys, pause)
+        typed = len(rig.typing(targets, keys, pause)["door"])
     finally:
         counts = {n: counter.stop() for n, counter in counters.items()}
-    return {n: rig.calls_per(v, keys) for n, v in counts.items()}
+    return {n: rig.calls_per(v, typed) for n, v in counts.items()}
 
 
 def screens(s):
@@ -261,6 +261,8 @@ def one_run(sets, args):
                 fig[s.line]["idle_cpu_" + key] = (door[0], floor[0])
                 fig[s.line]["idle_wakes_" + key] = (door[1], floor[1])
         names["elsewhere"] = (dict(elsewhere.runs), list(elsewhere.failures))
+        for s in sets:
+            fig[s.line]["elsewhere_runs"] = (sum(elsewhere.runs.values()), None)
         elsewhere.close()
         elsewhere = None
 
@@ -332,6 +334,7 @@ def rows_for(line, runs, elsewhere_s):
         rows += [
             row("idle wake-ups a second, --nodes elsewhere", "/s", "idle_wakes_elsewhere", ("at most", IDLE_WAKES)),
             row("idle CPU, --nodes and --attach elsewhere", "%", "idle_cpu_elsewhere", ("at most", IDLE_CPU_PCT)),
+            row("runs of --nodes and --attach elsewhere", "", "elsewhere_runs", summary=True),
         ]
     for key, what in (("slow", "keys 100 ms apart"), ("fast", "keys 1-5 ms apart")):
         rows += [

@@ -445,8 +445,10 @@ def typing(targets, keys, pause, seed=1):
     each key `pause()` seconds after the echo of the one before, so each
     program goes back to its wait between keys as it does for a typist. The
     programs take turns, their keys spread apart over the pause, so that
-    whatever else the machine does weighs on all alike. Returns {name:
-    [echo latency in seconds]}."""
+    whatever else the machine does weighs on all alike. An even number of
+    keys, so that the input is empty again. Returns {name: [echo latency in
+    seconds]}."""
+    keys += keys % 2
     rng = random.Random(seed)
     latencies = {name: [] for name in targets}
     start = time.perf_counter()

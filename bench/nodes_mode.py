@@ -287,6 +287,7 @@ def one_run(nodes, args, floor_dir):
                 notes.append("%s: %s" % (node.dir, why))
         fig["unclean"] = (unclean, None)
         if elsewhere:
+            fig["elsewhere_runs"] = (sum(elsewhere.runs.values()), None)
             notes += elsewhere.failures
             print("  meanwhile elsewhere: %d --nodes and %d --attach runs" % (elsewhere.runs["--nodes"],
                                                                             elsewhere.runs["--attach"]))
@@ -351,7 +352,8 @@ def run(args):
             row("CPU of all, --nodes elsewhere", "%", "cpu_elsewhere", ("at most", n * CPU_PCT_PER_NODE)),
             row("wake-ups of all a second, --nodes elsewhere", "/s", "wakes_elsewhere",
                 ("at most", n * WAKES_PER_NODE)),
-            row("  the most of one in the span", "", "most_elsewhere"),
+            row("  the most of one in the span", "", "most_elsewhere", summary=True),
+            row("runs of --nodes and --attach elsewhere", "", "elsewhere_runs", summary=True),
             row("  how many woke in the span", "", "woken_elsewhere"),
         ]
     rows += [
