@@ -353,8 +353,8 @@ def run(args):
             row("wake-ups of all a second, --nodes elsewhere", "/s", "wakes_elsewhere",
                 ("at most", n * WAKES_PER_NODE)),
             row("  the most of one in the span", "", "most_elsewhere", summary=True),
-            row("runs of --nodes and --attach elsewhere", "", "elsewhere_runs", summary=True),
             row("  how many woke in the span", "", "woken_elsewhere"),
+            row("runs of --nodes and --attach elsewhere", "", "elsewhere_runs", summary=True),
         ]
     rows += [
         row("hang-up of all to the last exit", "s", "exit_s", ("at most", EXIT_WITHIN_S)),
