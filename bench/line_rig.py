@@ -23,6 +23,9 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e", "lib"))
 import doornode as d  # noqa: E402  (re-exported for the modes; keeps consoles in a directory of this run's)
 import consoles as c  # noqa: E402
 
+# The doors measured here dump their console only where a figure asks.
+os.environ.pop("HINGEWORK_CONSOLE_DUMP", None)
+
 MIB = 1 << 20
 
 
