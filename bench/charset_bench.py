@@ -5,7 +5,7 @@ pair, shows a 1 MiB screen file (ANSI colour and rows of CP437 blocks, so a
 UTF-8 caller receives some 2.5 MiB) with the option and without it, and the
 floor (floor.c) writes the same file, the three taking turns so that
 whatever else the machine does weighs on all alike. Each run takes the
-median of --screens (7) screens of each; --runs (3) runs give the median
+median of --screens (15) screens of each; --runs (3) runs give the median
 and spread, the load beside them. The goal: with utf8 within 1.5x the door
 without it, in the same run.
 
@@ -71,7 +71,7 @@ def one_run(line, floor, screens):
 
 def run(args):
     lines = ["pty", "socket"] if args.line == "both" else [args.line]
-    screens = getattr(args, "screens", 7)
+    screens = getattr(args, "screens", 15)
     print("door %s, floor %s; %d runs of %d screens of 1 MiB each" % (d.door_binary(), args.floor, args.runs, screens))
     all_met = True
     for line in lines:
@@ -108,7 +108,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--bin", default=os.environ.get("HINGEWORK_BIN", os.path.join(rig.HERE, "..", "build")))
     parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--screens", type=int, default=7)
+    parser.add_argument("--screens", type=int, default=15)
     parser.add_argument("--line", choices=["pty", "socket", "both"], default="both")
     parser.add_argument("--busy", type=int, default=0, help="keep N cores busy meanwhile")
     parser.add_argument("--markdown", action="store_true", help="the goals once more, as a Markdown table")

@@ -28,7 +28,9 @@ met or missed; the machine's load beside them. The figures:
     (`zentharo --attach N` on a pty the benchmark reads; also the time the
     attach takes at the pause after a screen), with the console
     dump asked (HINGEWORK_CONSOLE_DUMP), and with --charset utf8 (against
-    the door without it); the CPU time of each, and the system calls of one
+    the door without it), 21 of each in a run, the ratio the median of the
+    ratios of one screen to the one shown just before it; the CPU time of
+    each, and the system calls of one
     screen of each in a pass of its own (as for the keys);
   start to the first byte to the caller (the median of --starts, 21);
   peak memory (VmHWM, the most of the door's runs on the line);
@@ -64,7 +66,7 @@ import figures as f
 import line_rig as rig
 from line_rig import d
 
-SCREENS = 9
+SCREENS = 21
 # The goals; ratios are to the floor on the same line in the same run.
 ECHO_MEDIAN = {"pty": 1.15, "socket": 1.25}
 ECHO_P99 = 1.5
