@@ -26,12 +26,13 @@ met or missed; the machine's load beside them. The figures:
   a 1 MiB ANSI screen file from the caller's "1" to the pause prompt, with
     no console attached and no dump, with the sysop's console attached
     (`zentharo --attach N` on a pty the benchmark reads; also the time the
-    attach takes at the pause after a screen), with the console
-    dump asked (HINGEWORK_CONSOLE_DUMP), and with --charset utf8 (against
-    the door without it), 21 of each in a run, the ratio the median of the
-    ratios of one screen to the one shown just before it; the CPU time of
-    each, and the system calls of one
-    screen of each in a pass of its own (as for the keys);
+    attach takes at the pause after a screen), with the console dump asked
+    (HINGEWORK_CONSOLE_DUMP), and with --charset utf8 (against the door
+    without it); 21 of each in a run, the run's ratio the median of the
+    ratios of each screen to the one shown just before it; the CPU time of
+    each, and the system calls of one screen of each in a pass of its own
+    (as for the keys). On a pty the kernel's pace sets much of a screen's
+    time, so the door's cost shows there in its CPU time;
   start to the first byte to the caller (the median of --starts, 21);
   peak memory (VmHWM, the most of the door's runs on the line);
   hang-up to exit, with every drop file written back and nothing logged.
