@@ -9,7 +9,8 @@ met or missed; the machine's load beside them. The figures:
 
   idle at the menu prompt: CPU (share of one core) and wake-ups (voluntary
     context switches) per second, over --idle seconds (60: the door's idle
-    re-initialisation of the line at 50-55 s falls inside); then over
+    re-initialisation of the line at 50-55 s falls inside; the menu's own
+    redraw at 160 s falls inside once --idle is longer); then over
     --elsewhere seconds (20) while `zentharo --nodes` and `--attach` run
     ("--nodes elsewhere" in the table),
     again and again, for another session (consoles of their own) and with
@@ -131,6 +132,16 @@ class LineSet:
                 stderr.close()
         for name, r in self.runs.items():
             rig.to_menu(r, self.subjects[name].is_door)
+
+    def rearm(self):
+        """Each door's menu drawn again: the menu redraws itself 160 s after
+        its prompt, which must not fall inside a figure of something else."""
+        for name in self.VARIANTS:
+            r = self.runs[name]
+            r.drain()
+            r.send(b"\r")
+            r.expect(d.MENU_PROMPT)
+            r.drain()
 
     def restore(self):
         """The drop files as the BBS wrote them, for the next run."""
@@ -258,6 +269,8 @@ def one_run(sets, args):
             seconds = args.idle if label is None else args.elsewhere
             if seconds <= 0:
                 continue
+            for s in sets:
+                s.rearm()
             figures = idle(sets, seconds, label.during if label else None)
             for s in sets:
                 door, floor = figures[(s.line, "door")], figures[(s.line, "floor")]
@@ -272,6 +285,7 @@ def one_run(sets, args):
         # One line at a time: keys on the other line, between these, would
         # wake the machine for them.
         for s in sets:
+            s.rearm()
             lengths = {n: rig.echo_lengths(s.runs[n]) for n in ("floor", "door")}
             for key, keys, pause in (("slow", args.slow_keys, slow_pause), ("fast", args.keys, fast_pause)):
                 latencies = rig.typing({n: (s.runs[n], lengths[n]) for n in lengths}, keys, pause)
@@ -284,6 +298,7 @@ def one_run(sets, args):
                 names[(s.line, key)] = (per_key["door"][1], per_key["floor"][1])
 
         for s in sets:
+            s.rearm()
             shown, calls, attach_s = screens(s)
             for name, key in (("door", "alone"), ("door watched", "watched"), ("dump", "dump"), ("utf8", "utf8")):
                 floor = "floor watched" if name == "door watched" else "floor"
