@@ -1,8 +1,7 @@
 // Fuzzes the DOOR.SYS reader and writer: any bytes as the drop file must be
-// read and written back without a crash, as 32, 33 or 52 lines ended with CR LF
-// (as many as it had when fewer), and what the writer made must read and write
-// back to the same lines (line 17 aside: its date rule is not idempotent for
-// texts that are no date).
+// read and written back without a crash, with the lines it had (up to the
+// format's 52), each with its own line end, and what the writer made must
+// read and write back to the same bytes.
 #include <cstddef>
 #include <cstdint>
 
@@ -11,8 +10,7 @@
 
 namespace {
 
-const fuzz_dropfile::TextDropFile kDoorSys = {
-    "DOOR.SYS", hingework::ReadDoorSys, hingework::WriteDoorSys, {32, 33, 52}, 16};
+const fuzz_dropfile::TextDropFile kDoorSys = {"DOOR.SYS", hingework::ReadDoorSys, hingework::WriteDoorSys, 52};
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 // Fuzzes the DORINFOx.DEF reader and writer: any bytes as the drop file must be
-// read and written back without a crash, as 12 or 13 lines ended with CR LF (as
-// many as it had when fewer), and what the writer made must read and write back
-// to the same bytes.
+// read and written back without a crash, with the lines it had (up to the
+// format's 13), each with its own line end, and what the writer made must
+// read and write back to the same bytes.
 #include <cstddef>
 #include <cstdint>
 
@@ -10,8 +10,8 @@
 
 namespace {
 
-const fuzz_dropfile::TextDropFile kDorinfoDef = {
-    "DORINFO1.DEF", hingework::ReadDorinfoDef, hingework::WriteDorinfoDef, {12, 13}};
+const fuzz_dropfile::TextDropFile kDorinfoDef = {"DORINFO1.DEF", hingework::ReadDorinfoDef, hingework::WriteDorinfoDef,
+                                                 13};
 
 }  // namespace
 

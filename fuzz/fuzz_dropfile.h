@@ -1,5 +1,5 @@
 // What the drop-file fuzz targets share: a private directory for the files,
-// a file put and read back whole, the CR LF lines of what a writer made, one
+// a file put and read back whole, a text file's lines with their ends, one
 // read-and-write pass, the run of an input in which the door's own ends are
 // expected and anything else aborts, the whole round trip of a text drop
 // file, and the PCBOARD.DAT and user file the PCBOARD.SYS family reads.
@@ -7,7 +7,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -55,10 +54,24 @@ inline std::string InputBytes(const uint8_t* data, size_t size) {
   return std::string(reinterpret_cast<const char*>(data), size);
 }
 
-// The lines of a written file; every line must end with CR LF.
-inline Lines CrLfLines(const std::string& text) {
-  if (!dropfile_testing::EveryLineEndsWithCrlf(text)) abort();
-  return dropfile_testing::SplitCrlf(text);
+// The lines of the file, up to `count`, as a reader of that many takes
+// them, with the end each had.
+inline platform::TextLines LinesWithEnds(const std::string& name, size_t count) {
+  platform::TextLines text;
+  if (!platform::KeptFile(PathOf(name)).TryReadLines(static_cast<int>(count), text)) abort();
+  return text;
+}
+
+// What a writer made lines up with what its reader read: never a line more,
+// one fewer only when the last was empty (a line the format writes only
+// when it holds something), and each with the end it was read with.
+inline void ExpectTheLinesRead(const platform::TextLines& read, const platform::TextLines& written) {
+  const size_t n = written.lines.size();
+  if (n > read.lines.size() || n + 1 < read.lines.size()) abort();
+  if (n < read.lines.size() && read.lines.back().find_first_not_of(' ') != std::string::npos) abort();
+  for (size_t i = 0; i < n; ++i) {
+    if (written.ends[i] != read.ends[i]) abort();
+  }
 }
 
 // A fresh session on the drop file `name`: the reader, the time left as it
@@ -84,43 +97,29 @@ void RunExpectingDoorEnds(Checks checks) {
   }
 }
 
-// A text drop file whose written form must read and write back to the same
-// lines.
+// A text drop file: its name, its reader and writer, and how many lines
+// the format has.
 struct TextDropFile {
   const char* name;
   void (*read)();
   void (*write)();
-  std::vector<size_t> line_counts;           // what the writer may write; the last is the format's own
-  size_t unstable_line = std::string::npos;  // from 0; a rule that is not idempotent
+  size_t lines;
 };
 
-// The lines a reader of `count` lines takes from the file.
-inline size_t LinesIn(const std::string& name, size_t count) {
-  return platform::ReadTextLines(PathOf(name), static_cast<int>(count)).size();
-}
-
-// Any bytes as the drop file are read and written back without a crash, as
-// one of the line counts ended with CR LF, or as many as the file had when
-// that is fewer (a line the file lacked is never added), and what the
-// writer made reads and writes back to the same lines.
+// Any bytes as the drop file are read and written back without a crash, with
+// the lines the file had (ExpectTheLinesRead), and what the writer made is
+// what it makes again from its own file: every line it rewrote is in the
+// format's form, which reads as the value it was written from.
 inline int FuzzTextDropFile(const TextDropFile& format, const uint8_t* data, size_t size) {
   fake::World world;
   Put(format.name, InputBytes(data, size));
-  auto pass = [&format] {
+  RunExpectingDoorEnds([&format] {
+    const platform::TextLines read = LinesWithEnds(format.name, format.lines);
     ReadAndWrite(format.name, format.read, format.write);
-    return CrLfLines(Get(format.name));
-  };
-  RunExpectingDoorEnds([&] {
-    const size_t had = LinesIn(format.name, format.line_counts.back());
-    const Lines first = pass();
-    const bool listed =
-        std::find(format.line_counts.begin(), format.line_counts.end(), first.size()) != format.line_counts.end();
-    if (first.size() > had || (!listed && first.size() != had)) abort();
-    const Lines second = pass();
-    if (second.size() != first.size()) abort();
-    for (size_t i = 0; i < first.size(); ++i) {
-      if (i != format.unstable_line && first[i] != second[i]) abort();
-    }
+    const std::string first = Get(format.name);
+    ExpectTheLinesRead(read, LinesWithEnds(format.name, format.lines));
+    ReadAndWrite(format.name, format.read, format.write);
+    if (Get(format.name) != first) abort();
   });
   return 0;
 }

@@ -1,7 +1,7 @@
 // Fuzzes the SFDOORS.DAT reader and writer: any bytes as the drop file must be
-// read and written back without a crash, as 32 or 33 lines ended with CR LF (as
-// many as it had when fewer), and what the writer made must read and write back
-// to the same bytes.
+// read and written back without a crash, with the lines it had (up to the
+// format's 33), each with its own line end, and what the writer made must
+// read and write back to the same bytes.
 #include <cstddef>
 #include <cstdint>
 
@@ -10,8 +10,8 @@
 
 namespace {
 
-const fuzz_dropfile::TextDropFile kSfdoorsDat = {
-    "SFDOORS.DAT", hingework::ReadSfdoorsDat, hingework::WriteSfdoorsDat, {32, 33}};
+const fuzz_dropfile::TextDropFile kSfdoorsDat = {"SFDOORS.DAT", hingework::ReadSfdoorsDat, hingework::WriteSfdoorsDat,
+                                                 33};
 
 }  // namespace
 

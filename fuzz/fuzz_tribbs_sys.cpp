@@ -1,8 +1,7 @@
 // Fuzzes the TRIBBS.SYS reader and writer: any bytes as the drop file must be
-// read and written back without a crash, as 18 lines ended with CR LF (as many
-// as it had when fewer), and what the writer made must read and write back to
-// the same bytes (line 14 aside: a port rate of LOCAL goes back as 0, which
-// reads as the caller's rate).
+// read and written back without a crash, with the lines it had (up to the
+// format's 18), each with its own line end, and what the writer made must
+// read and write back to the same bytes.
 #include <cstddef>
 #include <cstdint>
 
@@ -11,8 +10,7 @@
 
 namespace {
 
-const fuzz_dropfile::TextDropFile kTribbsSys = {
-    "TRIBBS.SYS", hingework::ReadTribbsSys, hingework::WriteTribbsSys, {18}, 13};
+const fuzz_dropfile::TextDropFile kTribbsSys = {"TRIBBS.SYS", hingework::ReadTribbsSys, hingework::WriteTribbsSys, 18};
 
 }  // namespace
 

@@ -2,8 +2,8 @@
 // first, then USERINFO.DAT over it. The input up to its first NUL byte is the
 // DOOR.SYS and the rest USERINFO.DAT; without a NUL the whole input is
 // USERINFO.DAT beside a fixed DOOR.SYS. The writer must leave DOOR.SYS as it
-// was, write the 19 lines (or as many as the file had, when fewer), and what
-// it wrote must read and write back unchanged.
+// was, write the lines the file had (up to 19), each with its own line end,
+// and what it wrote must read and write back unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -46,9 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Put("DOOR.SYS", door_sys);
   Put("USERINFO.DAT", nul == std::string::npos ? input : input.substr(nul + 1));
   RunExpectingDoorEnds([&] {
-    const size_t had = LinesIn("USERINFO.DAT", 19);
+    const platform::TextLines read = LinesWithEnds("USERINFO.DAT", 19);
     const std::string first = ReadAndWriteBoth();
-    if (CrLfLines(first).size() != had) abort();
+    ExpectTheLinesRead(read, LinesWithEnds("USERINFO.DAT", 19));
     if (Get("DOOR.SYS") != door_sys) abort();
     hingework::ResetDoorState();
     if (ReadAndWriteBoth() != first) abort();

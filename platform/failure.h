@@ -14,7 +14,8 @@
 
 namespace platform {
 
-// Failure codes the door's own flows rely on; the rest map from errno.
+// Every failure code the door writes: those its own flows rely on, and
+// those errno maps to.
 namespace code {
 constexpr int16_t kSyntaxError = 2;
 constexpr int16_t kIllegalFunctionCall = 5;
@@ -23,7 +24,6 @@ constexpr int16_t kOutOfMemory = 7;
 constexpr int16_t kOutOfStringSpace = 14;
 constexpr int16_t kBadFileNumber = 52;
 constexpr int16_t kFileNotFound = 53;
-constexpr int16_t kBadFileMode = 54;
 constexpr int16_t kDeviceIoError = 57;
 constexpr int16_t kFileAlreadyExists = 58;
 constexpr int16_t kDiskFull = 61;
@@ -42,6 +42,9 @@ struct DoorError {
   // The file, path or descriptor concerned, where there is one, so the
   // sysop learns which; never a secret.
   std::string subject;
+  // What the code's message leaves unsaid ("a FIFO, not a regular file",
+  // "needs 4 lines, has 2"); empty when the message says it all.
+  std::string reason = {};
 };
 
 struct ProgramEnd {
@@ -64,12 +67,17 @@ class ErrorSite {
 };
 
 // Throws a DoorError with `code` at the current site.
-[[noreturn]] void Fail(int16_t code, const std::string& subject = {});
+[[noreturn]] void Fail(int16_t code, const std::string& subject = {}, const std::string& reason = {});
 
 // Throws the DoorError that best names a failed system call's errno.
 [[noreturn]] void FailFromErrno(int err, const std::string& subject = {});
 
 // The one place errno becomes a failure code.
 int16_t CodeFromErrno(int err);
+
+// What the code of an errno leaves unsaid, in words ("a loop of symbolic
+// links" for ELOOP's "Path not found"); empty when the code's message is
+// the whole story (ENOENT, EACCES).
+std::string ReasonFromErrno(int err);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 // on the notice only between its own steps.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -15,6 +16,10 @@ namespace platform {
 
 // The presence answer of a driver that is there.
 constexpr int kDriverPresent = 0x1954;
+
+// The longest path of a Unix socket that can be connected to (sun_path
+// less its terminating NUL).
+constexpr size_t kLongestSocketPath = 107;
 
 // What the caller's terminal takes: the door's CP437 bytes as they are, or
 // UTF-8 (charset_filter.h).
@@ -35,6 +40,15 @@ struct LineSettings {
   int descriptor = -1;
   int descriptor_out = -1;
   bool serial_descriptor = false;
+  // The line is a connection the door makes to where the BBS listens for
+  // it: a TCP port on 127.0.0.1, or a Unix socket's path. Made at the first
+  // Open and kept to the end, over everything above.
+  int connect_port = 0;
+  std::string connect_path;
+  // Descriptors 0 and 1 are the BBS's, never the sysop's terminal, though
+  // the line is elsewhere: a pty the BBS relays to the caller or reads no
+  // more.
+  bool headless = false;
   // The line is a raw telnet connection (telnet_filter.h).
   bool telnet = false;
   LineCharset charset = LineCharset::kCp437;
@@ -55,6 +69,14 @@ class Line {
   // Puts everything back as it was before the first Open (the BBS's modes
   // and flags), at the program's end.
   virtual void Release() { Close(); }
+  // Before the program ends, open or closed: gives the caller's side time
+  // to take what was sent last, for a BBS that stops relaying the line the
+  // moment the door exits. Nothing is awaited after a hang-up or a signal to
+  // go. True when the reader was given time.
+  virtual bool Drain() { return false; }
+  // Why the last Open answered 0, for the sysop; empty when it did not, or
+  // when the transport cannot say.
+  virtual std::string WhyNotOpen() const { return {}; }
   virtual bool IsOpen() const = 0;
   // Non-zero when the caller is gone.
   virtual bool CarrierLost() = 0;

@@ -57,6 +57,9 @@ class Process {
   // log), on standard error; nothing when standard error is the caller's
   // line, whose screen is the door's to draw.
   virtual void Diagnose(const std::string& line) = 0;
+  // Bytes as they are on standard error, for when it is the caller's line:
+  // no line end added, nothing left out.
+  virtual void WriteStandardError(const std::string& bytes) = 0;
   // One line of what the program prints for its user, on standard output.
   virtual void Say(const std::string& line) = 0;
   // What the descriptor was at the program's start.

@@ -3,7 +3,7 @@
 
 # What building the door takes; everything the tests use comes on top.
 hw_door_packages="build-essential cmake ninja-build pkg-config libncurses-dev"
-hw_test_packages="$hw_door_packages libgtest-dev libbenchmark-dev tmux clang libclang-rt-dev python3 mandoc"
+hw_test_packages="$hw_door_packages libgtest-dev libbenchmark-dev tmux clang libclang-rt-dev python3 mandoc lintian"
 
 hw_ensure_deps() {
   local missing=()

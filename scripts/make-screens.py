@@ -17,6 +17,7 @@ import argparse
 import gzip
 import os
 import random
+import re
 import struct
 import sys
 import zlib
@@ -553,7 +554,7 @@ def screen_welcome():
     ]
     for i, t in enumerate(notes):
         cv.text(r1 + 1 + i, c1 + 3, t, BLACK, GREY)
-    cv.center(r2 - 1, "screens 1 to 80  \u00b7  menu  \u00b7  quit with Q", BLUE, GREY, c1, c2)
+    cv.center(r2 - 1, "%s  \u00b7  menu  \u00b7  quit with Q" % shipped_range(), BLUE, GREY, c1, c2)
 
     # The eight backgrounds, each shaded up into its bright colour.
     c = 8
@@ -706,7 +707,7 @@ def screen_about():
         "same screen on the local console.",
         "",
         "Screen 82 opens, MENU lists, and",
-        "screens 1 to 80 hold the art.",
+        "%s hold the art." % shipped_range(),
         "Rows 24-25 are the sysop's own.",
     ]
     for i, t in enumerate(lines):
@@ -1351,6 +1352,14 @@ NUMBERED = [
     (8, "Mountain Dawn", "sunrise over a still lake", screen_dawn),
 ]
 FIXED_SCREENS = [("82", screen_welcome), ("MENU", screen_menu)]
+# How the screens' own texts name the numbered ones: the door takes 1 to 80,
+# but a caller can pick only what ships.
+SCREEN_RANGE = re.compile(r"screens (\d+) to (\d+)", re.IGNORECASE)
+
+
+def shipped_range():
+    numbers = [n for n, _, _, make in NUMBERED if make is not None]
+    return "screens %d to %d" % (min(numbers), max(numbers))
 
 
 def build_all():
@@ -1365,7 +1374,8 @@ def build_all():
 
 def check_set(grids, faulty=()):
     """Faults of the set as a whole: the names, the menu against the files,
-    and the chess problem against the rules of chess."""
+    what the screens' texts offer against the files, and the chess problem
+    against the rules of chess."""
     problems = []
     wanted = {"82", "MENU"} | {str(n) for n, _, _, _ in NUMBERED}
     for name in sorted(set(grids) - wanted):
@@ -1384,6 +1394,14 @@ def check_set(grids, faulty=()):
             if not title or not any(("%d" % number) in line.split(title)[0][-12:] and title in line
                                     for line in menu):
                 problems.append("MENU does not list screen %d with its title" % number)
+    present = sorted(int(n) for n in grids if n.isdigit() and 1 <= int(n) <= 80)
+    for name in sorted(grids):
+        for line in grid_text(grids[name]):
+            for said in SCREEN_RANGE.finditer(line):
+                first, last = int(said.group(1)), int(said.group(2))
+                if list(range(first, last + 1)) != present:
+                    problems.append("%s offers %s, but the numbered screens are %s"
+                                    % (name, said.group(0), ", ".join(map(str, present)) or "none"))
     board = parse_position(CHESS_WHITE, CHESS_BLACK)
     keys = [move_text(board, k) for k in mate_in_two_keys(board)]
     if keys != [CHESS_KEY]:
@@ -1421,7 +1439,7 @@ def main():
     for problem in problems:
         print("FAIL  %s" % problem)
     if not problems:
-        print("ok    the set: names, menu entries, chess problem")
+        print("ok    the set: names, menu entries, screens offered, chess problem")
     passed = len(grids) + (not problems)
     failed = len(faulty) + len(problems)
     if args.show:

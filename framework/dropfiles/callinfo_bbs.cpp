@@ -1,6 +1,6 @@
 // CALLINFO.BBS: the 36-line text drop file that gives the connection rate as
 // a one-digit code. This file owns its line layout, its reader and its
-// writer; the lines the door does not use go back as they were read.
+// writer.
 #include <algorithm>
 #include <cctype>
 #include <iterator>
@@ -29,20 +29,24 @@ constexpr RateCode kRateCodes[] = {
     {"0", "2400"}, {"1", "300"}, {"2", "1200"}, {"3", "9600"}, {"4", "19200"}, {"5", "LOCAL"},
 };
 
-void TakeRate(LineText line) {
-  door.baud_rate = line;
+std::string RateOfLine(LineText line) {
   for (const RateCode& entry : kRateCodes) {
-    if (line == entry.code) door.baud_rate = entry.rate;
+    if (line == entry.code) return entry.rate;
   }
-  if (door.baud_rate == "LOCAL") door.local_mode = 1;
+  return line;
 }
 
 // A rate without a code goes back as it stands, so an unknown code survives.
-std::string GiveRate(LineText) {
+std::string CodeOfRate(const std::string& rate) {
   for (const RateCode& entry : kRateCodes) {
-    if (door.baud_rate == entry.rate) return entry.code;
+    if (rate == entry.rate) return entry.code;
   }
-  return door.baud_rate;
+  return rate;
+}
+
+void TakeRate(LineText line) {
+  door.baud_rate = RateOfLine(line);
+  if (door.baud_rate == "LOCAL") door.local_mode = 1;
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
@@ -53,9 +57,12 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 using S = DoorState;
 
-// Line 11: the logon time, perhaps with more after it.
+// Line 11: the logon time, perhaps with more after it. Anything else there
+// (WWIV writes 0) is no time of day: the door's start stands in, as for a
+// file without one, so the minutes used are not counted from midnight.
 void TakeLogon(LineText line) {
   door.logon_time = Trim(std::string_view(line).substr(0, 5));
+  if (!ReadsHhMm(door.logon_time)) door.logon_time = CurrentHhMm();
   TakeLogonMinute();
 }
 
@@ -88,7 +95,8 @@ void TakeNode(LineText line) {
 // clang-format off
 constexpr TextLine kLines[] = {
     TextField<&S::user_name>(),                                             //  1
-    {TakeRate, GiveRate},                                                   //  2 a one-digit code
+    {TakeRate, [] { return CodeOfRate(door.baud_rate); },                   //  2 a one-digit code
+     [](LineText s) { return CodeOfRate(RateOfLine(s)); }},
     TextField<&S::city>(),                                                  //  3
     Int32Field<&S::security_level>(),                                       //  4
     Int16Field<&S::minutes_left_at_start, &S::minutes_left>(),              //  5
@@ -96,17 +104,18 @@ constexpr TextLine kLines[] = {
        door.graphics_mode = s;
        door.colour_mode = s == "COLOR" ? -1 : 0;
      },
-     [](LineText) { return door.graphics_mode; }},
+     [] { return door.graphics_mode; }},
     TextField<&S::user_password>(),                                         //  7
     Int16Field<&S::user_record>(),                                          //  8
-    {nullptr, [](LineText) { return NumberText(door.minutes_used); }},      //  9 minutes used
+    {nullptr, [] { return NumberText(door.minutes_used); },                 //  9 minutes used
+     [](LineText s) { return NumberText(Int16FromText(s)); }},
     Unused(),                                                               // 10
     {TakeLogon, nullptr},                                                   // 11
     TextField<&S::conferences>(),                                           // 12
     Int32Field<&S::today_download_files>(),                                 // 13
     Int32Field<&S::daily_kbyte_limit>(),                                    // 14
     Int32Field<&S::today_download_kbytes>(),                                // 15
-    KeptInt32(),                                                            // 16
+    Unused(),                                                               // 16
     TextField<&S::home_phone>(),                                            // 17
     {TakeLastCall, nullptr},                                                // 18
     TextField<&S::expert_mode>(),                                           // 19
@@ -119,12 +128,12 @@ constexpr TextLine kLines[] = {
     Int32Field<&S::downloads>(),                                            // 26
     Unused(),                                                               // 27
     {TakeLocalWord, nullptr},                                               // 28 LOCAL for a local session
-    {TakePort, [](LineText) { return door.com_port_name; }},                // 29 COM1, or the port alone
+    {TakePort, [] { return door.com_port_name; }},                          // 29 COM1, or the port alone
     TextField<&S::birth_date>(),                                            // 30
     {[](LineText s) {                                                       // 31 the locked rate
        if (!s.empty()) door.port_rate = s;
      },
-     [](LineText) { return door.port_rate; }},
+     [] { return door.port_rate; }},
     Unused(),                                                               // 32
     {[](LineText s) {                                                       // 33 MNP: error-correcting
        if (s.find("MNP") != std::string::npos) door.error_correcting = -1;

@@ -1,7 +1,7 @@
 // DOOR.SYS: 52 lines, one value a line, covering the line, the caller's
 // record and the sysop's toggles. This file owns its line layout, the reader
-// that fills the door state from it and the writer that rebuilds it at the
-// end of the session.
+// that fills the door state from it and the writer that gives it back at the
+// end of the session, rewriting only the lines the session changed.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,11 +37,12 @@ std::string DateMmDdYy(const std::string& text) {
 
 template <std::string DoorState::*Field>
 constexpr TextLine DateField() {
-  return {[](LineText s) { door.*Field = DateMmDdYy(s); }, [](LineText) { return door.*Field; }};
+  return {[](LineText s) { door.*Field = DateMmDdYy(s); }, [] { return door.*Field; }, DateMmDdYy};
 }
 template <std::string DoorState::*Field>
 constexpr TextLine CapitalsField() {
-  return {[](LineText s) { door.*Field = InCapitals(s); }, [](LineText) { return door.*Field; }};
+  return {[](LineText s) { door.*Field = InCapitals(s); }, [] { return door.*Field; },
+          [](LineText s) { return InCapitals(s); }};
 }
 
 // The layout, line 1 first.
@@ -78,9 +79,9 @@ constexpr TextLine kLines[] = {
     Int32Field<&S::downloads>(),                            // 29
     Int32Field<&S::today_download_kbytes>(),                // 30
     Int32Field<&S::daily_kbyte_limit>(),                    // 31
-    TextField<&S::birth_date>(),                            // 32 the last line always written
-    TextField<&S::main_dir>(),                              // 33 written when not empty
-    TextField<&S::gen_dir>(),                               // 34 and on: written when 33 and 34 are not empty
+    TextField<&S::birth_date>(),                            // 32
+    TextField<&S::main_dir>(),                              // 33
+    TextField<&S::gen_dir>(),                               // 34
     TextField<&S::board_sysop_name>(),                      // 35
     TextField<&S::alias_name>(),                            // 36
     TextField<&S::event_time>(),                            // 37
@@ -102,25 +103,13 @@ constexpr TextLine kLines[] = {
 };
 // clang-format on
 
-constexpr int kLineCount = sizeof(kLines) / sizeof(kLines[0]);
-static_assert(kLineCount == 52);
-constexpr int kAlwaysWritten = 32;
-constexpr int kMainDirLine = 33;
-
-// Lines 1 to 32 always; 33 with a main directory; the rest only with both
-// directories, as BBSes that write the short file expect it back.
-int LinesToWrite() {
-  if (door.main_dir.empty()) return kAlwaysWritten;
-  if (door.gen_dir.empty()) return kMainDirLine;
-  return kLineCount;
-}
+static_assert(sizeof(kLines) / sizeof(kLines[0]) == 52);
 
 constexpr TextLayout kLayout{.kind = kind::kDoorSys,
                              .read_site = site::kReadDoorSys,
                              .write_site = site::kWriteDoorSys,
                              .lines = kLines,
-                             .minutes_line = 19,
-                             .lines_to_write = LinesToWrite};
+                             .minutes_line = 19};
 
 }  // namespace
 

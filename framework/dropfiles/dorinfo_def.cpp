@@ -1,6 +1,6 @@
 // DORINFOx.DEF: the short text drop file whose name carries the node (the x,
 // or the digits of DORINFO12.DEF). This file owns its line layout, its reader
-// and its writer; the lines the door does not use go back as they were read.
+// and its writer.
 #include <iterator>
 #include <string>
 #include <vector>
@@ -33,12 +33,12 @@ void TakeLineSettings(LineText line) {
 // Line 1 first.
 // clang-format off
 constexpr TextLine kLines[] = {
-    {[](LineText s) { door.board_name = s; }, [](LineText) { return Trim(door.board_name); }},  //  1
+    {[](LineText s) { door.board_name = s; }, [] { return Trim(door.board_name); }},              //  1
     TextField<&S::board_sysop_first_name>(),                                                       //  2
     TextField<&S::board_sysop_last_name>(),                                                        //  3
     {[](LineText s) { door.com_port_name = s; },                                                   //  4 COM0 when local
-     [](LineText) { return door.local_mode != 0 ? std::string("COM0") : door.com_port_name; }},
-    {TakeLineSettings, [](LineText) { return door.line_settings; }},                              //  5
+     [] { return door.local_mode != 0 ? std::string("COM0") : door.com_port_name; }},
+    {TakeLineSettings, [] { return door.line_settings; }},                                        //  5
     Unused(),                                                                                      //  6
     TextField<&S::first_name>(),                                                                   //  7
     TextField<&S::last_name>(),                                                                    //  8
@@ -47,12 +47,14 @@ constexpr TextLine kLines[] = {
        door.graphics_mode = s;
        door.colour_mode = s == "0" ? 0 : -1;
      },
-     [](LineText) { return door.graphics_mode; }},
+     [] { return door.graphics_mode; }},
     {[](LineText s) { door.security_level = Int32FromText(s); },                                  // 11
-     [](LineText) { return BlankedNumber(door.security_level); }},
+     [] { return BlankedNumber(door.security_level); },
+     [](LineText s) { return BlankedNumber(Int32FromText(s)); }},
     {[](LineText s) { door.minutes_left_at_start = Int16FromText(s); },                           // 12
-     [](LineText) { return BlankedNumber(door.minutes_left); }},
-    {nullptr, nullptr, true},                                                                      // 13 only when there
+     [] { return BlankedNumber(door.minutes_left); },
+     [](LineText s) { return BlankedNumber(Int16FromText(s)); }},
+    {nullptr, nullptr, nullptr, true},                                                             // 13 only when there
 };
 // clang-format on
 
@@ -110,7 +112,9 @@ void ReadDorinfoDef() {
   // port overrides.
   TakePortFromName();
   if (door.com_port != 0) door.local_mode = 0;
-  door.user_name = door.first_name + " " + door.last_name;
+  // Trimmed once joined: with aliases WWIV gives the name on line 7 and
+  // leaves line 8 empty.
+  door.user_name = Trim(door.first_name + " " + door.last_name);
   door.node_number = NodeFromFileName(door.drop_file_path);
   door.local_display = -1;
   door.port_rate = door.baud_rate;

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "framework/output/screen_control.h"
+#include "framework/session/command_line.h"
 #include "framework/session/door_state.h"
 #include "framework/session/error_trap.h"
 #include "platform/clock.h"
@@ -21,6 +22,13 @@ std::string Trim(std::string_view text) {
   if (first == std::string_view::npos) return {};
   size_t last = text.find_last_not_of(' ');
   return std::string(text.substr(first, last - first + 1));
+}
+
+std::string TrimField(std::string_view text) {
+  constexpr std::string_view kPadding(" \0", 2);
+  const size_t first = text.find_first_not_of(kPadding);
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(kPadding) - first + 1));
 }
 
 namespace {
@@ -115,6 +123,16 @@ void TakeLogonMinute() {
   door.logon_minute = SaturateInt16(NumberFromText(hours) * 60 + NumberFromText(minutes));
 }
 
+bool ReadsHhMm(std::string_view text) {
+  const auto digit = [&](size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+  const size_t colon = text.find(':');
+  if (colon != 1 && colon != 2) return false;
+  if (!digit(0) || !digit(colon - 1) || !digit(colon + 1) || !digit(colon + 2) || text.size() != colon + 3) {
+    return false;
+  }
+  return NumberFromText(text.substr(0, colon)) < 24 && NumberFromText(text.substr(colon + 1)) < 60;
+}
+
 std::string CurrentHhMm() { return platform::TimeText(platform::clock().Now()).substr(0, 5); }
 
 std::string TodayMmDdYy() {
@@ -149,7 +167,10 @@ std::string LocalPath(const std::string& path) {
 platform::KeptFile& KeptDropFile(const std::string& path) {
   const std::string local = platform::LocalPathFromDos(path);
   auto found = kept_files.find(local);
-  if (found == kept_files.end()) found = kept_files.emplace(local, platform::KeptFile(local)).first;
+  if (found == kept_files.end()) {
+    const std::string named = platform::LocalPathFromDos(PathAsWritten(path));
+    found = kept_files.emplace(local, platform::KeptFile(local, named)).first;
+  }
   return found->second;
 }
 
@@ -158,40 +179,39 @@ void ForgetResolvedPaths() {
   kept_files.clear();
 }
 
-void DropFileMissing(int16_t site, const std::string& path) {
-  if (CheckingSetUp()) ReportError(platform::code::kFileNotFound, site, platform::ResolvePath(path));
+void DropFileMissing(int16_t site, const platform::DoorError& why) {
+  if (CheckingSetUp()) ReportError(why.code, site, why.subject, why.reason);
   platform::Console& console = platform::console();
   console.SetColours(7, 0);
   console.ClearAll();
   console.WriteAt(19, 20, "Error reading System File!!", 12, 0);
   DelaySecondsOrKey(4);
-  ReportError(platform::code::kFileNotFound, site, platform::ResolvePath(path));
+  ReportError(why.code, site, why.subject, why.reason);
 }
 
 void DropFileUnusable(int16_t code, int16_t site, const std::string& path, const std::string& why) {
-  EndForFailure(exit_status::kDropFile, code, site, path, "drop file: " + path + " " + why);
+  EndForFailure(exit_status::kDropFile, code, site, path, "drop file: " + path + " " + why, why);
 }
 
-std::vector<std::string> ReadDropFileLines(const std::string& path, int16_t site, int count, bool trim) {
+platform::TextLines ReadDropFileText(const std::string& path, int16_t site, int count) {
   platform::KeptFile& file = KeptDropFile(path);
-  std::vector<std::string> lines;
-  if (!file.TryReadLines(count, lines)) DropFileMissing(site, file.Path());
+  platform::TextLines text;
+  if (!file.TryReadLines(count, text)) DropFileMissing(site, file.ReadFailure());
   bool empty = true;
-  for (const std::string& line : lines) {
+  for (const std::string& line : text.lines) {
     if (!Trim(line).empty()) empty = false;
   }
-  if (empty) DropFileMissing(site, file.Path());
+  if (empty) DropFileMissing(site, {platform::code::kInputPastEnd, site, file.Named(), "the file is empty"});
+  return text;
+}
+
+std::vector<std::string> ReadDropFileLines(const std::string& path, int16_t site, int count) {
   std::vector<std::string> slots(1);
-  for (size_t i = 0; i < lines.size() && i < static_cast<size_t>(count); ++i) {
-    slots.push_back(trim ? Trim(lines[i]) : lines[i]);
-  }
+  for (const std::string& line : ReadDropFileText(path, site, count).lines) slots.push_back(Trim(line));
   return slots;
 }
 
-void WriteDropFileLines(const std::string& path, const std::vector<std::string>& lines) {
-  std::vector<std::string> body(lines.begin() + (lines.empty() ? 0 : 1), lines.end());
-  KeptDropFile(path).Rewrite(body);
-}
+void WriteDropFileText(const std::string& path, const platform::TextLines& text) { KeptDropFile(path).Rewrite(text); }
 
 std::string YesNo(int16_t flag) { return flag != 0 ? "Y" : "N"; }
 

@@ -1,7 +1,7 @@
 // What every drop-file reader and writer shares: the conversions, the files
 // kept from the read to the write-back, the reading of text drop files with
-// the missing-file screen, and the writing of them with CR LF, replacing the
-// file whole.
+// the missing-file screen, and the writing of them with the line ends they
+// were read with, replacing the file whole.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,9 @@ namespace hingework {
 
 // Leading and trailing blanks removed.
 std::string Trim(std::string_view text);
+// A fixed-width field's text: blanks and NUL bytes removed from both ends,
+// since BBSes pad with either.
+std::string TrimField(std::string_view text);
 
 // The number at the start of a text after leading blanks (sign, digits,
 // decimal part), rounded to the nearest integer; 0 when there is none.
@@ -39,6 +42,9 @@ void TakePortFromName();
 // logon_minute from logon_time (hh:mm).
 void TakeLogonMinute();
 
+// Whether the text is a time of day, h:mm or hh:mm.
+bool ReadsHhMm(std::string_view text);
+
 // The current time of day as hh:mm.
 std::string CurrentHhMm();
 
@@ -59,24 +65,28 @@ platform::KeptFile& KeptDropFile(const std::string& path);
 // For tests: look again.
 void ForgetResolvedPaths();
 
-// The lines of a text drop file, 1-based (slot 0 is unused): one slot a
-// line the file has, up to `count`, trimmed unless asked not to. A missing
-// file shows "Error reading System File!!" and reports code 53 at `site`;
-// so does an empty one (no bytes, or nothing but blanks, line ends and
-// Ctrl-Z: a BBS that crashed while writing it), which is left as it is.
-std::vector<std::string> ReadDropFileLines(const std::string& path, int16_t site, int count, bool trim = true);
+// A text drop file's lines, up to `count`, each as it stands in the file
+// (its end removed), with the end each had. A missing file shows "Error
+// reading System File!!" and reports code 53 at `site`; so does an empty
+// one (no bytes, or nothing but blanks, line ends and Ctrl-Z: a BBS that
+// crashed while writing it) with code 62, and is left as it is.
+platform::TextLines ReadDropFileText(const std::string& path, int16_t site, int count);
+// The same lines trimmed, 1-based (slot 0 is unused).
+std::vector<std::string> ReadDropFileLines(const std::string& path, int16_t site, int count);
 
-// The missing-drop-file screen, then ReportError (53, site) naming the file.
-[[noreturn]] void DropFileMissing(int16_t site, const std::string& path);
+// The missing-drop-file screen, then ReportError at `site` with the code,
+// the file and the reason of `why` (a KeptFile's ReadFailure: 53 for a
+// missing file, 70 for one the door may not read, 75 for a FIFO ...).
+[[noreturn]] void DropFileMissing(int16_t site, const platform::DoorError& why);
 
 // Ends the door for a drop file that describes no session it can serve:
 // the drop file's status, and the line on standard error and in the log
 // naming the file and then `why`. The file is left as it is.
 [[noreturn]] void DropFileUnusable(int16_t code, int16_t site, const std::string& path, const std::string& why);
 
-// Writes the lines (slot 0 unused), each ended with CR LF, replacing the file
-// read (KeptFile::Rewrite).
-void WriteDropFileLines(const std::string& path, const std::vector<std::string>& lines);
+// Writes the lines, each with its end, replacing the file read
+// (KeptFile::Rewrite).
+void WriteDropFileText(const std::string& path, const platform::TextLines& text);
 
 // "Y" or "N" for a flag that stores true as -1 (any non-zero counts).
 std::string YesNo(int16_t flag);

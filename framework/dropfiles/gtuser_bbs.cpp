@@ -104,7 +104,7 @@ void ReadGtuserBbs() {
   const std::string minutes_b = FieldText(line, bounds, kMinutesB);
   // Without them the caller would have no time at all.
   if (!HoldsNumber(minutes_a) || !HoldsNumber(minutes_b)) {
-    DropFileUnusable(platform::code::kIllegalFunctionCall, site::kReadGtuser, KeptDropFile(door.drop_file_path).Path(),
+    DropFileUnusable(platform::code::kIllegalFunctionCall, site::kReadGtuser, KeptDropFile(door.drop_file_path).Named(),
                      "holds no number of minutes left on line 1");
   }
   const int64_t allowed = std::min(NumberFromText(minutes_a), NumberFromText(minutes_b));

@@ -23,8 +23,9 @@ namespace hingework {
 
 namespace {
 
-// PCBOARD.SYS, record 1. Text is blank-padded; int is a signed little-endian
-// 16-bit integer; flags are "-1" (on) or " 0" (off).
+// PCBOARD.SYS, record 1. Text is blank-padded (NUL-padded from some BBSes,
+// WWIV among them: a trimmed field loses both); int is a signed
+// little-endian 16-bit integer; flags are "-1" (on) or " 0" (off).
 //
 // clang-format off
 //                                   offset width    content                  door field
@@ -153,18 +154,19 @@ void PutFieldInt32(std::string& record, RecordField field, int64_t value) {
 
 void TakePcboardSysRecord(PcboardSysUse use) {
   const std::string& record = PcboardSysRecord();
-  door.baud_rate = UpperCase(Trim(FieldText(record, kConnectionRate)));
+  door.baud_rate = UpperCase(TrimField(FieldText(record, kConnectionRate)));
   // The BBS leaves the rate blank when there is no caller to serve.
   if (door.baud_rate.empty()) {
     EndForFailure(exit_status::kDropFile, platform::code::kInputPastEnd, platform::CurrentErrorSite(),
-                  KeptDropFile(door.drop_file_path).Path(), "drop file: PCBOARD.SYS names no caller");
+                  KeptDropFile(door.drop_file_path).Named(), "drop file: PCBOARD.SYS names no caller",
+                  "the connection rate is blank: no caller");
   }
 
   door.local_display = FlagFromField(record, kLocalDisplay);
   door.printer_on = FlagFromField(record, kPrinter);
   door.page_bell = FlagFromField(record, kPageBell);
   door.caller_alarm = FlagFromField(record, kCallerAlarm);
-  door.sysop_flag = Trim(FieldText(record, kSysopFlag));
+  door.sysop_flag = TrimField(FieldText(record, kSysopFlag));
   door.error_correcting = FlagFromField(record, kErrorCorrecting);
   const bool graphics = FieldText(record, kGraphics) == "Y";
   door.graphics_mode = std::string(1, graphics ? 'Y' : 'N');
@@ -178,7 +180,7 @@ void TakePcboardSysRecord(PcboardSysUse use) {
   door.node_number = FieldByte(record, kNodeNumber);
   door.com_port = Int16FromText(FieldText(record, kComPort));
   if (use == PcboardSysUse::kDropFile) {
-    door.user_name = Trim(FieldText(record, kFullName));
+    door.user_name = TrimField(FieldText(record, kFullName));
     door.language = FieldText(record, kLanguage);
   }
 }
@@ -227,7 +229,7 @@ void TakeUserRecordDates() {
   const std::string& record = UserFileRecord();
   door.last_scan_date = FieldText(record, kLastScanDate);
   door.expiration_date = FieldText(record, kExpiration);
-  const std::string yymmdd = Trim(FieldText(record, kLastCallDate));
+  const std::string yymmdd = TrimField(FieldText(record, kLastCallDate));
   door.last_call_date = Mid(yymmdd, 2, 2) + "-" + Mid(yymmdd, 4, 2) + "-" + Mid(yymmdd, 0, 2);
 }
 
@@ -272,16 +274,16 @@ void ReadPcboardSys() {
   platform::ErrorSite site(site::kReadPcboardSys);
   door.drop_file_kind = 1;
   platform::KeptFile& file = KeptDropFile(door.drop_file_path);
-  if (!file.Exists()) DropFileMissing(site::kReadPcboardSys, file.Path());
+  if (!file.Exists()) DropFileMissing(site::kReadPcboardSys, file.ReadFailure());
   PcboardSysRecord() = file.ReadRecord(kPcboardSysLength, 1);
   TakePcboardSysRecord(PcboardSysUse::kDropFile);
 
   ReadPcboardDat();
   ReadUserRecord();
   const std::string& record = UserFileRecord();
-  door.city = Trim(FieldText(record, kCity));
-  door.data_phone = Trim(FieldText(record, kDataPhone));
-  door.home_phone = Trim(FieldText(record, kHomePhone));
+  door.city = TrimField(FieldText(record, kCity));
+  door.data_phone = TrimField(FieldText(record, kDataPhone));
+  door.home_phone = TrimField(FieldText(record, kHomePhone));
   door.expert_mode = FieldText(record, kExpertMode);
   door.protocol = FieldText(record, kProtocol);
   door.security_level = FieldByte(record, kSecurityLevel);

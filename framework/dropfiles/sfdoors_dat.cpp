@@ -29,6 +29,12 @@ bool IsTrue(std::string_view text) {
                     [](char x, char y) { return std::toupper(static_cast<unsigned char>(x)) == y; });
 }
 
+std::string TrueFalse(int16_t flag) { return flag != 0 ? "TRUE" : "FALSE"; }
+
+// Line 5: a rate of 0 is a local session.
+std::string RateOfLine(LineText line) { return NumberFromText(line) == 0 ? std::string("LOCAL") : line; }
+std::string RateText(const std::string& rate) { return rate == "LOCAL" ? std::string("0") : rate; }
+
 // 36300 seconds is "10:5": whole hours and minutes, no leading zeros.
 std::string HoursMinutes(int32_t seconds) { return NumberText(seconds / 3600) + ":" + NumberText(seconds % 3600 / 60); }
 
@@ -39,11 +45,11 @@ constexpr TextLine kLines[] = {
     TextField<&S::user_name>(),                                                      //  2
     TextField<&S::user_password>(),                                                  //  3
     TextField<&S::first_name>(),                                                     //  4
-    {[](LineText s) { door.baud_rate = NumberFromText(s) == 0 ? std::string("LOCAL") : s; },  //  5 0: local
-     [](LineText) { return door.baud_rate == "LOCAL" ? std::string("0") : door.baud_rate; }},
+    {[](LineText s) { door.baud_rate = RateOfLine(s); }, [] { return RateText(door.baud_rate); },  //  5 0: local
+     [](LineText s) { return RateText(RateOfLine(s)); }},
     Int16Field<&S::com_port>(),                                                      //  6
     Int16Field<&S::minutes_left_at_start, &S::minutes_left>(),                       //  7
-    KeptInt32(),                                                                     //  8
+    Unused(),                                                                        //  8
     Unused(),                                                                        //  9
     {[](LineText s) {                                                                // 10 graphics
        if (IsTrue(s)) door.ansi_mode = door.colour_mode = -1;
@@ -53,19 +59,19 @@ constexpr TextLine kLines[] = {
     Int32Field<&S::uploads>(),                                                       // 12
     Int32Field<&S::downloads>(),                                                     // 13
     Int16Field<&S::time_allowed>(),                                                  // 14
-    {[](LineText s) { door.logon_time = HoursMinutes(Int32FromText(s)); },           // 15 logon, seconds after
-     [](LineText kept) { return NumberText(Int32FromText(kept)); }},                 //    midnight
-    KeptInt32(),                                                                     // 16
+    {[](LineText s) { door.logon_time = HoursMinutes(Int32FromText(s)); }},          // 15 logon, seconds after
+                                                                                     //    midnight
+    Unused(),                                                                        // 16
     Unused(),                                                                        // 17
     Unused(),                                                                        // 18
     Unused(),                                                                        // 19
     Unused(),                                                                        // 20
     {[](LineText s) { door.error_correcting = IsTrue(s) ? -1 : 0; },                 // 21
-     [](LineText) { return std::string(door.error_correcting != 0 ? "TRUE" : "FALSE"); }},
+     [] { return TrueFalse(door.error_correcting); }, [](LineText s) { return TrueFalse(IsTrue(s) ? -1 : 0); }},
     Unused(),                                                                        // 22
     Unused(),                                                                        // 23
     Int16Taken<&S::node_number>(),                                                   // 24 back as read
-    KeptInt32(),                                                                     // 25
+    Unused(),                                                                        // 25
     Int32Field<&S::today_download_files>(),                                          // 26
     Int32Field<&S::daily_kbyte_limit>(),                                             // 27
     Int32Field<&S::today_download_kbytes>(),                                         // 28
@@ -73,7 +79,7 @@ constexpr TextLine kLines[] = {
     Int32Field<&S::download_kbytes>(),                                               // 30
     TextField<&S::home_phone>(),                                                     // 31
     TextField<&S::city>(),                                                           // 32
-    {nullptr, nullptr, true},                                                        // 33 only when there
+    {nullptr, nullptr, nullptr, true},                                               // 33 only when there
 };
 // clang-format on
 

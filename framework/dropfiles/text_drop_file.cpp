@@ -11,17 +11,18 @@ namespace hingework {
 
 namespace {
 
-// The lines of the drop file this run read, slot 0 unused: what the writer
-// gives back for the lines the door does not change. They belong to the
-// format, not to the door state.
+// The drop file this run read: its lines as they stand, with their ends,
+// which the writer gives back; and the same lines as the format takes them,
+// slot 0 unused. They belong to the format, not to the door state.
+platform::TextLines read_text;
 std::vector<std::string> kept_lines;
 
 // The lines the file had, up to the layout's count.
-int LinesRead() { return kept_lines.empty() ? 0 : static_cast<int>(kept_lines.size()) - 1; }
+int LinesRead() { return static_cast<int>(read_text.lines.size()); }
 
 void RequireMinutesLine(const TextLayout& layout) {
   const int n = layout.minutes_line;
-  const std::string& path = KeptDropFile(door.drop_file_path).Path();
+  const std::string& path = KeptDropFile(door.drop_file_path).Named();
   const std::string line = std::to_string(n);
   if (LinesRead() < n) {
     DropFileUnusable(platform::code::kInputPastEnd, layout.read_site, path,
@@ -31,6 +32,16 @@ void RequireMinutesLine(const TextLayout& layout) {
     DropFileUnusable(platform::code::kIllegalFunctionCall, layout.read_site, path,
                      "holds no number of minutes left on line " + line);
   }
+}
+
+// Line n as it goes back: as read, unless the session changed its value.
+std::string LineToWrite(const TextLine& line, int n) {
+  const std::string& value = KeptLine(n);
+  if (line.give) {
+    std::string now = line.give();
+    if (now != (line.as_read ? line.as_read(value) : value)) return now;
+  }
+  return read_text.lines[static_cast<size_t>(n - 1)];
 }
 
 }  // namespace
@@ -45,7 +56,9 @@ void ReadTextDropFile(const TextLayout& layout) {
   platform::ErrorSite site(layout.read_site);
   door.drop_file_kind = layout.kind;
   const int count = static_cast<int>(layout.lines.size());
-  kept_lines = ReadDropFileLines(door.drop_file_path, layout.read_site, count, layout.trim);
+  read_text = ReadDropFileText(door.drop_file_path, layout.read_site, count);
+  kept_lines.assign(1, std::string());
+  for (const std::string& line : read_text.lines) kept_lines.push_back(layout.trim ? Trim(line) : line);
   RequireMinutesLine(layout);
   for (int n = 1; n <= count; ++n) {
     const TextLine& line = layout.lines[static_cast<size_t>(n - 1)];
@@ -57,15 +70,16 @@ void WriteTextDropFile(const TextLayout& layout) {
   platform::ErrorSite site(layout.write_site);
   // A line the file did not have is not invented: a BBS would take its
   // blanks and zeros for figures.
-  const int count =
-      std::min(layout.lines_to_write ? layout.lines_to_write() : static_cast<int>(layout.lines.size()), LinesRead());
-  std::vector<std::string> lines(1);
+  const int count = std::min(static_cast<int>(layout.lines.size()), LinesRead());
+  platform::TextLines text;
   for (int n = 1; n <= count; ++n) {
     const TextLine& line = layout.lines[static_cast<size_t>(n - 1)];
-    std::string text = line.give ? line.give(KeptLine(n)) : KeptLine(n);
-    if (!line.optional || !text.empty()) lines.push_back(std::move(text));
+    std::string written = LineToWrite(line, n);
+    if (line.optional && Trim(written).empty()) continue;
+    text.lines.push_back(std::move(written));
+    text.ends.push_back(read_text.ends[static_cast<size_t>(n - 1)]);
   }
-  WriteDropFileLines(door.drop_file_path, lines);
+  WriteDropFileText(door.drop_file_path, text);
 }
 
 }  // namespace hingework

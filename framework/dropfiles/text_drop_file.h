@@ -2,9 +2,16 @@
 // one row a line in file order, each saying how the line is taken into the
 // door state and given back. The engine reads the file under the common
 // rules (trimmed lines unless the format says not, CR LF or LF, Ctrl-Z,
-// missing lines empty, the missing-file and empty-file screens), keeps every
-// line as read for the writer, and rebuilds the file from the rows, never
-// with more lines than it had.
+// missing lines empty, the missing-file and empty-file screens) and keeps
+// every line exactly as it stands in the file, with its line end.
+//
+// The write-back gives every line back as it was read, byte for byte and
+// with the end it had, unless the session's value for it differs from the
+// value the line was read as: only then is the line rewritten, in the
+// format's own form. A BBS or a door kit that reads the file after the door
+// finds its own spelling of what nobody changed (Never., 12/21/26, 007), and
+// the lines the file had, up to the format's count: never more, and none
+// left out.
 //
 // A file that ends before the line giving the caller's minutes left, or
 // whose line there holds no number, is unusable (a BBS's full disk, a read
@@ -27,10 +34,12 @@ using LineText = const std::string&;
 struct TextLine {
   // Takes the line into the door state; nullptr: the door does not use it.
   void (*take)(LineText line) = nullptr;
-  // The line to write back, given the line as it was read; nullptr: it goes
-  // back as read (in the engine's trimmed form unless the layout keeps
-  // blanks).
-  std::string (*give)(LineText kept) = nullptr;
+  // The session's value in the format's written form; nullptr: the session
+  // never changes the line.
+  std::string (*give)() = nullptr;
+  // The same written form of the value the line was read as, to tell
+  // whether the session changed it; nullptr: the line itself.
+  std::string (*as_read)(LineText line) = nullptr;
   // Written only when it is not empty.
   bool optional = false;
 };
@@ -42,52 +51,47 @@ struct TextLayout {
   std::span<const TextLine> lines;  // line 1 first
   int minutes_line;                 // the line of minutes_left_at_start
   bool trim = true;                 // every line trimmed of blanks as read
-  // How many lines go back, for a format whose tail is written only when it
-  // holds something; nullptr: all of them. Never more than the file had.
-  int (*lines_to_write)() = nullptr;
 };
 
 // Reads drop_file_path as the layout says and sets drop_file_kind.
 void ReadTextDropFile(const TextLayout& layout);
-// Rewrites drop_file_path from the door state and the lines as read.
+// Writes drop_file_path back: the lines as read, but for those whose value
+// the session changed.
 void WriteTextDropFile(const TextLayout& layout);
 
-// The line as it was read, 1-based; "" past the end of the file.
+// The line as the format takes it (trimmed unless the layout keeps blanks),
+// 1-based; "" past the end of the file.
 const std::string& KeptLine(int number);
 
 // The rows the formats share, for a field of the door state. A number is
-// taken saturated to its field and written back in plain decimal, from
-// another field where the session keeps it (minutes_left for the minutes
-// left at the start); a yes flag is -1 exactly when the line is "Y".
+// taken saturated to its field and written in plain decimal, from another
+// field where the session keeps it (minutes_left for the minutes left at
+// the start); a yes flag is -1 exactly when the line is "Y".
 template <std::string DoorState::*Field>
 constexpr TextLine TextField() {
-  return {[](LineText s) { door.*Field = s; }, [](LineText) { return door.*Field; }};
+  return {[](LineText s) { door.*Field = s; }, [] { return door.*Field; }};
 }
 template <int16_t DoorState::*Field, int16_t DoorState::*Back = Field>
 constexpr TextLine Int16Field() {
-  return {[](LineText s) { door.*Field = Int16FromText(s); }, [](LineText) { return NumberText(door.*Back); }};
+  return {[](LineText s) { door.*Field = Int16FromText(s); }, [] { return NumberText(door.*Back); },
+          [](LineText s) { return NumberText(Int16FromText(s)); }};
 }
 template <int32_t DoorState::*Field>
 constexpr TextLine Int32Field() {
-  return {[](LineText s) { door.*Field = Int32FromText(s); }, [](LineText) { return NumberText(door.*Field); }};
+  return {[](LineText s) { door.*Field = Int32FromText(s); }, [] { return NumberText(door.*Field); },
+          [](LineText s) { return NumberText(Int32FromText(s)); }};
 }
 template <int16_t DoorState::*Field>
 constexpr TextLine YesField() {
-  return {[](LineText s) { door.*Field = s == "Y" ? -1 : 0; }, [](LineText) { return YesNo(door.*Field); }};
+  return {[](LineText s) { door.*Field = s == "Y" ? -1 : 0; }, [] { return YesNo(door.*Field); },
+          [](LineText s) { return YesNo(s == "Y" ? -1 : 0); }};
 }
 // A line the door does not use, going back as read.
 constexpr TextLine Unused() { return {}; }
 // A number the door takes but never changes (a node), going back as read.
 template <int16_t DoorState::*Field>
 constexpr TextLine Int16Taken() {
-  return {[](LineText s) { door.*Field = Int16FromText(s); }, nullptr};
-}
-// A line the door does not use, going back as a plain number of its width.
-constexpr TextLine KeptInt16() {
-  return {nullptr, [](LineText kept) { return NumberText(Int16FromText(kept)); }};
-}
-constexpr TextLine KeptInt32() {
-  return {nullptr, [](LineText kept) { return NumberText(Int32FromText(kept)); }};
+  return {[](LineText s) { door.*Field = Int16FromText(s); }};
 }
 
 }  // namespace hingework

@@ -20,6 +20,14 @@ constexpr int kLineCount = 18;
 
 using S = DoorState;
 
+// Lines 13 and 14: a rate of exactly "0" is a local session.
+std::string RateOfLine(LineText line) { return line == "0" ? std::string("LOCAL") : line; }
+std::string RateText(const std::string& rate) { return rate == "LOCAL" ? std::string("0") : rate; }
+
+// Lines compared trimmed, as the writer gives them back.
+std::string Trimmed(LineText line) { return Trim(line); }
+std::string YesWord(LineText line) { return YesNo(Trim(line) == "Y" ? -1 : 0); }
+
 // Line 1 first, each exactly as read.
 // clang-format off
 constexpr TextLine kLines[] = {
@@ -27,24 +35,26 @@ constexpr TextLine kLines[] = {
     TextField<&S::user_name>(),                                                             //  2
     TextField<&S::user_password>(),                                                         //  3
     Int32Field<&S::security_level>(),                                                       //  4
-    {[](LineText s) { door.expert_mode = Trim(s); }, [](LineText) { return door.expert_mode; }},  //  5
+    {[](LineText s) { door.expert_mode = Trim(s); }, [] { return door.expert_mode; }, Trimmed},  //  5
     {[](LineText s) { door.ansi_mode = Trim(s) == "Y" ? -1 : 0; },                         //  6
-     [](LineText) { return YesNo(door.ansi_mode); }},
+     [] { return YesNo(door.ansi_mode); }, YesWord},
     Int16Field<&S::minutes_left_at_start, &S::minutes_left>(),                              //  7
     TextField<&S::home_phone>(),                                                            //  8
     TextField<&S::city>(),                                                                  //  9
     TextField<&S::birth_date>(),                                                            // 10
     Int16Taken<&S::node_number>(),                                                          // 11 back as read
     Int16Field<&S::com_port>(),                                                             // 12
-    {[](LineText s) { door.baud_rate = s == "0" ? std::string("LOCAL") : s; },             // 13 exactly "0" is
-     [](LineText) { return door.baud_rate == "LOCAL" ? std::string("0") : door.baud_rate; }},  //    local; "0 " not
+    {[](LineText s) { door.baud_rate = RateOfLine(s); },                                   // 13 exactly "0" is
+     [] { return RateText(door.baud_rate); },                                               //    local; "0 " not
+     [](LineText s) { return RateText(RateOfLine(s)); }},
     {[](LineText s) { door.port_rate = s == "0" ? door.baud_rate : s; },                   // 14 locked rate; "0"
-     [](LineText) { return door.port_rate == "LOCAL" ? std::string("0") : door.port_rate; }},  //    when not locked
+     [] { return RateText(door.port_rate); },                                               //    when not locked
+     [](LineText s) { return RateText(s == "0" ? RateOfLine(KeptLine(13)) : s); }},
     Unused(),                                                                               // 15
     {[](LineText s) { door.error_correcting = Trim(s) == "Y" ? -1 : 0; },                  // 16
-     [](LineText) { return YesNo(door.error_correcting); }},
+     [] { return YesNo(door.error_correcting); }, YesWord},
     TextField<&S::board_name>(),                                                            // 17
-    {[](LineText s) { door.sysop_name = Trim(s); }, [](LineText) { return door.sysop_name; }},  // 18
+    {[](LineText s) { door.sysop_name = Trim(s); }, [] { return door.sysop_name; }, Trimmed},  // 18
 };
 // clang-format on
 

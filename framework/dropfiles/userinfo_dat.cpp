@@ -1,8 +1,7 @@
 // USERINFO.DAT: a 19-line companion of DOOR.SYS that never stands alone.
 // Start-up reads the DOOR.SYS beside it first; this reader then lays its own
 // lines over what DOOR.SYS gave, and at the end only USERINFO.DAT is written
-// back. This file owns its line layout, its reader and its writer. Lines the
-// door does not use go back as they were read.
+// back. This file owns its line layout, its reader and its writer.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,15 +36,15 @@ constexpr TextLine kLines[] = {
     Unused(),                                                   //  7
     Int16Field<&S::minutes_left_at_start, &S::minutes_left>(),  //  8 back with what is left now
     Unused(),                                                   //  9
-    KeptInt16(),                                                // 10
-    KeptInt16(),                                                // 11
+    Unused(),                                                   // 10
+    Unused(),                                                   // 11
     Unused(),                                                   // 12
-    KeptInt16(),                                                // 13
+    Unused(),                                                   // 13
     Unused(),                                                   // 14
     TextField<&S::alias_name>(),                                // 15
     Unused(),                                                   // 16
-    KeptInt32(),                                                // 17
-    KeptInt32(),                                                // 18
+    Unused(),                                                   // 17
+    Unused(),                                                   // 18
     TextField<&S::last_scan_date>(),                            // 19
 };
 

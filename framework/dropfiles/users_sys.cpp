@@ -94,18 +94,19 @@ platform::KeptFile& PcboardSysBeside() {
   return KeptDropFile(path.substr(0, path.size() - std::min<size_t>(9, path.size())) + "PCBOARD.SYS");
 }
 
-[[noreturn]] void PcboardSysUnreadable() {
+// Missing or unreadable (the read's own failure), or too short for its record.
+[[noreturn]] void PcboardSysUnreadable(const platform::DoorError& why) {
   if (CheckingSetUp()) {
-    EndForFailure(exit_status::kDropFile, platform::code::kFileNotFound, platform::CurrentErrorSite(),
-                  PcboardSysBeside().Path(), "drop file: Error reading PCBOARD.SYS");
+    EndForFailure(exit_status::kDropFile, why.code, platform::CurrentErrorSite(), why.subject,
+                  "drop file: Error reading PCBOARD.SYS", why.reason);
   }
   platform::Console& console = platform::console();
   console.SetColours(7, 0);
   console.ClearAll();
   console.WriteAt(19, 20, "Error reading PCBOARD.SYS", 12, 0);
   DelaySecondsOrKey(4);
-  EndForFailure(exit_status::kDropFile, platform::code::kFileNotFound, platform::CurrentErrorSite(),
-                PcboardSysBeside().Path(), "drop file: Error reading PCBOARD.SYS");
+  EndForFailure(exit_status::kDropFile, why.code, platform::CurrentErrorSite(), why.subject,
+                "drop file: Error reading PCBOARD.SYS", why.reason);
 }
 
 void TakeUsersSysRecord() {
@@ -113,8 +114,8 @@ void TakeUsersSysRecord() {
   door.user_name = NameText(record, kFullName);
   door.city = NameText(record, kCity);
   door.user_comment = NameText(record, kComment);
-  door.data_phone = Trim(FieldText(record, kDataPhone));
-  door.home_phone = Trim(FieldText(record, kHomePhone));
+  door.data_phone = TrimField(FieldText(record, kDataPhone));
+  door.home_phone = TrimField(FieldText(record, kHomePhone));
   door.expert_mode = std::string(1, FieldByte(record, kExpertMode) == 1 ? 'Y' : 'N');
   door.protocol = FieldText(record, kProtocol);
   door.security_level = FieldInt16(record, kSecurityLevel);
@@ -151,7 +152,11 @@ void ReadUsersSys() {
   platform::ErrorSite site(site::kReadUsersSys);
   door.drop_file_kind = 2;
   platform::KeptFile& pcboard_sys = PcboardSysBeside();
-  if (!pcboard_sys.Exists() || pcboard_sys.Length() < kPcboardSysLength) PcboardSysUnreadable();
+  if (!pcboard_sys.Exists()) PcboardSysUnreadable(pcboard_sys.ReadFailure());
+  if (pcboard_sys.Length() < kPcboardSysLength) {
+    PcboardSysUnreadable({platform::code::kInputPastEnd, platform::CurrentErrorSite(), pcboard_sys.Named(),
+                          "shorter than its " + std::to_string(kPcboardSysLength) + "-byte record"});
+  }
   PcboardSysRecord() = pcboard_sys.ReadRecord(kPcboardSysLength, 1);
   TakePcboardSysRecord(PcboardSysUse::kBesideUsersSys);
   ReadPcboardDat();

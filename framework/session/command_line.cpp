@@ -1,8 +1,10 @@
 // Reading the command line.
 #include "framework/session/command_line.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 #include "framework/session/door_state.h"
 
@@ -26,6 +28,48 @@ std::string NormaliseCommandLine(const std::string& tail) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return line;
+}
+
+std::string CommandLineAsWritten(const std::string& tail) {
+  const size_t first = tail.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : tail.substr(first);
+}
+
+namespace {
+
+struct PathAsWrittenPair {
+  std::string upper_cased;
+  std::string written;
+};
+std::vector<PathAsWrittenPair> paths_as_written;
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+}  // namespace
+
+void NotePathAsWritten(const std::string& upper_cased, const std::string& written) {
+  // Only a path that upper-casing made: the same text but for its case.
+  const bool same_but_case =
+      upper_cased.size() == written.size() && NormaliseCommandLine(written) == NormaliseCommandLine(upper_cased);
+  if (same_but_case) paths_as_written.push_back({upper_cased, written});
+}
+
+void ForgetPathsAsWritten() { paths_as_written.clear(); }
+
+std::string PathAsWritten(const std::string& path) {
+  for (const PathAsWrittenPair& pair : paths_as_written) {
+    if (path == pair.upper_cased) return pair.written;
+  }
+  for (const PathAsWrittenPair& pair : paths_as_written) {
+    // The directory of a noted path, and a name of the door's own after it.
+    const std::string& upper = pair.upper_cased;
+    size_t directory = upper.size();
+    while (directory > 0 && !IsSeparator(upper[directory - 1])) --directory;
+    if (directory == 0 || path.size() <= directory || path.compare(0, directory, upper, 0, directory) != 0) continue;
+    if (std::any_of(path.begin() + static_cast<std::ptrdiff_t>(directory), path.end(), IsSeparator)) continue;
+    return pair.written.substr(0, directory) + path.substr(directory);
+  }
+  return path;
 }
 
 std::string ConfigurationPath(const std::string& command_line) {

@@ -12,6 +12,22 @@ namespace hingework {
 // The command tail with leading blanks removed and a-z upper-cased.
 std::string NormaliseCommandLine(const std::string& tail);
 
+// The command tail as the sysop wrote it, leading blanks removed: what the
+// door says about a path of it shows that, while the door matches the
+// upper-cased one.
+std::string CommandLineAsWritten(const std::string& tail);
+
+// Paths the door upper-cases to match them (the configuration path, the
+// drop file's path from configuration line 1) and how the sysop wrote
+// them; forgotten again by ForgetPathsAsWritten.
+void NotePathAsWritten(const std::string& upper_cased, const std::string& written);
+void ForgetPathsAsWritten();
+
+// A path for messages, in the sysop's case: a noted path, or a file beside
+// one (USERINFO.DAT's DOOR.SYS), with its directory as the sysop wrote it
+// and the door's own name after it; any other path as it is.
+std::string PathAsWritten(const std::string& path);
+
 // The configuration path: up to the first blank, trimmed.
 std::string ConfigurationPath(const std::string& command_line);
 

@@ -3,23 +3,32 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <new>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
+#include "framework/dropfiles/drop_files.h"
 #include "framework/output/screen_control.h"
 #include "framework/output/screen_save.h"
+#include "framework/session/door_flags.h"
 #include "framework/session/door_state.h"
 #include "framework/session/error_sites.h"
 #include "framework/session/failure_messages.h"
 #include "framework/session/options.h"
 #include "framework/session/session_end.h"
+#include "platform/charset_filter.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "platform/line.h"
+#include "platform/line_filter.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "platform/shown_text.h"
+#include "platform/telnet_filter.h"
 
 namespace hingework {
 
@@ -97,6 +106,89 @@ int16_t CodeForException(const std::exception* failure) {
   return platform::code::kIllegalFunctionCall;
 }
 
+// The descriptors the caller's line is on, or will be once it is open: /FD's
+// pair, or the DOOR32.SYS handle (with the pair for type 2, handle -1).
+// None for a connection the door makes, or a line not yet known.
+std::vector<int> LineDescriptors() {
+  if (!ConnectTarget(Options()).empty()) return {};
+  if (UsesFossil()) return {0, 1};
+  if (door.drop_file_kind != kind::kDoor32Sys) return {};
+  if (door.line_handle >= 0) return {door.line_handle};
+  return door.line_type == 2 ? std::vector<int>{0, 1} : std::vector<int>{};
+}
+
+bool StandardErrorIsTheCallersLine() {
+  platform::Process& process = platform::process();
+  // Only what can carry a caller: /dev/null on every descriptor is no line.
+  if (!platform::IsLineKind(process.StartingDescriptor(2))) return false;
+  for (int fd : LineDescriptors()) {
+    if (fd == 2 || process.SameStartingDescriptor(2, fd)) return true;
+  }
+  return false;
+}
+
+bool caller_told = false;
+
+// The caller's one sentence, as the line would send it (telnet, charset);
+// once, however many failures follow.
+void TellTheCallerOnStandardError() {
+  if (caller_told) return;
+  caller_told = true;
+  std::vector<std::unique_ptr<platform::LineFilter>> filters;
+  if (Options().telnet) filters.push_back(std::make_unique<platform::TelnetFilter>());
+  if (Options().charset == platform::LineCharset::kUtf8) filters.push_back(std::make_unique<platform::CharsetFilter>());
+  std::string bytes;
+  platform::SendThroughFilters(std::string(kCouldNotStart) + "\r\n", filters, [&bytes](std::string_view piece) {
+    bytes += piece;
+    return true;
+  });
+  platform::process().WriteStandardError(bytes);
+}
+
+// What a failure's `what` says after its kind ("line: ") and the subject
+// it begins with, for the log's words.
+std::string DetailOf(const std::string& what, const std::string& subject) {
+  const size_t colon = what.find(": ");
+  std::string detail = colon == std::string::npos ? what : what.substr(colon + 2);
+  if (!subject.empty() && detail.starts_with(subject + " ")) detail.erase(0, subject.size() + 1);
+  return detail;
+}
+
+// One failure told: the log line, then the line on standard error (or the
+// caller's sentence there); in --check a problem on standard output only.
+void Tell(int16_t code, int16_t site, const std::string& subject, const std::string& what, const std::string& reason) {
+  const std::string name = door.door_name.empty() ? "door" : door.door_name;
+  const bool named = subject.empty() || what.find(subject) != std::string::npos;
+  // What failed may name a file or a field of one: shown without its
+  // controls, as --nodes shows a session.
+  const std::string told = platform::ShownHere(what + (named ? "" : ": " + subject), platform::TextKind::kName);
+  if (CheckingSetUp()) {
+    platform::process().Say("problem: " + told);
+    return;
+  }
+  platform::Clock& clock = platform::clock();
+  const std::string log = ErrorLogPath();
+  std::string log_trouble;
+  try {
+    platform::AppendLine(log, ErrorLogLine(code, site, platform::DateText(clock.Today()),
+                                           platform::TimeText(clock.Now()), subject, reason));
+  } catch (const platform::DoorError& failure) {
+    // Not reported again: said on standard error, with where it tried.
+    log_trouble = "the error log " + platform::AbsolutePath(failure.subject) +
+                  " cannot be written: " + FailureWords(failure.code, failure.reason);
+  }
+  platform::Process& process = platform::process();
+  if (StandardErrorIsTheCallersLine()) {
+    // Once the door draws on the line, the caller's screen is its own.
+    if (!platform::line().IsOpen()) TellTheCallerOnStandardError();
+    return;
+  }
+  process.Diagnose(platform::ShownHere(name, platform::TextKind::kName) + ": " + told);
+  if (!log_trouble.empty()) {
+    process.Diagnose(platform::ShownHere(name + ": " + log_trouble, platform::TextKind::kName));
+  }
+}
+
 // The exception's own words, as one line of a reasonable length.
 std::string ExceptionText(const std::exception* failure) {
   constexpr size_t kLongest = 200;
@@ -111,6 +203,8 @@ std::string ErrorLogPath() { return Options().log.empty() ? std::string(kErrorLo
 
 bool CheckingSetUp() { return Options().check; }
 
+void ForgetCallerTold() { caller_told = false; }
+
 int ExitStatusForSite(int16_t site) {
   if (site == site::kConfigurationFile) return exit_status::kConfiguration;
   if (IsDropFileSite(site)) return exit_status::kDropFile;
@@ -118,47 +212,33 @@ int ExitStatusForSite(int16_t site) {
 }
 
 std::string ErrorLogLine(int16_t code, int16_t site, const std::string& date, const std::string& time,
-                         const std::string& subject) {
+                         const std::string& subject, const std::string& reason) {
   std::string line =
       "Hingework: ERROR # " + LogNumber(code) + " in Line" + LogNumber(site) + " ON " + date + " AT " + time;
+  if (!subject.empty()) line += " " + subject;
+  line += " - " + FailureWords(code, reason);
   // The log is read on terminals: a name from a file brings no control.
-  if (!subject.empty()) line += " " + platform::ShownText(subject, platform::TextKind::kName, platform::Charset::kUtf8);
-  return line;
+  return platform::ShownText(line, platform::TextKind::kName, platform::Charset::kUtf8);
 }
 
-void EndForFailure(int status, int16_t code, int16_t site, const std::string& subject, const std::string& what) {
-  TellFailure(code, site, subject, what);
+void EndForFailure(int status, int16_t code, int16_t site, const std::string& subject, const std::string& what,
+                   const std::string& reason) {
+  TellFailure(code, site, subject, what, reason);
   throw platform::ProgramEnd{status};
 }
 
-void TellFailure(int16_t code, int16_t site, const std::string& subject, const std::string& what) {
-  const std::string name = door.door_name.empty() ? "door" : door.door_name;
-  const bool named = subject.empty() || what.find(subject) != std::string::npos;
-  // What failed may name a file or a field of one: shown without its
-  // controls, as --nodes shows a session.
-  const std::string told = platform::ShownHere(what + (named ? "" : ": " + subject), platform::TextKind::kName);
-  if (CheckingSetUp()) {
-    platform::process().Say("problem: " + told);
-    return;
-  }
-  platform::process().Diagnose(platform::ShownHere(name, platform::TextKind::kName) + ": " + told);
-  platform::Clock& clock = platform::clock();
-  try {
-    platform::AppendLine(ErrorLogPath(), ErrorLogLine(code, site, platform::DateText(clock.Today()),
-                                                      platform::TimeText(clock.Now()), subject));
-  } catch (const platform::DoorError&) {
-    // A log that cannot be written is not reported again; the status and
-    // the line on standard error still tell.
-  }
+void TellFailure(int16_t code, int16_t site, const std::string& subject, const std::string& what,
+                 const std::string& reason) {
+  Tell(code, site, subject, what, reason.empty() ? DetailOf(what, subject) : reason);
 }
 
-void ReportError(int16_t code, int16_t site, const std::string& subject) {
+void ReportError(int16_t code, int16_t site, const std::string& subject, const std::string& reason) {
   const int status = ExitStatusForSite(site);
-  std::string what = std::string(KindOfFailure(status)) + ": " + FailureMessage(code);
+  std::string what = std::string(KindOfFailure(status)) + ": " + FailureWords(code, reason);
   if (status == exit_status::kRunTime) what += " (in Line " + std::to_string(site) + ")";
-  if (CheckingSetUp()) EndForFailure(status, code, site, subject, what);
-  ShowFailure(code);
-  EndForFailure(status, code, site, subject, what);
+  if (!CheckingSetUp()) ShowFailure(code);
+  Tell(code, site, subject, what, reason);
+  throw platform::ProgramEnd{status};
 }
 
 void ReportException(const std::exception* failure) {
@@ -166,15 +246,18 @@ void ReportException(const std::exception* failure) {
   const int16_t site = platform::CurrentErrorSite();
   const std::string what = std::string("error: ") + FailureMessage(code) + " (in Line " + std::to_string(site) + ")";
   const std::string subject = "exception: " + ExceptionText(failure);
-  if (CheckingSetUp()) EndForFailure(exit_status::kRunTime, code, site, subject, what);
+  if (CheckingSetUp()) {
+    Tell(code, site, subject, what, {});
+    throw platform::ProgramEnd{exit_status::kRunTime};
+  }
   ShowFailure(code);
-  TellFailure(code, site, subject, what);
+  Tell(code, site, subject, what, {});
   // Before start-up has read them, there are no figures to give back.
   if (!DropFileRead()) throw platform::ProgramEnd{exit_status::kRunTime};
   try {
     EndSession("N", exit_status::kRunTime);
   } catch (const platform::DoorError& write_back) {
-    ReportError(write_back.code, write_back.site, write_back.subject);
+    ReportError(write_back.code, write_back.site, write_back.subject, write_back.reason);
   }
 }
 
@@ -187,7 +270,7 @@ int ReportCurrentException() {
       throw;
     } catch (const platform::DoorError& failure) {
       status = ExitStatusForSite(failure.site);
-      ReportError(failure.code, failure.site, failure.subject);
+      ReportError(failure.code, failure.site, failure.subject, failure.reason);
     } catch (const std::exception& failure) {
       ReportException(&failure);
     } catch (const platform::ProgramEnd&) {

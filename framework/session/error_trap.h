@@ -1,9 +1,15 @@
 // The error trap and the error log. Every run-time failure of the door ends
 // here: shown on the local screen under the "ERROR!" banner, appended as one
-// line to "HINGWK.ERR" with the file concerned, told on standard error, and
-// the program ends without a write-back, with the exit status of its kind.
-// An exception out of the door's own code is told the same way, and then
-// the drop file is written back.
+// line to "HINGWK.ERR" with the file concerned and the failure in words,
+// told on standard error, and the program ends without a write-back, with
+// the exit status of its kind. An exception out of the door's own code is
+// told the same way, and then the drop file is written back.
+//
+// Standard error that is the caller's line (the same open file as a
+// descriptor the line is on: ENiGMA½ and others hand the door the caller's
+// pty on descriptor 2 too) is the caller's screen: before the line is open
+// it gets kCouldNotStart only, through the line's filters, and once the
+// door draws there, nothing; the log has the whole story.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +21,10 @@ namespace hingework {
 
 // The error log's name, in the current directory.
 inline constexpr const char* kErrorLogName = "HINGWK.ERR";
+
+// What a caller whose line is standard error is told of a failure at the
+// start.
+inline constexpr const char* kCouldNotStart = "The door could not start; the sysop has been told.";
 
 // Where the log goes: the --log file, else kErrorLogName.
 std::string ErrorLogPath();
@@ -39,27 +49,36 @@ constexpr int kNotATerminal = 9;  // standard input is not a terminal, or TERM i
 constexpr int kDoorGone = 10;     // the door went away while attached; the terminal was put back
 }  // namespace exit_status
 
+// For tests: a new run, whose caller has been told nothing yet.
+void ForgetCallerTold();
+
 // The exit status of a failure at this error site.
 int ExitStatusForSite(int16_t site);
 
 // Shows and logs the failure, then ends the program with the exit status of
-// its site. The subject (the file or path concerned) follows the log line.
-[[noreturn]] void ReportError(int16_t code, int16_t site, const std::string& subject = {});
+// its site. The subject (the file or path concerned) follows the log line,
+// then the code's message and the reason (what the message leaves unsaid).
+[[noreturn]] void ReportError(int16_t code, int16_t site, const std::string& subject = {},
+                              const std::string& reason = {});
 
 // Ends the door for a failure the sysop must hear of, whatever the caller
-// and the local console were shown: one line on standard error (unless it is
-// the caller's line) saying what failed and the subject, the log line with
-// the subject after it, and the exit status.
+// and the local console were shown: one line on standard error saying
+// `what` (its kind first, "line: ...") and the subject, the log line with
+// the subject, the code's message and `reason` after it, and the exit
+// status. Without a reason the log takes `what` after its kind (and after
+// the subject, where `what` begins with it).
 [[noreturn]] void EndForFailure(int status, int16_t code, int16_t site, const std::string& subject,
-                                const std::string& what);
+                                const std::string& what, const std::string& reason = {});
 // The same without the end, for a failure after which the session still
 // hands the caller back.
-void TellFailure(int16_t code, int16_t site, const std::string& subject, const std::string& what);
+void TellFailure(int16_t code, int16_t site, const std::string& subject, const std::string& what,
+                 const std::string& reason = {});
 
-// The log line for a failure at the given date and time texts, and the
-// subject after it when there is one.
+// The log line for a failure at the given date and time texts: the fields,
+// the subject when there is one, then " - " and the failure in words (the
+// code's message, and the reason when there is one).
 std::string ErrorLogLine(int16_t code, int16_t site, const std::string& date, const std::string& time,
-                         const std::string& subject = {});
+                         const std::string& subject = {}, const std::string& reason = {});
 
 // An exception of any other kind out of the door's code (a door author's
 // std::runtime_error, std::stoi on bad input, std::bad_alloc): shown and

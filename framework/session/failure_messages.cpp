@@ -55,4 +55,8 @@ const char* FailureMessage(int code) {
   return "Undefined error";
 }
 
+std::string FailureWords(int code, const std::string& reason) {
+  return reason.empty() ? std::string(FailureMessage(code)) : FailureMessage(code) + (": " + reason);
+}
+
 }  // namespace hingework

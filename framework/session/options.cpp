@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <vector>
+
+#include "platform/line.h"
 
 namespace hingework {
 
@@ -37,10 +40,38 @@ bool PositiveNumber(const std::string& text, int& number) { return NumberIn(text
 // The largest process id Linux hands out.
 constexpr int kHighestPid = 4194304;
 
+void Fail(CommandLine& line, const std::string& option, const std::string& what) {
+  if (!line.error.empty()) return;  // the first error is the one told
+  line.error = what;
+  line.error_option = option;
+}
+
+// The one host --connect reaches: the BBS runs on this machine, and a door
+// connecting elsewhere would serve a caller it cannot know.
+constexpr const char* kLoopback = "127.0.0.1";
+
+// PORT or 127.0.0.1:PORT, else a path, which holds a slash ("./name" in the
+// working directory). Any other HOST:PORT is refused by name.
+bool TakeConnect(CommandLine& line, const std::string& value) {
+  line.connect_port = 0;
+  line.connect_path.clear();
+  if (value.find('/') != std::string::npos) {
+    line.connect_path = value;
+    return value.size() <= platform::kLongestSocketPath;
+  }
+  const size_t colon = value.rfind(':');
+  if (colon != std::string::npos && value.substr(0, colon) != kLoopback) {
+    Fail(line, "--connect",
+         "--connect reaches " + std::string(kLoopback) + " only, not \"" + value.substr(0, colon) + "\"");
+    return true;
+  }
+  return NumberIn(colon == std::string::npos ? value : value.substr(colon + 1), 1, 65535, line.connect_port);
+}
+
 constexpr Option kOptions[] = {
     {"--drop-file", "PATH",
-     "the node's drop file, in place of line 1 of the configuration file (its case kept; "
-     "%PCBDRIVE%, %PCBDIR%, %PCBNODE% and %WCNODEID% replaced)",
+     "the node's drop file, in place of line 1 of the configuration file, found ignoring case as line 1 is "
+     "(%PCBDRIVE%, %PCBDIR%, %PCBNODE% and %WCNODEID% replaced)",
      [](CommandLine& line, const std::string& value) {
        line.drop_file = value;
        return !value.empty();
@@ -76,6 +107,10 @@ constexpr Option kOptions[] = {
        line.log = value;
        return !value.empty();
      }},
+    {"--connect", "PORT|PATH",
+     "connect to where the BBS listens: a TCP PORT on 127.0.0.1, or a Unix socket's PATH (with a slash); that "
+     "socket is the caller's line (raw unless --telnet), whatever /FD and the drop file say; the node runs headless",
+     TakeConnect},
     {"--check", nullptr,
      "read the configuration and the drop file as a session would and print what it would use and every "
      "problem, without opening the line or changing anything; the exit status is the session's",
@@ -100,12 +135,6 @@ const Option* Find(const std::string& name) {
     if (name == option.name) return &option;
   }
   return nullptr;
-}
-
-void Fail(CommandLine& line, const std::string& option, const std::string& what) {
-  if (!line.error.empty()) return;  // the first error is the one told
-  line.error = what;
-  line.error_option = option;
 }
 
 }  // namespace
@@ -161,62 +190,154 @@ bool IsConsoleCommand(const CommandLine& line) {
          line.error_option == "--pid" || line.error_option == "--nodes";
 }
 
+namespace {
+
+// --help fits a terminal of 80 columns.
+constexpr size_t kHelpWidth = 80;
+
+// `text` broken at its blanks into lines of at most kHelpWidth columns: the
+// first after `head` (padded to `indent` columns, or on a line of its own
+// when longer), the rest indented by `indent`.
+std::string Wrapped(const std::string& head, size_t indent, const std::string& text) {
+  std::string out = head;
+  if (text.empty()) return out + "\n";
+  if (!out.empty() && out.size() + 1 > indent) {
+    out += "\n";
+    out += std::string(indent, ' ');
+  } else {
+    out.resize(indent, ' ');
+  }
+  size_t column = indent;
+  bool line_empty = true;
+  for (size_t at = 0; at < text.size();) {
+    const size_t blank = text.find(' ', at);
+    const std::string word = text.substr(at, blank == std::string::npos ? std::string::npos : blank - at);
+    at = blank == std::string::npos ? text.size() : blank + 1;
+    if (word.empty()) continue;
+    if (!line_empty && column + 1 + word.size() > kHelpWidth) {
+      out += "\n" + std::string(indent, ' ');
+      column = indent;
+      line_empty = true;
+    }
+    if (!line_empty) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+    line_empty = false;
+  }
+  return out + "\n";
+}
+
+struct HelpRow {
+  std::string head;
+  std::string text;
+};
+
+// Rows of a head and its text, the texts in one column after the widest
+// head that leaves them room.
+std::string HelpTable(const std::vector<HelpRow>& rows, size_t widest_head) {
+  size_t column = 0;
+  for (const HelpRow& row : rows) {
+    if (row.head.size() <= widest_head) column = std::max(column, row.head.size() + 2);
+  }
+  std::string out;
+  for (const HelpRow& row : rows) out += Wrapped(row.head, column, row.text);
+  return out;
+}
+
+std::string Paragraph(const std::string& text) { return Wrapped("", 0, text); }
+
+}  // namespace
+
 std::string UsageText(const std::string& program) {
   std::string text;
-  text += "Usage: " + program + " CONFIGURATION [/FD] [OPTIONS]   a caller handed over on standard input and output\n";
-  text += "       " + program + " CONFIGURATION [OPTIONS]         the caller on COM n, or as DOOR32.SYS says\n";
-  text += "       " + program + " LOCAL                           a local test session, no drop file\n";
-  text += "       " + program + " --nodes                         the running sessions\n";
-  text += "       " + program + " --attach N [--pid P]            this terminal as node N's sysop console\n";
-  text += "       " + program + " --help | --version\n";
+  text += HelpTable(
+      {
+          {"Usage: " + program + " CONFIGURATION /FD [OPTIONS]", "a caller handed over on standard input and output"},
+          {"       " + program + " CONFIGURATION [OPTIONS]", "the caller on COM n, or as DOOR32.SYS says"},
+          {"       " + program + " CONFIGURATION --connect PORT|PATH", "a connection to the BBS"},
+          {"       " + program + " LOCAL", "a local test session, no drop file"},
+          {"       " + program + " --check CONFIGURATION [/FD] [OPTIONS]",
+           "what a session would use, and its problems"},
+          {"       " + program + " --nodes", "the running sessions"},
+          {"       " + program + " --attach N [--pid P]", "this terminal as node N's sysop console"},
+          {"       " + program + " --help | --version", ""},
+      },
+      44);
   text += "\nSwitches, after the configuration file's path (any case):\n";
-  text += "  /FD        the caller is on standard input and output (a pty, a socket or a pipe); the node runs\n";
-  text += "             headless, whatever the drop file says\n";
-  text += "  LOCAL      a local test session on this terminal: no configuration, drop file or line\n";
-  text += "  /n, %IRQ%  an interrupt line (accepted and ignored on Linux)\n";
+  text += HelpTable({{"  /FD",
+                      "the caller is on standard input and output (a pty, a socket or a pipe); the node runs "
+                      "headless, whatever the drop file says"},
+                     {"  LOCAL", "a local test session on this terminal: no configuration, drop file or line"},
+                     {"  /n, %IRQ%", "an interrupt line (accepted and ignored on Linux)"}},
+                    20);
   text += "\nOptions:\n";
-  auto head = [](const Option& option) {
-    return std::string("  ") + option.name + (option.value ? std::string(" ") + option.value : "");
-  };
-  size_t column = 0;
-  for (const Option& option : kOptions) column = std::max(column, head(option).size() + 2);
+  std::vector<HelpRow> options;
   for (const Option& option : kOptions) {
-    std::string line = head(option);
-    line.resize(column, ' ');
-    text += line + option.help + "\n";
+    options.push_back(
+        {std::string("  ") + option.name + (option.value ? std::string(" ") + option.value : ""), option.help});
   }
+  text += HelpTable(options, 30);
   text += "\nThe configuration file, one value a line:\n";
-  text +=
-      "  1  the drop file: DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, USERS.SYS, CALLINFO.BBS, DORINFOx.DEF, SFDOORS.DAT,\n";
-  text += "     USERINFO.DAT, GTUSER.BBS or TRIBBS.SYS, its path matched ignoring case; %PCBDRIVE%, %PCBDIR%,\n";
-  text += "     %PCBNODE% and %WCNODEID% are replaced (--drop-file takes its place)\n";
-  text += "  2  the BBS's name   3  the sysop's first name   4  the sysop's last name\n";
-  text += "  5  GTUSER.BBS only: the port   6  GTUSER.BBS only: the node\n";
-  text += "\nThe caller's time changes the sysop makes go back into the drop file; DOOR32.SYS and GTUSER.BBS are\n";
-  text += "never written back, so on those nodes they go nowhere.\n";
+  text += HelpTable(
+      {{"  1",
+        "the drop file: DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, USERS.SYS, CALLINFO.BBS, DORINFOx.DEF, SFDOORS.DAT, "
+        "USERINFO.DAT, GTUSER.BBS or TRIBBS.SYS, its path matched ignoring case; %PCBDRIVE%, %PCBDIR%, "
+        "%PCBNODE% and %WCNODEID% are replaced (--drop-file takes its place)"},
+       {"  2", "the BBS's name"},
+       {"  3", "the sysop's first name"},
+       {"  4", "the sysop's last name"},
+       {"  5", "GTUSER.BBS only: the port"},
+       {"  6", "GTUSER.BBS only: the node"}},
+      5);
+  text += "\n" + Paragraph(
+                     "The caller's time changes the sysop makes go back into the drop file; DOOR32.SYS and GTUSER.BBS "
+                     "are never written back, so on those nodes they go nowhere.");
   text += "\nEnvironment:\n";
-  text += "  HINGEWORK_COM<n>        the serial device of COM n (required for a session on COM n without /FD)\n";
-  text += "  HINGEWORK_DRIVE_<X>     the directory a DOS drive letter X: in a BBS file stands for (else /)\n";
-  text += "  HINGEWORK_CONSOLE_DUMP  a file the local console is written to at the end\n";
-  text += "  PCBDRIVE, PCBDIR, PCBNODE, WCNODEID   replaced in the drop file's path; PCBDAT names PCBOARD.DAT\n";
-  text += "  XDG_RUNTIME_DIR, HINGEWORK_RUN_DIR   where a headless node's console is offered and --nodes and\n";
-  text += "     --attach look: hingework/ in the first, else <uid>/ in the second (unset: the install's)\n";
-  text += "\nFailures are logged, one line each, in HINGWK.ERR in the working directory (or the --log file), and\n";
-  text += "told on standard error. Screen files are looked for in the working directory (or --screens).\n";
+  text += HelpTable({{"  HINGEWORK_COM<n>", "the serial device of COM n (required for a session on COM n without /FD)"},
+                     {"  HINGEWORK_DRIVE_<X>", "the directory a DOS drive letter X: in a BBS file stands for (else /)"},
+                     {"  HINGEWORK_CONSOLE_DUMP", "a file the local console is written to at the end"},
+                     {"  PCBDRIVE, PCBDIR, PCBNODE, WCNODEID", "replaced in the drop file's path"},
+                     {"  PCBDAT", "names PCBOARD.DAT"},
+                     {"  XDG_RUNTIME_DIR",
+                      "where a headless node's console is offered and --nodes and --attach look: hingework/ "
+                      "in it"},
+                     {"  HINGEWORK_RUN_DIR", "the same without XDG_RUNTIME_DIR: <uid>/ in it (unset: the install's)"},
+                     {"  TERM", "the sysop's terminal, for a local session and --attach"}},
+                    26);
+  text += "\n" + Paragraph(
+                     "Failures are logged, one line each, in HINGWK.ERR in the working directory (or the --log file), "
+                     "the failure's code and place, the file concerned and what failed in words; and told on standard "
+                     "error, unless that is the caller's line. Screen files are looked for in the working directory "
+                     "(or --screens).");
   text += "\nExit status:\n";
-  text += "  0  an ordinary end: Q, a hang-up, the inactivity or time limit, SIGTERM, the sysop's F8\n";
-  text += "  2  a usage error: an unknown option or a bad value\n";
-  text += "  3  the configuration: no file named, the file missing, unreadable or short, or a drop-file name\n";
-  text += "     of no known format\n";
-  text += "  4  the drop file: missing, unreadable, empty or unusable\n";
-  text += "  5  the caller's line: a DOOR32.SYS handle that is not a line, COM n without a device, a device or\n";
-  text += "     descriptor that cannot be used\n";
-  text += "  6  any other failure, a failed write-back included\n";
-  text += "\n--attach ends with 0 once the door lets the terminal go (Ctrl-], the session's end), 2 for a usage\n";
-  text += "error, 7 when no session of this user runs on the node (or several do and --pid picks none), 8 when the\n";
-  text += "door refuses, 9 when standard input is not a terminal (or TERM is not set), 10 when the door went away\n";
-  text += "while attached (the terminal is put back), 128+n when signal n ended it.\n";
+  text +=
+      HelpTable({{"  0", "an ordinary end: Q, a hang-up, the inactivity or time limit, SIGTERM, the sysop's F8"},
+                 {"  2", "a usage error: an unknown option or a bad value (--connect to a host but 127.0.0.1)"},
+                 {"  3",
+                  "the configuration: no file named, the file missing, unreadable or short, or a drop-file name of no "
+                  "known format"},
+                 {"  4", "the drop file: missing, unreadable, empty or unusable"},
+                 {"  5",
+                  "the caller's line: a DOOR32.SYS handle that is not a line, COM n without a device, a device or "
+                  "descriptor that cannot be used, a local session on no terminal or on a TERM that cannot be used, a "
+                  "--connect that fails"},
+                 {"  6", "any other failure, a failed write-back included"}},
+                5);
+  text += "\n" + Paragraph(
+                     "--attach ends with 0 once the door lets the terminal go (Ctrl-], the session's end), 2 for a "
+                     "usage error, 7 when no session of this user runs on the node (or several do and --pid picks "
+                     "none), 8 when the door refuses, 9 when standard input is not a terminal (or TERM is not set), 10 "
+                     "when the door went away while attached (the terminal is put back), 128+n when signal n ended "
+                     "it.");
   return text;
+}
+
+std::string ConnectTarget(const CommandLine& line) {
+  if (!line.connect_path.empty()) return line.connect_path;
+  return line.connect_port > 0 ? std::string(kLoopback) + ":" + std::to_string(line.connect_port) : std::string();
 }
 
 const CommandLine& Options() { return current; }

@@ -28,6 +28,11 @@ struct CommandLine {
   std::string screens;
   // --log: the error log; HINGWK.ERR in the working directory when empty.
   std::string log;
+  // --connect: the caller's line is a connection the door makes to where
+  // the BBS listens for it, a TCP port on 127.0.0.1 or a Unix socket's
+  // path; port 0 and no path when not given.
+  int connect_port = 0;
+  std::string connect_path;
   // --check: tell what a session would use, and change nothing.
   bool check = false;
   // --nodes: list the running sessions.
@@ -46,6 +51,10 @@ struct CommandLine {
 // True for the command lines of the attach command (--nodes, --attach and
 // its --pid), which starts no session, whether or not they are good.
 bool IsConsoleCommand(const CommandLine& line);
+
+// What --connect names, for the sysop: "127.0.0.1:PORT" or the path; empty
+// when not given.
+std::string ConnectTarget(const CommandLine& line);
 
 // Never fails: a bad option is reported in `error`.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);

@@ -54,8 +54,9 @@ int RunProgram(int argc, char** argv, const ProgramIdentity& identity, const std
     return exit_status::kOrdinary;
   }
   if (options.error.empty() && options.version) {
-    std::printf("%s%s\n%s %s\n", identity.door_name.c_str(), identity.door_version.c_str(), kFrameworkName,
-                kFrameworkVersion);
+    // Two versions a sysop meets: the door's, which its package carries, and the framework's.
+    std::printf("%s%s (the door and its package)\n%s %s (the door framework it is built on)\n",
+                identity.door_name.c_str(), identity.door_version.c_str(), kFrameworkName, kFrameworkVersion);
     return exit_status::kOrdinary;
   }
   // The attach command starts no session: no platform, no log.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/dropfiles/drop_file_common.h"
+#include "framework/dropfiles/drop_files.h"
 #include "framework/output/file_viewer.h"
 #include "framework/output/status_line.h"
 #include "framework/session/command_line.h"
@@ -62,9 +63,13 @@ void TellScreens() {
   if (!missing.empty()) Say("problem: numbered screens missing: " + Ranges(missing));
 }
 
-std::string ResolvedNote(const std::string& written, const std::string& resolved) {
-  if (!platform::FileExists(resolved)) return " (not there)";
-  return resolved == written ? "" : " (" + resolved + ")";
+// A path as the sysop wrote it, where the door found it under another case,
+// or that nothing is there by that name (a file that is there but cannot be
+// read is a problem of its own, told with its reason).
+std::string AsFound(const std::string& named, const std::string& looked_up) {
+  const std::string resolved = platform::ResolvePath(looked_up);
+  if (!platform::NameExists(resolved)) return named + " (not there)";
+  return platform::NamedAsFound(named, resolved);
 }
 
 }  // namespace
@@ -83,15 +88,15 @@ void CheckSetUp() {
   }
 
   const std::string configuration = ConfigurationPath(door.command_line);
-  Say("configuration file: " + configuration + ResolvedNote(configuration, platform::ResolvePath(configuration)));
+  Say("configuration file: " + AsFound(PathAsWritten(configuration), configuration));
   ReadConfigurationFile();
   const std::vector<std::string>& lines = ConfigurationLines();
   for (size_t i = 0; i < lines.size() && i < 6; ++i) {
     Say("configuration line " + std::to_string(i + 1) + ": " + lines[i]);
   }
   if (!Options().drop_file.empty()) Say("drop file from --drop-file, in place of line 1");
-  const std::string local = LocalPath(door.drop_file_path);
-  Say("drop file: " + door.drop_file_path + ResolvedNote(door.drop_file_path, platform::ResolvePath(local)));
+  Say("drop file: " + AsFound(platform::LocalPathFromDos(PathAsWritten(door.drop_file_path)),
+                              platform::LocalPathFromDos(door.drop_file_path)));
 
   const std::string format = ReadDropFile();
   Say("format: " + format);
@@ -99,7 +104,7 @@ void CheckSetUp() {
     const size_t blank = door.user_name.find(' ');
     if (blank != std::string::npos) door.first_name = door.user_name.substr(0, blank);
   }
-  door.local_mode = door.baud_rate == "LOCAL" ? 1 : 0;
+  DecideWhetherLocal();
   ShowStatusLine();  // the time figures, as the session's first refresh makes them
   Say("caller: " + platform::ShownHere(door.user_name, platform::TextKind::kCp437));
   Say("node: " + std::to_string(door.node_number));
@@ -111,10 +116,22 @@ void CheckSetUp() {
   int status = exit_status::kOrdinary;
   if (NoLine()) {
     Say("line: none: the drop file says the session is local");
+    if (door.drop_file_kind == kind::kDoor32Sys && door.line_type == 0 && door.line_handle > 2 && !UsesFossil()) {
+      Say("note: DOOR32.SYS names handle " + std::to_string(door.line_handle) +
+          ": when the BBS starts the door with a connected socket there (as WWIV does), that socket is the caller's "
+          "line");
+    }
+    const std::string problem = LocalSessionProblem();
+    if (!problem.empty()) {
+      Say("note: " + problem + " here; the BBS hands the caller over, so this is known when it starts the door");
+    }
   } else {
     const LinePlan plan = PlanLine();
     Say("line: " + plan.what + (plan.settings.telnet ? ", telnet" : "") +
         (plan.settings.charset == platform::LineCharset::kUtf8 ? ", charset utf8" : ""));
+    if (!plan.settings.connect_path.empty() || plan.settings.connect_port > 0) {
+      Say("note: the BBS listens there only while it starts the door; the node runs headless (--attach)");
+    }
     if (plan.known_only_under_the_bbs) {
       Say("note: " + plan.problem + " here; the BBS hands the caller over, so this is known when it starts the door");
     } else if (!plan.problem.empty()) {

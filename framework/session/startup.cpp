@@ -5,6 +5,7 @@
 
 #include "framework/dropfiles/drop_file_common.h"
 #include "framework/dropfiles/drop_files.h"
+#include "framework/dropfiles/text_drop_file.h"
 #include "framework/output/screen_control.h"
 #include "framework/output/screen_save.h"
 #include "framework/output/status_line.h"
@@ -116,8 +117,9 @@ void LocalMessage(const std::string& text) {
 }
 
 [[noreturn]] void ConfigurationError() {
+  const std::string drop_file = PathAsWritten(door.drop_file_path);
   if (CheckingSetUp()) {
-    EndForFailure(exit_status::kConfiguration, platform::code::kBadFileName, site::kStartupTail, door.drop_file_path,
+    EndForFailure(exit_status::kConfiguration, platform::code::kBadFileName, site::kStartupTail, drop_file,
                   "configuration: the drop file's name matches no format (DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, "
                   "USERS.SYS, CALLINFO.BBS, DORINFOx.DEF, SFDOORS.DAT, USERINFO.DAT, GTUSER.BBS, TRIBBS.SYS)");
   }
@@ -127,7 +129,7 @@ void LocalMessage(const std::string& text) {
   LocalMessage("DOOR32.SYS, USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
   LocalMessage("DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS");
   DelaySeconds(3);
-  EndForFailure(exit_status::kConfiguration, platform::code::kBadFileName, site::kStartupTail, door.drop_file_path,
+  EndForFailure(exit_status::kConfiguration, platform::code::kBadFileName, site::kStartupTail, drop_file,
                 "configuration: the drop file's name matches no format");
 }
 
@@ -168,17 +170,35 @@ std::string ReplaceTokens(std::string path) {
   return path;
 }
 
+constexpr size_t kConfigurationLines = 4;
+
 // Lines 1 to 4 of the configuration file into the door state; --drop-file
-// takes the place of line 1, its case kept.
+// takes the place of line 1, its case kept. The path is matched as the
+// command line has it, upper-cased, and named as the sysop wrote it.
 void ReadConfiguration(const std::string& path) {
   platform::ErrorSite site(site::kConfigurationFile);
-  configuration_lines = platform::ReadTextLines(path);
-  if (configuration_lines.size() < 4) platform::Fail(platform::code::kInputPastEnd, platform::ResolvePath(path));
+  const std::string named = PathAsWritten(path);
+  // Switches go after the configuration file: a BBS's command line that
+  // puts /FD first has no configuration file at all.
+  if (path == "/FD" && !platform::FileExists(path)) {
+    platform::Fail(platform::code::kFileNotFound, named,
+                   "the first word, " + named + ", is where the configuration file goes; /FD goes after it");
+  }
+  configuration_lines = platform::ReadTextLines(path, -1, named);
+  if (configuration_lines.size() < kConfigurationLines) {
+    platform::Fail(
+        platform::code::kInputPastEnd, platform::NamedAsFound(named, platform::ResolvePath(path)),
+        "needs " + std::to_string(kConfigurationLines) + " lines, has " + std::to_string(configuration_lines.size()));
+  }
   for (std::string& line : configuration_lines) line = Trim(line);
 
-  const std::string& named = Options().drop_file;
-  door.drop_file_path =
-      named.empty() ? ReplaceTokens(NormaliseCommandLine(configuration_lines[0])) : ReplaceTokens(named);
+  const std::string& given = Options().drop_file;
+  if (given.empty()) {
+    door.drop_file_path = ReplaceTokens(NormaliseCommandLine(configuration_lines[0]));
+    NotePathAsWritten(door.drop_file_path, ReplaceTokens(CommandLineAsWritten(configuration_lines[0])));
+  } else {
+    door.drop_file_path = ReplaceTokens(given);
+  }
   door.bbs_name = configuration_lines[1];
   door.sysop_first_name = configuration_lines[2];
   door.sysop_last_name = configuration_lines[3];
@@ -220,6 +240,25 @@ const char* WhatTheDescriptorIs(platform::DescriptorKind kind) {
 
 std::string HandleName(int handle) { return "handle " + std::to_string(handle); }
 
+// DOOR32.SYS line type 0 is local; but WWIV on Linux writes it for every
+// mode, with its caller's socket on line 2 in its socket mode. /FD keeps
+// descriptors 0 and 1 the line: in WWIV's STDIO mode the door inherits the
+// socket too, while WWIV itself reads it.
+bool LocalTypeNamesASocket() {
+  return door.drop_file_kind == kind::kDoor32Sys && door.line_type == 0 && !UsesFossil() && door.line_handle > 2 &&
+         platform::process().StartingDescriptor(door.line_handle) == platform::DescriptorKind::kSocket;
+}
+
+bool Connects() { return !ConnectTarget(Options()).empty(); }
+
+// A descriptor of 0 and 1 that is not a terminal, or -1.
+int NotATerminal() {
+  for (int fd : {0, 1}) {
+    if (platform::process().StartingDescriptor(fd) != platform::DescriptorKind::kTerminal) return fd;
+  }
+  return -1;
+}
+
 void NotALine(LinePlan& plan, int handle, const std::string& what) {
   plan.problem = "DOOR32.SYS names handle " + std::to_string(handle) + ", which " + what;
   plan.subject = HandleName(handle);
@@ -236,7 +275,22 @@ void PlanDoor32Line(LinePlan& plan) {
       handle >= 0 ? process.StartingDescriptor(handle) : platform::DescriptorKind::kClosed;
   const bool inherited_pair =
       platform::IsLineKind(process.StartingDescriptor(0)) && platform::IsLineKind(process.StartingDescriptor(1));
+  // Read as a number, "abc" would be handle 0: the sysop's terminal, maybe.
+  if ((door.line_type == 1 || door.line_type == 2) && !HoldsNumber(KeptLine(2))) {
+    const std::string& line = KeptLine(2);
+    plan.problem = "DOOR32.SYS line 2, the handle of the caller's line, " +
+                   (line.empty() ? std::string("is empty") : "is \"" + line + "\", not a number");
+    plan.subject = KeptDropFile(door.drop_file_path).Named();
+    return;
+  }
   switch (door.line_type) {
+    case 0:  // local, but the socket it names is the caller's (DecideWhetherLocal)
+      plan.what = "descriptor " + std::to_string(handle) + ", " + WhatTheDescriptorIs(kind) + " (DOOR32.SYS 0/" +
+                  std::to_string(handle) + ", as WWIV writes it for its socket)";
+      // In WWIV's STDIO mode descriptors 0 and 1 are a pty it relays to the
+      // caller: never the sysop's.
+      settings.headless = true;
+      break;
     case 2:  // telnet or a socket: the handle, or fd 0 and 1 when it is -1
       if (handle < 0) {
         plan.what = "standard input and output (DOOR32.SYS " + std::to_string(door.line_type) + "/" +
@@ -292,6 +346,11 @@ void OpenLine() {
   const platform::LineSettings settings = SessionLineSettings();
   const bool device = !settings.fossil && settings.descriptor < 0;
   door.fossil_status = static_cast<int16_t>(line.Open(settings));
+  if (Connects() && door.fossil_status != platform::kDriverPresent) {
+    const std::string target = ConnectTarget(Options());
+    EndForFailure(exit_status::kLine, platform::code::kDeviceUnavailable, site::kStartupTail, target,
+                  "line: cannot connect to " + target + " (--connect): " + line.WhyNotOpen());
+  }
   if (device && door.fossil_status != platform::kDriverPresent) SerialDeviceUnusable(settings.device);
   if (!settings.fossil && settings.descriptor >= 0 && door.fossil_status != platform::kDriverPresent) {
     EndForFailure(exit_status::kLine, platform::code::kBadFileNumber, site::kStartupTail,
@@ -309,9 +368,44 @@ void OpenLine() {
   line.ArmNotice();
 }
 
+[[noreturn]] void NoTerminalForALocalSession(const std::string& problem) {
+  EndForFailure(exit_status::kLine, platform::code::kDeviceUnavailable, site::kStartupTail, "standard input and output",
+                "line: " + problem);
+}
+
 }  // namespace
 
 const std::vector<std::string>& ConfigurationLines() { return configuration_lines; }
+
+void DecideWhetherLocal() {
+  door.local_mode = door.baud_rate == "LOCAL" ? 1 : 0;
+  if (door.local_mode == 0 || LocalTestSession() || !(Connects() || LocalTypeNamesASocket())) return;
+  // A caller on a line after all. DOOR32.SYS is never written back, so its
+  // rate can be taken as read again where its reader put "LOCAL".
+  if (door.drop_file_kind == kind::kDoor32Sys) {
+    door.baud_rate = KeptLine(3);
+    door.port_rate = door.baud_rate;
+    door.com_port = 1;
+  }
+  door.local_mode = 0;
+}
+
+std::string LocalSessionProblem() {
+  const int fd = NotATerminal();
+  if (fd < 0) return {};
+  std::string why = "the drop file says the session is local";
+  if (door.drop_file_kind == kind::kDoor32Sys && door.line_type == 0) {
+    why = "DOOR32.SYS says line type 0 (local)";
+    const int handle = door.line_handle;
+    if (handle > 2) {
+      why += " and names handle " + std::to_string(handle) + ", which " +
+             WhatTheDescriptorIs(platform::process().StartingDescriptor(handle));
+    }
+  }
+  return why + "; a local session needs descriptors 0 and 1 to be a terminal, and descriptor " + std::to_string(fd) +
+         " " + WhatTheDescriptorIs(platform::process().StartingDescriptor(fd)) +
+         (UsesFossil() ? "" : " (start the door with /FD when the BBS hands the caller over on them)");
+}
 
 LinePlan PlanLine() {
   LinePlan plan;
@@ -322,7 +416,15 @@ LinePlan PlanLine() {
   settings.flow = 3;
   settings.telnet = Options().telnet;
   settings.charset = Options().charset;
-  if (settings.fossil) {
+  if (Connects()) {
+    // Over /FD and the drop file's handle: the BBS waits for this one.
+    settings.fossil = false;
+    settings.connect_port = Options().connect_port;
+    settings.connect_path = Options().connect_path;
+    // The BBS keeps descriptors 0 and 1 (ENiGMA½ a pty it reads no more).
+    settings.headless = true;
+    plan.what = "a connection to " + ConnectTarget(Options()) + " (--connect), made when the door starts";
+  } else if (settings.fossil) {
     plan.what = "standard input and output (/FD)";
   } else if (door.drop_file_kind == kind::kDoor32Sys) {
     PlanDoor32Line(plan);
@@ -377,6 +479,8 @@ void TakeCommandLine() {
                   "command line: " + options.error);
   }
   door.command_line = NormaliseCommandLine(options.tail);
+  ForgetPathsAsWritten();
+  NotePathAsWritten(ConfigurationPath(door.command_line), ConfigurationPath(CommandLineAsWritten(options.tail)));
   door.com_irq = static_cast<int16_t>(InterruptLine(door.command_line, platform::process().GetEnv("IRQ")));
   door.use_fossil = AsksForInheritedLine(door.command_line) ? 1 : 0;
 }
@@ -405,7 +509,13 @@ void DoorStartup() {
     size_t blank = door.user_name.find(' ');
     if (blank != std::string::npos) door.first_name = door.user_name.substr(0, blank);
   }
-  door.local_mode = door.baud_rate == "LOCAL" ? 1 : 0;
+  DecideWhetherLocal();
+  // Started by a BBS, a local session on descriptors that are no terminal
+  // would run unseen, its caller left with nothing.
+  if (NoLine() && !LocalTestSession()) {
+    const std::string problem = LocalSessionProblem();
+    if (!problem.empty()) NoTerminalForALocalSession(problem);
+  }
   ShowStatusLine();
   platform::Console& console = platform::console();
   door.cursor_row = static_cast<int16_t>(console.CursorRow() > 23 ? 23 : console.CursorRow());

@@ -31,6 +31,17 @@ const char* ReadSetUp();
 void ReadConfigurationFile();
 const char* ReadDropFile();
 
+// Whether the session is local (local_mode), once the drop file is read:
+// what it says, unless --connect names the caller's line, or a DOOR32.SYS of
+// line type 0 names a connected socket above 2 without /FD (WWIV writes
+// type 0 for every mode, its socket on line 2).
+void DecideWhetherLocal();
+
+// Why a local session cannot run where it was started: it needs
+// descriptors 0 and 1 to be a terminal, or it would run unseen. Empty when
+// it can.
+std::string LocalSessionProblem();
+
 // What start-up makes of the caller's line, and why the door could not run
 // on it when it cannot.
 struct LinePlan {

@@ -35,7 +35,9 @@ std::string LineText() {
   if (NoLine()) return "local";
   const bool door32 = door.drop_file_kind == kind::kDoor32Sys;
   std::string text;
-  if (UsesFossil() || (door32 && door.line_handle < 0)) {
+  if (!ConnectTarget(Options()).empty()) {
+    text = "connect " + ConnectTarget(Options());
+  } else if (UsesFossil() || (door32 && door.line_handle < 0)) {
     text = "/FD " + KindOf(0);
   } else if (door32) {
     text = "handle " + std::to_string(door.line_handle) + " " + KindOf(door.line_handle);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace platform::file_io {
 
 // An fd closed when it goes out of scope.
@@ -26,11 +28,20 @@ bool WriteAll(int fd, std::string_view bytes);
 // fails naming `path`.
 std::string ReadAt(int fd, int64_t offset, int64_t n, const std::string& path);
 
-// The lines of an open file under the text rules of files.h; `path` names
-// the file in a failure.
-std::vector<std::string> ReadLinesOf(int fd, const std::string& path, int max_lines);
+// The lines of an open file under the text rules of files.h, and how each
+// ended when `ends` is given; `path` names the file in a failure.
+std::vector<std::string> ReadLinesOf(int fd, const std::string& path, int max_lines,
+                                     std::vector<LineEnd>* ends = nullptr);
 
 std::string LowerCase(std::string_view name);
+
+// What a name that is not a regular file is, for the sysop: "a FIFO, not a
+// regular file". `mode` is a stat's st_mode.
+std::string NotARegularFile(unsigned mode);
+
+// The failure for a file that exists but is no regular file: code 75 with
+// what it is.
+[[noreturn]] void FailNotARegularFile(unsigned mode, const std::string& subject);
 
 // The entry of the open directory whose name equals `name` ignoring ASCII
 // case; the smallest such name when there are several, so the choice is

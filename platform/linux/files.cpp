@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/failure.h"
 #include "platform/linux/file_io.h"
@@ -79,12 +81,19 @@ std::string ReadAt(int fd, int64_t offset, int64_t n, const std::string& path) {
   return out;
 }
 
-std::vector<std::string> ReadLinesOf(int fd, const std::string& path, int max_lines) {
+std::vector<std::string> ReadLinesOf(int fd, const std::string& path, int max_lines, std::vector<LineEnd>* ends) {
   std::vector<std::string> lines;
+  if (ends != nullptr) ends->clear();
   if (max_lines == 0) return lines;
   std::string line;
   bool line_cut = false;  // the rest of an overlong line is skipped
+  char previous = 0;      // the CR of a CR LF may lie in the part skipped
   int64_t taken = 0;
+  const auto push = [&](LineEnd end) {
+    lines.push_back(std::move(line));
+    line.clear();
+    if (ends != nullptr) ends->push_back(end);
+  };
   char buffer[65536];
   for (;;) {
     ssize_t n = read(fd, buffer, sizeof buffer);
@@ -92,10 +101,10 @@ std::vector<std::string> ReadLinesOf(int fd, const std::string& path, int max_li
     if (n < 0) FailFromErrno(errno, path);
     if (n == 0) break;
     for (ssize_t k = 0; k < n; ++k) {
-      if (++taken > kMaxTextBytes) Fail(code::kOutOfStringSpace, path + " (over 1 MiB)");
+      if (++taken > kMaxTextBytes) Fail(code::kOutOfStringSpace, path, "over 1 MiB, more than a text file holds");
       const char c = buffer[k];
       if (c == kCtrlZ) {
-        if (!line.empty()) lines.push_back(line);
+        if (!line.empty()) push(LineEnd::kNone);
         return lines;
       }
       if (c != '\n') {
@@ -104,17 +113,33 @@ std::vector<std::string> ReadLinesOf(int fd, const std::string& path, int max_li
         } else {
           line_cut = true;
         }
+        previous = c;
         continue;
       }
       if (!line.empty() && line.back() == '\r' && !line_cut) line.pop_back();
       line_cut = false;
-      lines.push_back(std::move(line));
-      line.clear();
+      push(previous == '\r' ? LineEnd::kCrLf : LineEnd::kLf);
+      previous = c;
       if (max_lines > 0 && static_cast<int>(lines.size()) == max_lines) return lines;
     }
   }
-  if (!line.empty()) lines.push_back(line);
+  if (!line.empty()) push(LineEnd::kNone);
   return lines;
+}
+
+std::string NotARegularFile(unsigned mode) {
+  const char* what = "not a regular file";
+  if (S_ISDIR(mode)) what = "a directory";
+  if (S_ISFIFO(mode)) what = "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) what = "a device";
+  if (S_ISSOCK(mode)) what = "a socket";
+  if (S_ISLNK(mode)) what = "a symbolic link";
+  const std::string text = what;
+  return text.starts_with("not ") ? text : text + ", not a regular file";
+}
+
+void FailNotARegularFile(unsigned mode, const std::string& subject) {
+  Fail(code::kPathFileAccessError, subject, NotARegularFile(mode));
 }
 
 std::string LowerCase(std::string_view name) {
@@ -149,7 +174,7 @@ namespace {
 
 using file_io::Fd;
 
-bool NameExists(const std::string& path) {
+bool PathNameExists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
 }
@@ -159,32 +184,49 @@ bool FindIgnoringCase(const std::string& dir, std::string_view name, std::string
   return d.fd >= 0 && file_io::FindIgnoringCase(d.fd, name, found);
 }
 
-// Opens a file that must be a regular file. Anything else is refused with
-// `refused` before it is opened (opening a device can act on it, and a FIFO
-// holds the open until a writer comes), and checked again once open, so a
-// file swapped in between is refused too. Never blocks, never takes a
-// controlling terminal.
-int OpenRegular(const std::string& path, int16_t refused) {
+// Opens a file that must be a regular file. Anything else is refused,
+// named as what it is, before it is opened (opening a device can act on
+// it, and a FIFO holds the open until a writer comes), and checked again
+// once open, so a file swapped in between is refused too. Never blocks,
+// never takes a controlling terminal. Failures name the file as `named`
+// (the path when empty), and where it was found.
+int OpenRegular(const std::string& path, const std::string& named) {
   const std::string resolved = ResolvePath(path);
+  const std::string& as_named = named.empty() ? path : named;
   struct stat st;
-  if (stat(resolved.c_str(), &st) != 0) FailFromErrno(errno, resolved);
-  if (!S_ISREG(st.st_mode)) Fail(refused, resolved);
+  if (stat(resolved.c_str(), &st) != 0) {
+    const int err = errno;
+    struct stat link;
+    // A name that is there (a dangling or looping link) was found.
+    FailFromErrno(err, NamedAsFound(as_named, lstat(resolved.c_str(), &link) == 0 ? resolved : ""));
+  }
+  const std::string subject = NamedAsFound(as_named, resolved);
+  if (!S_ISREG(st.st_mode)) file_io::FailNotARegularFile(st.st_mode, subject);
   int fd;
   do {
     fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) FailFromErrno(errno, resolved);
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fd < 0) FailFromErrno(errno, subject);
+  if (fstat(fd, &st) != 0) {
+    const int err = errno;
     close(fd);
-    Fail(refused, resolved);
+    FailFromErrno(err, subject);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    file_io::FailNotARegularFile(st.st_mode, subject);
   }
   return fd;
+}
+
+bool SameIgnoringCaseOnly(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && file_io::LowerCase(a) == file_io::LowerCase(b);
 }
 
 }  // namespace
 
 std::string ResolvePath(const std::string& path) {
-  if (path.empty() || NameExists(path)) return path;
+  if (path.empty() || PathNameExists(path)) return path;
   // Each component is replaced in place, so the separators stay as given.
   std::string out;
   size_t i = 0;
@@ -199,9 +241,9 @@ std::string ResolvePath(const std::string& path) {
     std::string_view name(path.data() + i, end - i);
     std::string candidate = out + std::string(name);
     std::string found;
-    if (name == "." || name == ".." || NameExists(candidate)) {
+    if (name == "." || name == ".." || PathNameExists(candidate)) {
       out = candidate;
-    } else if (const std::string lower = out + file_io::LowerCase(name); NameExists(lower)) {
+    } else if (const std::string lower = out + file_io::LowerCase(name); PathNameExists(lower)) {
       // The usual Linux spelling, found without reading the directory (a
       // directory such as /tmp may hold thousands of names).
       out = lower;
@@ -237,6 +279,8 @@ std::string LocalPathFromDos(const std::string& dos_path) {
   return root == "/" ? "/" + rest : root + "/" + rest;
 }
 
+bool NameExists(const std::string& path) { return !path.empty() && PathNameExists(ResolvePath(path)); }
+
 bool FileExists(const std::string& path) {
   const std::string resolved = ResolvePath(path);
   struct stat st;
@@ -248,9 +292,25 @@ bool FileExists(const std::string& path) {
   return ok;
 }
 
-std::vector<std::string> ReadTextLines(const std::string& path, int max_lines) {
-  Fd file(OpenRegular(path, code::kFileNotFound));
-  return file_io::ReadLinesOf(file.fd, ResolvePath(path), max_lines);
+std::string NamedAsFound(const std::string& named, const std::string& found) {
+  if (found.empty() || found == named || !SameIgnoringCaseOnly(found, named)) return named;
+  const size_t slash = found.rfind('/');
+  const bool same_directory = slash == std::string::npos || found.compare(0, slash, named, 0, slash) == 0;
+  return named + " (found as " + (same_directory ? found.substr(slash + 1) : found) + ")";
+}
+
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty() || path.front() == '/') return path;
+  std::error_code failed;
+  const std::string here = std::filesystem::current_path(failed).string();
+  if (failed || here.empty()) return path;
+  return here + (here.back() == '/' ? "" : "/") + path;
+}
+
+std::vector<std::string> ReadTextLines(const std::string& path, int max_lines, const std::string& named) {
+  Fd file(OpenRegular(path, named));
+  const std::string resolved = ResolvePath(path);
+  return file_io::ReadLinesOf(file.fd, NamedAsFound(named.empty() ? path : named, resolved), max_lines);
 }
 
 bool TryReadTextLines(const std::string& path, int max_lines, std::vector<std::string>& lines) {
@@ -270,11 +330,13 @@ bool TryReadTextLines(const std::string& path, int max_lines, std::vector<std::s
 
 std::string ReadRecord(const std::string& path, int record_length, int record_number) {
   if (record_length < 1) Fail(code::kIllegalFunctionCall);
-  if (record_number < 1) Fail(code::kBadRecordNumber);
-  Fd file(OpenRegular(path, code::kFileNotFound));
+  if (record_number < 1) Fail(code::kBadRecordNumber, path, "record " + std::to_string(record_number));
+  Fd file(OpenRegular(path, {}));
   const int64_t offset = static_cast<int64_t>(record_number - 1) * record_length;
   std::string record = file_io::ReadAt(file.fd, offset, record_length, path);
-  if (static_cast<int64_t>(record.size()) != record_length) Fail(code::kBadRecordNumber);
+  if (static_cast<int64_t>(record.size()) != record_length) {
+    Fail(code::kBadRecordNumber, path, "record " + std::to_string(record_number) + " is not wholly in the file");
+  }
   return record;
 }
 
@@ -285,7 +347,7 @@ int64_t FileLength(const std::string& path) {
 }
 
 InputFile::InputFile(const std::string& path) : path_(path) {
-  Fd file(OpenRegular(path, code::kFileNotFound));
+  Fd file(OpenRegular(path, {}));
   struct stat st;
   if (fstat(file.fd, &st) != 0) FailFromErrno(errno, path);
   length_ = static_cast<int64_t>(st.st_size);
@@ -298,7 +360,7 @@ InputFile::~InputFile() {
 }
 
 std::string InputFile::Read(int64_t position, int64_t n) {
-  if (position < 1) Fail(code::kBadRecordNumber);
+  if (position < 1) Fail(code::kBadRecordNumber, path_, "position " + std::to_string(position));
   if (n <= 0 || position > length_) return std::string();
   // Bounded by the length at open, so a large n allocates no more than the file holds.
   const int64_t room = length_ - (position - 1);

@@ -97,7 +97,7 @@ Resolved Resolve(const std::string& given) {
       return out;
     }
     if (S_ISLNK(st.st_mode)) {
-      if (!TrustedLink(dir.fd, st)) Fail(code::kPathFileAccessError, shown + name + " (a link another user owns)");
+      if (!TrustedLink(dir.fd, st)) Fail(code::kPathFileAccessError, shown + name, "a link another user owns");
       if (++hops > kMaxLinkHops) FailFromErrno(ELOOP, shown + name);
       const std::string target = ReadLink(dir.fd, name, st, shown + name);
       if (!target.empty() && target[0] == '/') {
@@ -175,7 +175,12 @@ void CreateBeside(int dir, const std::string& base, const std::string& path, Tem
     // 0666 so a new file gets what the umask allows, as any created file does.
     int fd = openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
-      if (errno != EEXIST && errno != EINTR) FailFromErrno(errno, path);
+      // The temporary is the door's own business: the sysop hears of the
+      // file and its directory.
+      if (errno != EEXIST && errno != EINTR) {
+        const std::string why = ReasonFromErrno(errno);
+        Fail(CodeFromErrno(errno), path, "cannot make a file in its directory" + (why.empty() ? "" : ", " + why));
+      }
       continue;
     }
     // A clean-up that found the file in the instant before the lock may
@@ -192,11 +197,14 @@ void CreateBeside(int dir, const std::string& base, const std::string& path, Tem
 
 }  // namespace
 
-KeptFile::KeptFile(const std::string& path) {
+KeptFile::KeptFile(const std::string& path, const std::string& named) {
   Resolved resolved = Resolve(path);
   dir_fd_ = resolved.dir;
   name_ = std::move(resolved.name);
   path_ = std::move(resolved.path);
+  struct stat st;
+  const bool found = dir_fd_ >= 0 && Lstat(dir_fd_, name_, st);
+  named_ = NamedAsFound(named.empty() ? path : named, found ? path_ : "");
 }
 
 KeptFile::~KeptFile() {
@@ -209,37 +217,55 @@ KeptFile& KeptFile::operator=(KeptFile&& other) noexcept {
   std::swap(dir_fd_, other.dir_fd_);
   std::swap(name_, other.name_);
   std::swap(path_, other.path_);
+  std::swap(named_, other.named_);
+  std::swap(unread_errno_, other.unread_errno_);
+  std::swap(unread_mode_, other.unread_mode_);
   std::swap(known_, other.known_);
   std::swap(device_, other.device_);
   std::swap(inode_, other.inode_);
   return *this;
 }
 
-// Reads take a name that is not a regular file for a missing one (ENOENT).
+// A name that is not a regular file is no file to read; ReadFailure says
+// what it is.
 int KeptFile::OpenToRead() {
   struct stat st;
-  if (dir_fd_ < 0) {
-    errno = ENOENT;
+  unread_errno_ = ENOENT;
+  unread_mode_ = 0;
+  if (dir_fd_ < 0) return -1;
+  if (!Lstat(dir_fd_, name_, st)) {
+    unread_errno_ = errno;
     return -1;
   }
-  if (!Lstat(dir_fd_, name_, st)) return -1;
   if (!S_ISREG(st.st_mode)) {
-    errno = ENOENT;
+    unread_mode_ = st.st_mode;
     return -1;
   }
   int fd;
   do {
     fd = openat(dir_fd_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    unread_errno_ = errno;
+    return -1;
+  }
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    unread_mode_ = S_ISREG(st.st_mode) ? 0 : st.st_mode;
     close(fd);
-    errno = ENOENT;
     return -1;
   }
   Remember(st.st_dev, st.st_ino);
   return fd;
 }
+
+DoorError KeptFile::ReadFailure() const {
+  if (unread_mode_ != 0) {
+    return {code::kPathFileAccessError, CurrentErrorSite(), named_, file_io::NotARegularFile(unread_mode_)};
+  }
+  return {CodeFromErrno(unread_errno_), CurrentErrorSite(), named_, ReasonFromErrno(unread_errno_)};
+}
+
+void KeptFile::FailToRead() const { throw ReadFailure(); }
 
 void KeptFile::Remember(uint64_t device, uint64_t inode) {
   known_ = true;
@@ -255,31 +281,41 @@ bool KeptFile::Exists() {
 bool KeptFile::TryReadLines(int max_lines, std::vector<std::string>& lines) {
   Fd file(OpenToRead());
   if (file.fd < 0) return false;
-  lines = file_io::ReadLinesOf(file.fd, path_, max_lines);
+  lines = file_io::ReadLinesOf(file.fd, named_, max_lines);
+  return true;
+}
+
+bool KeptFile::TryReadLines(int max_lines, TextLines& lines) {
+  Fd file(OpenToRead());
+  if (file.fd < 0) return false;
+  lines.lines = file_io::ReadLinesOf(file.fd, named_, max_lines, &lines.ends);
   return true;
 }
 
 std::vector<std::string> KeptFile::ReadLines(int max_lines) {
   Fd file(OpenToRead());
-  if (file.fd < 0) FailFromErrno(errno, path_);
-  return file_io::ReadLinesOf(file.fd, path_, max_lines);
+  if (file.fd < 0) FailToRead();
+  return file_io::ReadLinesOf(file.fd, named_, max_lines);
 }
 
 std::string KeptFile::ReadRecord(int record_length, int record_number) {
   if (record_length < 1) Fail(code::kIllegalFunctionCall);
-  if (record_number < 1) Fail(code::kBadRecordNumber);
+  if (record_number < 1) Fail(code::kBadRecordNumber, named_, "record " + std::to_string(record_number));
   Fd file(OpenToRead());
-  if (file.fd < 0) FailFromErrno(errno, path_);
+  if (file.fd < 0) FailToRead();
   const int64_t offset = static_cast<int64_t>(record_number - 1) * record_length;
-  std::string record = file_io::ReadAt(file.fd, offset, record_length, path_);
-  if (static_cast<int64_t>(record.size()) != record_length) Fail(code::kBadRecordNumber);
+  std::string record = file_io::ReadAt(file.fd, offset, record_length, named_);
+  if (static_cast<int64_t>(record.size()) != record_length) {
+    Fail(code::kBadRecordNumber, named_, "record " + std::to_string(record_number) + " is not wholly in the file");
+  }
   return record;
 }
 
 int64_t KeptFile::Length() {
   Fd file(OpenToRead());
   struct stat st;
-  if (file.fd < 0 || fstat(file.fd, &st) != 0) FailFromErrno(errno, path_);
+  if (file.fd < 0) FailToRead();
+  if (fstat(file.fd, &st) != 0) FailFromErrno(errno, named_);
   return static_cast<int64_t>(st.st_size);
 }
 
@@ -287,49 +323,52 @@ void KeptFile::CheckStillTheFileRead() const {
   if (!known_) return;
   struct stat st;
   if (dir_fd_ < 0 || !Lstat(dir_fd_, name_, st)) {
-    if (dir_fd_ >= 0 && errno != ENOENT) FailFromErrno(errno, path_);
-    Fail(code::kPathFileAccessError, path_ + " (removed since it was read)");
+    if (dir_fd_ >= 0 && errno != ENOENT) FailFromErrno(errno, named_);
+    Fail(code::kPathFileAccessError, named_, "removed since it was read");
   }
   if (!S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_dev) != device_ ||
       static_cast<uint64_t>(st.st_ino) != inode_) {
-    Fail(code::kPathFileAccessError, path_ + " (replaced since it was read)");
+    Fail(code::kPathFileAccessError, named_, "replaced since it was read");
   }
 }
 
-void KeptFile::Rewrite(const std::vector<std::string>& lines) {
-  if (dir_fd_ < 0) FailFromErrno(ENOENT, path_);
+void KeptFile::Rewrite(const std::vector<std::string>& lines) { Rewrite(TextLines{lines, {}}); }
+
+void KeptFile::Rewrite(const TextLines& lines) {
+  if (dir_fd_ < 0) FailFromErrno(ENOENT, named_);
   CheckStillTheFileRead();
   // Only a regular file is replaced: a device, a FIFO, a directory or a link
   // under the name is a failed write-back, and stays what it was.
   struct stat old;
   const bool exists = Lstat(dir_fd_, name_, old);
-  if (exists && !S_ISREG(old.st_mode)) Fail(code::kPathFileAccessError, path_);
+  if (exists && !S_ISREG(old.st_mode)) file_io::FailNotARegularFile(old.st_mode, named_);
   std::string text;
-  for (const std::string& line : lines) {
-    text += line;
-    text += "\r\n";
+  for (size_t i = 0; i < lines.lines.size(); ++i) {
+    text += lines.lines[i];
+    const LineEnd end = i < lines.ends.size() ? lines.ends[i] : LineEnd::kCrLf;
+    text += end == LineEnd::kCrLf ? "\r\n" : end == LineEnd::kLf ? "\n" : "";
   }
 
   TempFile temp;
-  CreateBeside(dir_fd_, name_, path_, temp);
+  CreateBeside(dir_fd_, name_, named_, temp);
   if (exists) {
     // Owner first: a change of owner clears set-id bits the chmod restores.
     // Only root may give a file away; anyone else keeps the new file as theirs.
     [[maybe_unused]] int ignored = fchown(temp.fd, old.st_uid, old.st_gid);
-    if (fchmod(temp.fd, old.st_mode & 07777) != 0) FailFromErrno(errno, path_);
+    if (fchmod(temp.fd, old.st_mode & 07777) != 0) FailFromErrno(errno, named_);
   }
-  if (!file_io::WriteAll(temp.fd, text)) FailFromErrno(errno, path_);
-  if (fsync(temp.fd) != 0) FailFromErrno(errno, path_);
+  if (!file_io::WriteAll(temp.fd, text)) FailFromErrno(errno, named_);
+  if (fsync(temp.fd) != 0) FailFromErrno(errno, named_);
   // A network file system may report a failed write only at close, so the
   // file is closed before the rename; a second descriptor of it keeps the
   // lock until then, so no clean-up takes it for stale.
   Fd keeps_lock(dup(temp.fd));
-  if (keeps_lock.fd < 0) FailFromErrno(errno, path_);
+  if (keeps_lock.fd < 0) FailFromErrno(errno, named_);
   const int fd = std::exchange(temp.fd, -1);
-  if (close(fd) != 0) FailFromErrno(errno, path_);
+  if (close(fd) != 0) FailFromErrno(errno, named_);
   // Once more just before the rename: the writing took a while.
   CheckStillTheFileRead();
-  if (renameat(dir_fd_, temp.name.c_str(), dir_fd_, name_.c_str()) != 0) FailFromErrno(errno, path_);
+  if (renameat(dir_fd_, temp.name.c_str(), dir_fd_, name_.c_str()) != 0) FailFromErrno(errno, named_);
   temp.placed = true;
   struct stat written;
   if (fstat(keeps_lock.fd, &written) == 0) Remember(written.st_dev, written.st_ino);
@@ -341,23 +380,24 @@ void KeptFile::Rewrite(const std::vector<std::string>& lines) {
 
 void KeptFile::WriteRecord(int record_length, int record_number, std::string_view record) {
   if (record_length < 1) Fail(code::kIllegalFunctionCall);
-  if (record_number < 1) Fail(code::kBadRecordNumber);
-  if (dir_fd_ < 0) FailFromErrno(ENOENT, path_);
+  if (record_number < 1) Fail(code::kBadRecordNumber, named_, "record " + std::to_string(record_number));
+  if (dir_fd_ < 0) FailFromErrno(ENOENT, named_);
   CheckStillTheFileRead();
   struct stat st;
-  if (!Lstat(dir_fd_, name_, st)) FailFromErrno(errno, path_);
-  if (!S_ISREG(st.st_mode)) Fail(code::kPathFileAccessError, path_);
+  if (!Lstat(dir_fd_, name_, st)) FailFromErrno(errno, named_);
+  if (!S_ISREG(st.st_mode)) file_io::FailNotARegularFile(st.st_mode, named_);
   int fd;
   do {
     fd = openat(dir_fd_, name_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0 && errno == ELOOP) Fail(code::kPathFileAccessError, path_);
-  if (fd < 0) FailFromErrno(errno, path_);
+  if (fd < 0 && errno == ELOOP) file_io::FailNotARegularFile(S_IFLNK, named_);
+  if (fd < 0) FailFromErrno(errno, named_);
   Fd file(fd);
   // The name may have changed between the check and the open.
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) Fail(code::kPathFileAccessError, path_);
+  if (fstat(fd, &st) != 0) FailFromErrno(errno, named_);
+  if (!S_ISREG(st.st_mode)) file_io::FailNotARegularFile(st.st_mode, named_);
   if (known_ && (static_cast<uint64_t>(st.st_dev) != device_ || static_cast<uint64_t>(st.st_ino) != inode_)) {
-    Fail(code::kPathFileAccessError, path_ + " (replaced since it was read)");
+    Fail(code::kPathFileAccessError, named_, "replaced since it was read");
   }
   std::string bytes(record.substr(0, static_cast<size_t>(record_length)));
   bytes.resize(static_cast<size_t>(record_length), ' ');
@@ -367,28 +407,31 @@ void KeptFile::WriteRecord(int record_length, int record_number, std::string_vie
     const off_t at = static_cast<off_t>(offset + static_cast<int64_t>(done));
     ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, at);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) FailFromErrno(errno, path_);
-    if (n == 0) Fail(code::kDiskFull, path_);
+    if (n < 0) FailFromErrno(errno, named_);
+    if (n == 0) Fail(code::kDiskFull, named_);
     done += static_cast<size_t>(n);
   }
 }
 
 void KeptFile::Append(std::string_view line) {
-  if (dir_fd_ < 0) FailFromErrno(ENOENT, path_);
+  // A log whose directory is missing says so: where it tried is the sysop's
+  // to see.
+  if (dir_fd_ < 0) Fail(code::kPathNotFound, named_, "its directory is not there");
   struct stat st;
-  if (Lstat(dir_fd_, name_, st) && !S_ISREG(st.st_mode)) Fail(code::kPathFileAccessError, path_);
+  if (Lstat(dir_fd_, name_, st) && !S_ISREG(st.st_mode)) file_io::FailNotARegularFile(st.st_mode, named_);
   int fd;
   do {
     fd = openat(dir_fd_, name_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
                 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0 && errno == ELOOP) Fail(code::kPathFileAccessError, path_);
-  if (fd < 0) FailFromErrno(errno, path_);
+  if (fd < 0 && errno == ELOOP) file_io::FailNotARegularFile(S_IFLNK, named_);
+  if (fd < 0) FailFromErrno(errno, named_);
   Fd file(fd);
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) Fail(code::kPathFileAccessError, path_);
+  if (fstat(fd, &st) != 0) FailFromErrno(errno, named_);
+  if (!S_ISREG(st.st_mode)) file_io::FailNotARegularFile(st.st_mode, named_);
   std::string text(line);
   text += "\r\n";
-  if (!file_io::WriteAll(fd, text)) FailFromErrno(errno, path_);
+  if (!file_io::WriteAll(fd, text)) FailFromErrno(errno, named_);
 }
 
 void KeptFile::RemoveStaleRewrites() {

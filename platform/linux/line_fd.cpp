@@ -11,7 +11,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 
 #include "platform/failure.h"
 #include "platform/linux/process_linux.h"
@@ -113,7 +115,80 @@ constexpr int kCarrierWatchMs = 1000;
 
 constexpr short kHangUpEvents = POLLHUP | POLLERR | POLLNVAL;
 
+// A pty's reader gets this long after the last write: a copier that takes a
+// byte at a time takes a farewell many times over.
+constexpr int64_t kBlindPauseMs = 250;
+// A queue is waited for no longer than this: a reader that stalls must not
+// hold the node.
+constexpr int64_t kMostQueueWaitMs = 2000;
+// How often a queue is looked at again.
+constexpr int64_t kQueueLookMs = 5;
+
+ReaderView ViewOf(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return ReaderView::kNone;
+  if (S_ISSOCK(info.st_mode) || S_ISFIFO(info.st_mode)) return ReaderView::kQueue;
+  return isatty(fd) ? ReaderView::kBlind : ReaderView::kNone;
+}
+
+// Bytes written to `fd` and not yet taken: a socket's send queue (for a
+// Unix socket, what the peer has not read; for TCP, what it has not
+// acknowledged), a pipe's contents.
+int64_t Queued(int fd) {
+  struct stat info {};
+  int bytes = 0;
+  if (fstat(fd, &info) != 0) return 0;
+  if (ioctl(fd, S_ISSOCK(info.st_mode) ? TIOCOUTQ : FIONREAD, &bytes) != 0) return 0;
+  return bytes;
+}
+
+// The reader is gone: a pty whose master closed, a socket whose peer shut
+// its end, a pipe with no reader.
+bool ReaderGone(int in_fd, int out_fd) {
+  pollfd fds[2] = {{in_fd, POLLRDHUP, 0}, {out_fd, 0, 0}};
+  const nfds_t count = in_fd == out_fd ? 1 : 2;
+  if (poll(fds, count, 0) <= 0) return false;
+  return (fds[0].revents & (kHangUpEvents | POLLRDHUP)) != 0 || (count == 2 && (fds[1].revents & kHangUpEvents) != 0);
+}
+
 }  // namespace
+
+int64_t MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+int64_t MsToLetTheReaderTake(ReaderView view, bool hung_up, int64_t ms_since_write, int64_t queued, int64_t ms_waited) {
+  if (hung_up || ms_since_write < 0) return 0;
+  switch (view) {
+    case ReaderView::kNone: return 0;
+    case ReaderView::kBlind: return std::max<int64_t>(0, kBlindPauseMs - ms_since_write);
+    case ReaderView::kQueue:
+      if (queued <= 0 || ms_waited >= kMostQueueWaitMs) return 0;
+      return std::min(kQueueLookMs, kMostQueueWaitMs - ms_waited);
+  }
+  return 0;
+}
+
+bool LetTheReaderTake(int in_fd, int out_fd, int64_t last_write_ms) {
+  if (out_fd < 0 || last_write_ms < 0) return false;
+  const ReaderView view = ViewOf(out_fd);
+  const int64_t start = MonotonicMs();
+  bool waited = false;
+  for (;;) {
+    const int64_t now = MonotonicMs();
+    // The flags, then the poll: a signal from now on wakes it (signals.h).
+    const bool gone = TerminateRequested() || HangupRequested() || ReaderGone(in_fd, out_fd);
+    const int64_t ms = MsToLetTheReaderTake(view, gone, now - last_write_ms,
+                                            view == ReaderView::kQueue ? Queued(out_fd) : 0, now - start);
+    if (ms <= 0) return waited;
+    waited = true;
+    pollfd fds[3] = {{in_fd, POLLRDHUP, 0}, {out_fd, 0, 0}, {SignalWakeFd(), POLLIN, 0}};
+    const nfds_t count = fds[2].fd >= 0 ? 3 : 2;
+    if (poll(fds, count, static_cast<int>(ms)) > 0 && count == 3 && (fds[2].revents & POLLIN)) DrainWake();
+  }
+}
 
 Dcd ReadDcd(int fd) {
   int bits = 0;
@@ -294,6 +369,7 @@ size_t FdLine::Write(std::string_view bytes, bool wait) {
                               : write(out_fd_, bytes.data() + done, bytes.size() - done);
     if (put > 0) {
       done += static_cast<size_t>(put);
+      last_write_ms_ = MonotonicMs();
     } else if (put == 0 || WouldBlock(errno)) {
       if (!wait) return done;
       if (!WaitForRoom()) break;
@@ -377,6 +453,13 @@ void FdLine::Flush() {
 }
 
 int FdLine::CarrierWatchMs() const { return open_ && has_modem_lines_ ? kCarrierWatchMs : -1; }
+
+bool FdLine::Drain() {
+  // Before the first Open or after Release the descriptors are not this
+  // line's to look at.
+  if (saved_.empty() || hung_up_) return false;
+  return LetTheReaderTake(in_fd_, out_fd_, last_write_ms_);
+}
 
 bool FdLine::WaitForRoom() {
   for (;;) {

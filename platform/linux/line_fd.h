@@ -22,6 +22,31 @@
 
 namespace platform {
 
+// What can be seen of how far the reader of a descriptor has got.
+enum class ReaderView {
+  kNone,   // a file or /dev/null: nobody reads it later
+  kQueue,  // a socket or a pipe: what is still queued shows
+  kBlind,  // a tty: the other side of a pty cannot be seen
+};
+
+// How long to wait now, in ms, before the program ends, so that whoever
+// reads the descriptor (a BBS's copier, which stops reading the moment the
+// door exits) takes what was written last: 0 to wait no more. A queue is
+// waited for until it is empty, at most 2 s in all (`ms_waited`); a tty,
+// where the bytes still unread cannot be seen, until 250 ms after the last
+// write, so a goodbye pause that already followed it needs nothing more.
+// Nothing after a hang-up, or when nothing was written (`ms_since_write` -1).
+int64_t MsToLetTheReaderTake(ReaderView view, bool hung_up, int64_t ms_since_write, int64_t queued, int64_t ms_waited);
+
+// Waits as above on `out_fd`, last written at `last_write_ms` (the
+// monotonic clock, -1 for never), watching `in_fd` and `out_fd` for a
+// hang-up and the signal wake-up for a signal to go, either of which ends
+// the wait. True when the reader was given time.
+bool LetTheReaderTake(int in_fd, int out_fd, int64_t last_write_ms);
+
+// The monotonic clock in ms, as LetTheReaderTake counts.
+int64_t MonotonicMs();
+
 // What the modem's carrier-detect line says.
 enum class Dcd {
   kNone,  // the device has no modem lines: a pty, a socket, a pipe
@@ -58,6 +83,7 @@ class FdLine : public Line {
   void SendAhead(std::string_view bytes) override;
   void Flush() override;
   int CarrierWatchMs() const override;
+  bool Drain() override;
 
   // True when the line runs on this descriptor, or on the same device or
   // open file as it (a second descriptor of the caller's pty).
@@ -106,6 +132,7 @@ class FdLine : public Line {
   DcdReader dcd_;
   bool open_ = false;
   bool hung_up_ = false;
+  int64_t last_write_ms_ = -1;  // when out_fd_ last took bytes
   bool dropped_ = false;
   // The device reports DCD (a serial tty); ptys and sockets do not.
   bool has_modem_lines_ = false;

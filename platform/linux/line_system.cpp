@@ -2,6 +2,7 @@
 #include "platform/linux/line_system.h"
 
 #include "platform/charset_filter.h"
+#include "platform/linux/line_connect.h"
 #include "platform/linux/line_fd.h"
 #include "platform/linux/line_serial.h"
 #include "platform/telnet_filter.h"
@@ -10,9 +11,12 @@ namespace platform {
 
 namespace {
 
-// What the transport is: the inherited pair, one handed-over descriptor, or
-// a device by its path.
+// What the transport is: a connection to the BBS, the inherited pair, one
+// handed-over descriptor, or a device by its path.
+bool Connects(const LineSettings& settings) { return settings.connect_port > 0 || !settings.connect_path.empty(); }
+
 std::string TransportName(const LineSettings& settings) {
+  if (Connects(settings)) return "connect " + settings.connect_path + ":" + std::to_string(settings.connect_port);
   if (settings.fossil) return "inherited";
   if (settings.descriptor >= 0) return "descriptor " + std::to_string(settings.descriptor);
   return settings.device;
@@ -35,7 +39,9 @@ int SystemLine::Open(const LineSettings& settings) {
   // re-initialisation), with what it already knows about the caller.
   if (!transport_ || transport_device_ != name) {
     if (transport_) transport_->Release();
-    if (settings.fossil) {
+    if (Connects(settings)) {
+      transport_ = std::make_unique<ConnectedLine>(settings.connect_port, settings.connect_path);
+    } else if (settings.fossil) {
       transport_ = std::make_unique<FdLine>(inherited_in_fd_, inherited_out_fd_);
     } else if (settings.descriptor >= 0) {
       const int out = settings.descriptor_out >= 0 ? settings.descriptor_out : settings.descriptor;
@@ -56,6 +62,7 @@ int SystemLine::Open(const LineSettings& settings) {
     // whether the notice is armed and on.
     transport_->ArmNotice();
   }
+  headless_ = settings.headless;
   int answer = transport_->Open(settings);
   if (answer != kDriverPresent) transport_->Close();
   device_unreachable_ = !settings.fossil && settings.descriptor < 0 && answer != kDriverPresent;
@@ -69,6 +76,10 @@ void SystemLine::Close() {
 void SystemLine::Release() {
   if (transport_) transport_->Release();
 }
+
+bool SystemLine::Drain() { return transport_ && transport_->Drain(); }
+
+std::string SystemLine::WhyNotOpen() const { return transport_ ? transport_->WhyNotOpen() : std::string(); }
 
 bool SystemLine::RunsOn(int fd) const { return transport_ && transport_->RunsOn(fd); }
 

@@ -1,5 +1,6 @@
 // The line the program installs. It picks the transport from the settings:
-// the inherited line on fd 0 and 1 (FdLine) for a BBS that hands the caller
+// a connection the door makes to where the BBS listens (ConnectedLine), the
+// inherited line on fd 0 and 1 (FdLine) for a BBS that hands the caller
 // over (/FD), the one descriptor a DOOR32.SYS names (FdLine), or the serial
 // device named for COM n (SerialLine); and it runs the filters the settings
 // ask for (telnet, then the charset) between the transport and the door. The notice and
@@ -44,10 +45,14 @@ class SystemLine : public Line {
   void SendAhead(std::string_view bytes) override;
   void Flush() override;
   int CarrierWatchMs() const override;
+  bool Drain() override;
+  std::string WhyNotOpen() const override;
 
   // True when the line runs on this descriptor or its device: then it is
   // the caller's, never the sysop's terminal.
   bool RunsOn(int fd) const;
+  // The settings said descriptors 0 and 1 are the BBS's, not the sysop's.
+  bool Headless() const { return headless_; }
 
  protected:
   bool DoByteWaiting() override;
@@ -70,6 +75,7 @@ class SystemLine : public Line {
   std::vector<std::unique_ptr<LineFilter>> filters_;
   std::deque<char> filtered_;
   bool device_unreachable_ = false;
+  bool headless_ = false;
 };
 
 }  // namespace platform

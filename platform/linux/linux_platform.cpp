@@ -16,6 +16,7 @@
 #include "platform/linux/clock_linux.h"
 #include "platform/linux/console_endpoint.h"
 #include "platform/linux/keyboard_tty.h"
+#include "platform/linux/line_fd.h"
 #include "platform/linux/line_system.h"
 #include "platform/linux/process_linux.h"
 #include "platform/platform.h"
@@ -30,9 +31,6 @@ namespace {
 // painted this often: often enough to watch, rarely enough that painting
 // costs the caller no throughput. A wait paints whatever is left.
 constexpr int64_t kPaintEveryMs = 25;
-
-// A local test session has no use without the sysop's terminal.
-constexpr int kExitNoTerminal = 1;
 
 // The set-up alive now, for the exit and terminate safety nets.
 LinuxPlatform* active = nullptr;
@@ -92,8 +90,9 @@ void LinuxPlatform::TakeTerminal(TerminalPlan plan, int node) {
   SetSysopTerminalChooser(nullptr);
   if (terminal_ || endpoint_) return;
   // A caller on fd 0 or 1, or on another descriptor of the same device, is
-  // never given the sysop's console, its keys or its shell.
-  if (plan == TerminalPlan::kNone || !isatty(1) || line_->RunsOn(0) || line_->RunsOn(1)) {
+  // never given the sysop's console, its keys or its shell; nor is a
+  // terminal the line says is the BBS's.
+  if (plan == TerminalPlan::kNone || line_->Headless() || !isatty(1) || line_->RunsOn(0) || line_->RunsOn(1)) {
     ListenForConsole(node);
     return;
   }
@@ -105,7 +104,7 @@ void LinuxPlatform::TakeTerminal(TerminalPlan plan, int node) {
       // same, with the console headless.
       std::fprintf(stderr, "%s: %s; %s\n", ProgramName(program_).c_str(), why.c_str(),
                    local_session_ ? "a local session needs the sysop's terminal" : "the console runs headless");
-      if (local_session_) std::exit(kExitNoTerminal);
+      if (local_session_) std::exit(kLocalSessionWithoutTerminal);
     }
     ListenForConsole(node);
     return;
@@ -174,6 +173,13 @@ void LinuxPlatform::Paint() {
 
 void LinuxPlatform::PutBack() {
   process_->HangUpShell();
+  // The last message reaches the caller, and the last failure line whoever
+  // reads standard error, before anything is let go.
+  if (!drained_) {
+    drained_ = true;
+    line_->Drain();
+    LetTheReaderTake(2, 2, process_->DiagnosedAtMs());
+  }
   line_->Release();
   if (terminal_) terminal_->Close();
   if (endpoint_) endpoint_->Close("the session has ended");

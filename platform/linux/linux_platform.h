@@ -43,6 +43,11 @@ enum class TerminalPlan {
                 // decided when start-up calls TakeSysopTerminal()
 };
 
+// A local test session has no use without the sysop's terminal (an unknown
+// or unusable TERM): it ends with the door's status for its line, which in
+// a local session is that terminal.
+inline constexpr int kLocalSessionWithoutTerminal = 5;
+
 class LinuxPlatform {
  public:
   // `plan`: whether and when to paint and read the sysop's terminal on fd 0
@@ -82,6 +87,7 @@ class LinuxPlatform {
   std::unique_ptr<SystemProcess> process_;
   int64_t last_paint_ms_ = 0;
   bool local_session_ = false;
+  bool drained_ = false;
   std::string program_;
 };
 

@@ -22,6 +22,7 @@
 
 #include "platform/failure.h"
 #include "platform/line.h"
+#include "platform/linux/line_fd.h"
 #include "platform/platform.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
@@ -217,25 +218,33 @@ std::string SystemProcess::GetEnv(const std::string& name) {
 
 namespace {
 
-void WriteLine(int fd, const std::string& line) {
-  std::string text = line + "\n";
+// True when any of it was written.
+bool WriteBytes(int fd, const std::string& text) {
   const char* next = text.data();
   size_t left = text.size();
   while (left > 0) {
     ssize_t put = write(fd, next, left);
     if (put < 0 && errno == EINTR) continue;
     // Nobody to tell: the log line stands on its own.
-    if (put <= 0) return;
+    if (put <= 0) break;
     next += put;
     left -= static_cast<size_t>(put);
   }
+  return left < text.size();
 }
+
+bool WriteLine(int fd, const std::string& line) { return WriteBytes(fd, line + "\n"); }
 
 }  // namespace
 
 void SystemProcess::Diagnose(const std::string& line) {
   if (is_caller_line_ && is_caller_line_(2)) return;
-  WriteLine(2, line);
+  if (WriteLine(2, line)) diagnosed_at_ms_ = MonotonicMs();
+}
+
+void SystemProcess::WriteStandardError(const std::string& bytes) {
+  // The reader gets its time to take them, as a failure line's.
+  if (WriteBytes(2, bytes)) diagnosed_at_ms_ = MonotonicMs();
 }
 
 void SystemProcess::Say(const std::string& line) { WriteLine(1, line); }

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,6 +51,7 @@ class SystemProcess : public Process {
   bool HasTerminal() override { return terminal_ != nullptr; }
   bool RunShell(const std::string& notice) override;
   void Diagnose(const std::string& line) override;
+  void WriteStandardError(const std::string& bytes) override;
   void Say(const std::string& line) override;
   DescriptorKind StartingDescriptor(int fd) override;
   bool SameStartingDescriptor(int fd_a, int fd_b) override;
@@ -65,6 +67,9 @@ class SystemProcess : public Process {
   void SetShellElsewhere(std::function<bool(const std::string& notice)> run) { shell_elsewhere_ = std::move(run); }
   // Tells whether a descriptor is the caller's line.
   void SetCallerLine(std::function<bool(int fd)> is_caller_line) { is_caller_line_ = std::move(is_caller_line); }
+  // When Diagnose last wrote to standard error (the monotonic clock, as
+  // line_fd.h counts it); -1 for never.
+  int64_t DiagnosedAtMs() const { return diagnosed_at_ms_; }
   // A local shell the session ended under gets SIGHUP, and the terminal goes
   // back to whoever had it before the shell: once the write-back is done.
   void HangUpShell();
@@ -78,6 +83,7 @@ class SystemProcess : public Process {
   pid_t left_shell_ = 0;  // its process group
   int shell_tty_ = -1;
   pid_t shell_foreground_ = 0;
+  int64_t diagnosed_at_ms_ = -1;
 };
 
 }  // namespace platform

@@ -206,7 +206,7 @@ def failures(_):
 
     cases = []
     node = d.Node(config=False)
-    cases.append(("missing configuration", node, [os.path.join(node.dir, "nosuch.cfg"), "/FD"], 3, b"NOSUCH.CFG"))
+    cases.append(("missing configuration", node, [os.path.join(node.dir, "nosuch.cfg"), "/FD"], 3, b"nosuch.cfg"))
     node = d.Node(drop_name="DOOR.TXT")
     cases.append(("a drop file of no format", node, [node.config_path, "/FD"], 3, b"DOOR.TXT"))
     node = d.Node()
@@ -230,7 +230,8 @@ def failures(_):
         check(code == 5, "handle not open: exit status %r" % code)
         err = node.stderr()
         check(err.count(b"\n") == 1 and b"handle 9" in err and b"not open" in err, "handle not open: %r" % err)
-        check(node.error_log().rstrip().endswith(b"handle 9"), "handle not open: %r" % node.error_log())
+        check(node.error_log().rstrip().endswith(b" handle 9 - Bad File Number: DOOR32.SYS names handle 9, which is not"
+                                                 b" open"), "handle not open: %r" % node.error_log())
     finally:
         for case in cases:
             case[1].remove()
@@ -242,8 +243,8 @@ def help_and_version(_):
     for text in (b"--drop-file", b"--node", b"--telnet", b"/FD", b"LOCAL", b"HINGEWORK_COM", b"Exit status"):
         check(text in out.stdout, "--help lacks %r" % text)
     out = subprocess.run([d.door_binary(), "--version"], stdout=subprocess.PIPE, timeout=10)
-    check(out.returncode == 0 and out.stdout.startswith(b"ZENTHARO 1.7\n") and b"Hingework 1.0" in out.stdout,
-          "--version: %r" % out.stdout)
+    check(out.returncode == 0 and out.stdout == b"ZENTHARO 1.7 (the door and its package)\n"
+          b"Hingework 1.0 (the door framework it is built on)\n", "--version: %r" % out.stdout)
 
 
 CASES = [synchronet_stdio, synchronet_socket, mystic, raw_telnet, two_nodes_one_configuration, dorinfo_node_12,

@@ -52,7 +52,7 @@ def thrown(answer, code, message, text):
         check(node.stderr().decode() == line, "standard error: %r" % node.stderr())
         log = node.error_log().decode().split("\r\n")
         check(len(log) == 2 and log[0].startswith("Hingework: ERROR #  %d  in Line 0  ON " % code)
-              and log[0].endswith(" exception: " + text), "the log: %r" % log)
+              and log[0].endswith(" exception: %s - %s" % (text, message)), "the log: %r" % log)
         check("Aborting" in node.console(), "the console: %r" % node.console())
         check(d.FAREWELL not in door.received, "the caller was bid farewell")
     finally:

@@ -3,8 +3,9 @@
 # under a temporary prefix holds libhingework.a, the public headers (each
 # compiles on its own against the prefix alone), the CMake package and the
 # pkg-config file; the example door copied out of the tree builds against it
-# both ways, its end-to-end test passes on the door built with CMake, and a
-# request for an incompatible version is refused. Then docs/writing-a-door.md
+# both ways, the guide's PKG_CONFIG_PATH finds the kit, its end-to-end test
+# passes on the door built with CMake, and a request for an incompatible
+# version is refused. Then docs/writing-a-door.md
 # as a door author follows it: its files, written to an empty directory,
 # build against the prefix into a door that greets a caller over a pty,
 # gives five minutes and writes them back into DOOR.SYS.
@@ -23,7 +24,7 @@ fail() {
 }
 
 cache() { sed -n "s/^$1:[A-Z]*=//p" "$bin/CMakeCache.txt"; }
-libdir="$(cache CMAKE_INSTALL_LIBDIR)"
+libdir="$(cache HINGEWORK_INSTALL_LIBDIR)"
 includedir="$(cache CMAKE_INSTALL_INCLUDEDIR)"
 cxx="$(cache CMAKE_CXX_COMPILER)"
 # A sanitized library needs its runtime in whatever links it.
@@ -66,6 +67,14 @@ PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" pkg-config --exists hingework || fai
   $(PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" pkg-config --cflags --libs hingework) 2>"$work/pc.log" ||
   fail "building with pkg-config: $(head -20 "$work/pc.log")"
 echo "ok: the example door builds with pkg-config --cflags --libs hingework"
+# The guide's PKG_CONFIG_PATH for a kit in a prefix of one's own.
+said="$(grep -o 'PKG_CONFIG_PATH=~/.local/[^`]*' "$src/docs/writing-a-door.md" | head -1)"
+[ -n "$said" ] || fail "docs/writing-a-door.md no longer gives a PKG_CONFIG_PATH under ~/.local"
+said="${said#PKG_CONFIG_PATH=~/.local/}"
+said="${said//'$(c++ -dumpmachine)'/$(c++ -dumpmachine)}"
+PKG_CONFIG_PATH="$prefix/$said" pkg-config --exists hingework ||
+  fail "the guide's PKG_CONFIG_PATH (~/.local/$said) does not find the kit: it is in $libdir"
+echo "ok: the guide's PKG_CONFIG_PATH finds the kit"
 
 # A request for the next major version is refused.
 mkdir "$work/newer"

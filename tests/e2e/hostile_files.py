@@ -76,7 +76,8 @@ def forgotten_fd(_):
         err = node.stderr()
         check(b"/FD" in err and b"HINGEWORK_COM1" in err and err.count(b"\n") == 1, "stderr: %r" % err)
         line = log_line_of(node)
-        check(line.startswith(b"Hingework: ERROR #  68  in Line 21  ON ") and line.endswith(b" HINGEWORK_COM1"),
+        check(line.startswith(b"Hingework: ERROR #  68  in Line 21  ON ") and
+              b" HINGEWORK_COM1 - Device unavailable: no device for COM1: start the door with /FD " in line,
               "the log line: %r" % line)
         check(node.drop() == node.drop_bytes, "the drop file was touched")
     finally:
@@ -110,7 +111,9 @@ def drop_file_linked_to_a_device(_):
             door.close()
         check(stat.S_ISCHR(os.stat(device).st_mode), "the device is not a device any more")
         line = log_line_of(node)
-        check(line.startswith(b"Hingework: ERROR #  53  in Line 30  ON "), "the log line: %r" % line)
+        check(line.startswith(b"Hingework: ERROR #  75  in Line 30  ON ") and
+              line.endswith(b"/DOOR.SYS - Path/File access error: a device, not a regular file"),
+              "the log line: %r" % line)
     finally:
         node.remove()
 
@@ -138,7 +141,8 @@ def drop_file_swapped_for_a_device_link(_):
         check(node.leftovers() == [], "left %r" % node.leftovers())
         line = log_line_of(node)
         check(line.startswith(b"Hingework: ERROR #  75  in Line 9919  ON ") and
-              line.endswith(b"/DOOR.SYS (replaced since it was read)"), "the log line: %r" % line)
+              line.endswith(b"/DOOR.SYS - Path/File access error: replaced since it was read"),
+              "the log line: %r" % line)
     finally:
         node.remove()
 
@@ -215,9 +219,11 @@ def link_planted_at_the_start(_):
             door.close()
         victim.check_untouched()
         check("ROOT'S OWN" not in node.console(), "the console showed the victim's lines")
-        one_stderr_line(node, node.drop_path.encode() + b" (a link another user owns)")
+        one_stderr_line(node, b"a link another user owns", node.drop_path.encode())
         line = log_line_of(node)
-        check(line.startswith(b"Hingework: ERROR #  75  in Line 30  ON "), "the log line: %r" % line)
+        check(line.startswith(b"Hingework: ERROR #  75  in Line 30  ON ") and
+              line.endswith(node.drop_path.encode() + b" - Path/File access error: a link another user owns"),
+              "the log line: %r" % line)
     finally:
         node.remove()
         victim.remove()
@@ -242,10 +248,10 @@ def link_swapped_in_during_the_session(_):
         victim.check_untouched()
         check(os.path.islink(node.drop_path), "the link was replaced")
         check(node.leftovers() == [], "left %r" % node.leftovers())
-        why = node.drop_path.encode() + b" (replaced since it was read)"
-        one_stderr_line(node, why)
+        one_stderr_line(node, b"replaced since it was read", node.drop_path.encode())
         line = log_line_of(node)
-        check(line.startswith(b"Hingework: ERROR #  75  in Line 9919  ON ") and line.endswith(why),
+        check(line.startswith(b"Hingework: ERROR #  75  in Line 9919  ON ") and
+              line.endswith(node.drop_path.encode() + b" - Path/File access error: replaced since it was read"),
               "the log line: %r" % line)
     finally:
         node.remove()
@@ -254,7 +260,8 @@ def link_swapped_in_during_the_session(_):
 
 def link_at_the_log_name(_):
     """HINGWK.ERR is another user's link to root's file: a failure (here a
-    missing drop file) is said on standard error only."""
+    missing drop file) is said on standard error only, and that the log
+    could not be written, and where."""
     if not as_root():
         return
     node, victim = d.Node(), Victim()
@@ -268,7 +275,10 @@ def link_at_the_log_name(_):
             door.close()
         victim.check_untouched()
         check(os.path.islink(node.err_path), "the log's link was replaced")
-        one_stderr_line(node, b"File not found", node.drop_path.encode())
+        err = node.stderr().split(b"\n")
+        check(len(err) == 3 and b"File not found" in err[0] and node.drop_path.encode() in err[0] and
+              err[1] == b"ZENTHARO: the error log " + node.err_path.encode() +
+              b" cannot be written: Path/File access error: a link another user owns", "stderr: %r" % err)
     finally:
         node.remove()
         victim.remove()
@@ -299,11 +309,11 @@ def drop_file_replaced_or_removed(how):
         else:
             check(not os.path.lexists(node.drop_path), "DOOR.SYS was made again")
         check(node.leftovers() == [], "left %r" % node.leftovers())
-        why = node.drop_path.encode() + b" (%s since it was read)" % how.encode()
-        one_stderr_line(node, why)
+        why = b"%s since it was read" % how.encode()
+        one_stderr_line(node, why, node.drop_path.encode())
         line = log_line_of(node)
-        check(line.startswith(b"Hingework: ERROR #  75  in Line 9919  ON ") and line.endswith(why),
-              "the log line: %r" % line)
+        check(line.startswith(b"Hingework: ERROR #  75  in Line 9919  ON ") and
+              line.endswith(node.drop_path.encode() + b" - Path/File access error: " + why), "the log line: %r" % line)
     finally:
         node.remove()
 
@@ -322,7 +332,9 @@ def short_drop_file(_):
         check(node.drop() == node.drop_bytes, "the short DOOR.SYS was rewritten: %r" % node.drop()[:200])
         one_stderr_line(node, node.drop_path.encode() + b" ends at line 10, before the minutes left on line 19")
         line = log_line_of(node)
-        check(line.startswith(b"Hingework: ERROR #  62  in Line 30  ON "), "the log line: %r" % line)
+        check(line.startswith(b"Hingework: ERROR #  62  in Line 30  ON ") and
+              line.endswith(b"/DOOR.SYS - Input Past End: ends at line 10, before the minutes left on line 19"),
+              "the log line: %r" % line)
     finally:
         node.remove()
 
@@ -427,7 +439,10 @@ def fifo_configuration(_):
             ends_with_status(door, 3)
         finally:
             door.close()
-        check(b"53  in Line 10 " in node.error_log(), "HINGWK.ERR: %r" % node.error_log())
+        line = log_line_of(node)
+        check(b"75  in Line 10 " in line and
+              line.endswith(b"/zentharo.cfg - Path/File access error: a FIFO, not a regular file"),
+              "HINGWK.ERR: %r" % line)
     finally:
         node.remove()
 
@@ -481,10 +496,10 @@ def empty_drop_file(_):
             door.close()
         check(node.drop() == b"", "the empty DOOR.SYS was rewritten: %r" % node.drop()[:100])
         # "Error reading System File!!" during the pause, then the error screen.
-        check("File not found" in node.console(), "no missing-file report: %r" % node.console())
+        check("Input Past End" in node.console(), "no empty-file report: %r" % node.console())
         line = log_line_of(node)
-        check(line.startswith(b"Hingework: ERROR #  53  in Line 30  ON ") and line.endswith(b"/DOOR.SYS"),
-              "the log line: %r" % line)
+        check(line.startswith(b"Hingework: ERROR #  62  in Line 30  ON ") and
+              line.endswith(b"/DOOR.SYS - Input Past End: the file is empty"), "the log line: %r" % line)
         check(b"DOOR.SYS" in node.stderr(), "stderr: %r" % node.stderr())
     finally:
         node.remove()

@@ -2,11 +2,13 @@
 # The door as a sysop installs it, checked without installing anything on
 # this machine: `ninja install` into a staging root and `cmake --install`
 # under another prefix lay out the door, the example screens, the sample
-# configuration, the guides, the man page and the console's tmpfiles entry;
-# the man page renders without a warning; the Debian package holds exactly
-# those files, owned by root, the door unpacked from it runs, and dpkg
-# installs and removes it whole in a root of its own, the console's run
-# directory with it.
+# configuration, the guides, the man page (compressed), the copyright file,
+# the changelog and the console's tmpfiles entry, and for a static door the
+# lintian overrides that say why; the man page renders without a warning; the
+# Debian package holds exactly those files, owned by root, with a maintainer
+# to write to, its own description and what it needs to run; the door
+# unpacked from it runs, and dpkg installs and removes it whole in a root of
+# its own, the console's run directory with it.
 set -euo pipefail
 source "$(dirname "$0")/lib/kit_files.sh"
 
@@ -24,7 +26,10 @@ fail() {
 door_files() {
   echo "bin/zentharo $bin/zentharo"
   echo "share/zentharo/door.cfg.example $src/examples/door.cfg.example"
-  echo "share/man/man1/zentharo.1 $src/man/zentharo.1"
+  echo "share/man/man1/zentharo.1.gz $bin/man/zentharo.1.gz"
+  echo "share/doc/zentharo/copyright $bin/debian/zentharo/copyright"
+  echo "share/doc/zentharo/changelog.gz $bin/debian/changelog.gz"
+  [ "$static" = no ] || echo "share/lintian/overrides/zentharo $src/cmake/debian/zentharo.lintian-overrides"
   echo "lib/tmpfiles.d/zentharo.conf $bin/zentharo-tmpfiles.conf"
   local path name
   for path in "$src"/docs/*.md; do
@@ -39,9 +44,12 @@ door_files() {
     esac
   done
 }
+# A static door has no program interpreter.
+static=yes
+readelf -l "$bin/zentharo" | grep -q "Requesting program interpreter" && static=no
 door_files | sort >"$work/door_files"
 for must in bin/zentharo share/zentharo/screens/82 share/zentharo/screens/MENU share/zentharo/screens/1 \
-  share/doc/zentharo/local-test.md; do
+  share/doc/zentharo/local-test.md share/doc/zentharo/copyright; do
   grep -q "^$must " "$work/door_files" || fail "the source tree has nothing to install as $must"
 done
 cut -d' ' -f1 "$work/door_files" >"$work/want"
@@ -85,7 +93,12 @@ check_tree "$work/other/opt/zentharo" yes
 echo "ok: the door component installs the same files under any prefix"
 
 # --- the man page ----------------------------------------------------------
-page="$work/stage$prefix/share/man/man1/zentharo.1"
+# Compressed as Debian's tools compress it: no name, no time in it.
+page="$work/zentharo.1"
+zcat "$work/stage$prefix/share/man/man1/zentharo.1.gz" >"$page"
+cmp -s "$page" "$src/man/zentharo.1" || fail "zentharo.1.gz is not man/zentharo.1"
+[ "$(od -An -tx1 -j3 -N5 "$work/stage$prefix/share/man/man1/zentharo.1.gz" | tr -d ' ')" = 0000000000 ] ||
+  fail "zentharo.1.gz keeps a file name or a time stamp"
 if command -v mandoc >/dev/null 2>&1; then
   lint="$(mandoc -Tlint -W style "$page" 2>&1)" || fail "mandoc -Tlint: $lint"
   [ -z "$lint" ] || fail "mandoc -Tlint: $lint"
@@ -133,6 +146,39 @@ kit="$work/pkg/libhingework-dev_${version}_${arch}.deb"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version)"
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "package architecture $(dpkg-deb -f "$deb" Architecture)"
 
+# Who to write to, what each package is, and which version is which.
+framework="$(sed -n 's/.*kFrameworkVersion = "\(.*\)".*/\1/p' "$src/framework/session/version.h")"
+for package in "$deb" "$kit"; do
+  name="$(dpkg-deb -f "$package" Package)"
+  dpkg-deb -f "$package" Maintainer | grep -qE '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' ||
+    fail "$name's maintainer has no name and address: $(dpkg-deb -f "$package" Maintainer)"
+  dpkg-deb -f "$package" Description | tr '\n' ' ' | tr -s ' ' >"$work/$name.description"
+  for said in "ZENTHARO $version" "Hingework $framework"; do
+    grep -qF "$said" "$work/$name.description" || fail "$name's description does not say $said"
+  done
+done
+[ "$(dpkg-deb -f "$deb" Description | head -1)" != "$(dpkg-deb -f "$kit" Description | head -1)" ] ||
+  fail "the door and the kit share the synopsis $(dpkg-deb -f "$deb" Description | head -1)"
+for format in PCBOARD.SYS USERS.SYS DOOR.SYS DOOR32.SYS CALLINFO.BBS DORINFOx.DEF SFDOORS.DAT USERINFO.DAT \
+  GTUSER.BBS TRIBBS.SYS; do
+  grep -qF "$format" "$work/zentharo.description" || fail "the door's description does not list $format"
+done
+grep -q "ANSI screen" "$work/libhingework-dev.description" &&
+  fail "the kit's description is the door's: $(cat "$work/libhingework-dev.description")"
+# The terminfo database the console reads; a dynamic door's libraries.
+dpkg-deb -f "$deb" Depends | grep -qE '(^|, )ncurses-base \(>= [0-9]' ||
+  fail "the door does not depend on ncurses-base: $(dpkg-deb -f "$deb" Depends)"
+if [ "$static" = no ]; then
+  dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' >"$work/depends"
+  for lib in libc6 libncursesw6 libtinfo6 libstdc++6; do
+    grep -qxF "$lib" "$work/depends" || fail "the dynamic door does not depend on $lib: $(dpkg-deb -f "$deb" Depends)"
+  done
+fi
+# One changelog, topped by this version.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/zentharo/changelog.gz | zcat | head -1 >"$work/top"
+grep -q "^zentharo ($version) " "$work/top" || fail "the changelog's top entry is $(cat "$work/top"), not $version"
+echo "ok: both packages have a maintainer to write to, their own descriptions and versions said, the door its needs"
+
 dpkg-deb -c "$deb" >"$work/contents"
 awk '$1 !~ /^d/ { sub(/^\.\/usr\//, "", $NF); print $NF }' "$work/contents" | sort >"$work/packaged"
 diff "$work/want" "$work/packaged" || fail "the package's files (dpkg-deb -c) are not the door's"
@@ -147,7 +193,7 @@ echo "ok: $(basename "$deb") holds exactly the door's files, owned by root"
 
 # The kit's package: the library, its headers and how to find them, nothing
 # of the door's; the door's package holds nothing of the kit's.
-libdir="$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$bin/CMakeCache.txt")"
+libdir="$(sed -n 's/^HINGEWORK_INSTALL_LIBDIR:[A-Z]*=//p' "$bin/CMakeCache.txt")"
 kit_files "$src" "$bin" >"$work/kit_want"
 dpkg-deb -c "$kit" | awk '$1 !~ /^d/ { sub(/^\.\/usr\//, "", $NF); print $NF }' |
   grep -v '/HingeworkTargets-[a-z]*\.cmake$' | sort >"$work/kit_packaged"
@@ -159,6 +205,8 @@ dpkg-deb -x "$kit" "$work/kit_root"
 nm "$work/kit_root/usr/$libdir/libhingework.a" >"$work/kit_symbols" 2>/dev/null || true
 grep -q ' T .*RunDoor' "$work/kit_symbols" ||
   fail "the packaged libhingework.a has no RunDoor"
+objdump -h "$work/kit_root/usr/$libdir/libhingework.a" >"$work/kit_sections"
+! grep -qE ' \.(z?debug_info|comment) ' "$work/kit_sections" || fail "the packaged libhingework.a keeps debug information"
 echo "ok: $(basename "$kit") holds exactly the kit's files"
 
 dpkg-deb -x "$deb" "$work/root"
@@ -189,8 +237,9 @@ if [ "$(id -u)" -eq 0 ]; then
   # The root's /run, where the package makes the console run directory.
   mkdir "$dpkg_root/run"
   rundir="$(sed -n 's/^HINGEWORK_RUN_DIR:[A-Z]*=//p' "$bin/CMakeCache.txt")"
-  # The root's package database is empty: what a dynamic build depends on (the
-  # sanitizer build) is the machine's, not this root's to have.
+  # The root's package database is empty: what the door depends on (the
+  # terminfo database, a dynamic build's libraries) is the machine's, not
+  # this root's to have.
   in_root() { dpkg --root="$dpkg_root" --log=/dev/null --force-script-chrootless --force-depends "$@" >>"$work/dpkg.log" 2>&1; }
   in_root -i "$deb" || fail "dpkg -i: $(tail "$work/dpkg.log")"
   [ "$(dpkg-query --admindir="$dpkg_root/var/lib/dpkg" -W -f='${Status}' zentharo)" = "install ok installed" ] ||
@@ -222,8 +271,10 @@ fi
 
 # --- zentharo --version ------------------------------------------------------
 answer="$("$door" --version)" || fail "the unpacked door's --version failed"
+echo "$answer" | grep -q "^Hingework $framework (the door framework" ||
+  fail "the unpacked door's --version does not say which version is the framework's: $answer"
 case "$answer" in
-  "ZENTHARO $version"*) echo "ok: the unpacked door answers --version: $(echo "$answer" | tr '\n' ' ')" ;;
+  "ZENTHARO $version (the door and its package)"*) echo "ok: the unpacked door answers --version: $(echo "$answer" | tr '\n' ' ')" ;;
   *) fail "the unpacked door's --version says: $answer" ;;
 esac
 

@@ -99,7 +99,8 @@ def handle_is_no_line(make, says):
         named = b"handle %d" % handle
         check(err.count(b"\n") == 1 and named in err and says in err, "stderr %r" % err)
         log = node.error_log()
-        check(log.count(b"\r\n") == 1 and log.rstrip().endswith(named), "HINGWK.ERR %r" % log)
+        said = log.split(b" %s - Bad File Number: DOOR32.SYS names %s, which " % (named, named))
+        check(log.count(b"\r\n") == 1 and len(said) == 2 and says in said[1], "HINGWK.ERR %r" % log)
         check(node.drop() == node.drop_bytes, "DOOR32.SYS was touched")
     finally:
         close_all(held)

@@ -235,8 +235,9 @@ def serial_device_missing(_transport):
         check(node.drop() == node.drop_bytes, "the drop file was touched")
         check(b"/nonexistent/ttyS0" in node.stderr(), "stderr: %r" % node.stderr())
         log = node.error_log()
-        check(log.startswith(b"Hingework: ERROR #  68  in Line 21  ON ") and log.endswith(b" /nonexistent/ttyS0\r\n"),
-              "HINGWK.ERR: %r" % log)
+        check(log.startswith(b"Hingework: ERROR #  68  in Line 21  ON ") and
+              log.endswith(b" /nonexistent/ttyS0 - Device unavailable: the serial device of COM1 cannot be opened"
+                           b" as a terminal\r\n"), "HINGWK.ERR: %r" % log)
     session("serial", body, env={"HINGEWORK_COM1": "/nonexistent/ttyS0"})
 
 
@@ -248,8 +249,9 @@ def missing_configuration(_transport):
         log = node.error_log().split(b"\r\n")
         check(len(log) == 2 and log[1] == b"", "one line in HINGWK.ERR: %r" % node.error_log())
         check(log[0].startswith(b"Hingework: ERROR #  53  in Line 10  ON "), "the line: %r" % log[0])
-        check(log[0].endswith(b"NOSUCH.CFG"), "the file is named: %r" % log[0])
-        check(node.stderr().count(b"\n") == 1 and b"NOSUCH.CFG" in node.stderr(), "stderr: %r" % node.stderr())
+        # As the sysop wrote it, though matched upper-cased.
+        check(log[0].endswith(b"/nosuch.cfg - File not found"), "the file is named: %r" % log[0])
+        check(node.stderr().count(b"\n") == 1 and b"/nosuch.cfg" in node.stderr(), "stderr: %r" % node.stderr())
         check(node.drop() == node.drop_bytes, "the drop file was touched")
     finally:
         door.close()

@@ -133,14 +133,14 @@ def a_file_a_bbs_file_names(_):
         err = node.stderr()
         check(err.count(b"\n") == 1, "stderr %r" % err)
         clean("standard error", err, b"USERS?]0;TITLE??[2J")
-        clean("HINGWK.ERR", node.error_log(), b"USERS?]0;TITLE??[2J\r\n")
+        clean("HINGWK.ERR", node.error_log(), b"USERS?]0;TITLE??[2J - File not found\r\n")
     finally:
         node.remove()
 
 
 def a_drop_file_the_configuration_names(_):
-    """The configuration's first line (taken in capitals) names a drop file
-    of no format."""
+    """The configuration's first line (taken in capitals, shown as written)
+    names a drop file of no format."""
     node = d.Node()
     try:
         with open(node.config_path, "wb") as f:
@@ -151,8 +151,9 @@ def a_drop_file_the_configuration_names(_):
         finally:
             door.close()
         check(code == 3, "exit status %r; stderr %r" % (code, node.stderr()))
-        clean("standard error", node.stderr(), b"DOOR?[2J?]52;C;EA==?.TXT")
-        clean("HINGWK.ERR", node.error_log(), b"DOOR?[2J?]52;C;EA==?.TXT\r\n")
+        clean("standard error", node.stderr(), b"DOOR?[2J?]52;c;eA==?.TXT")
+        clean("HINGWK.ERR", node.error_log(),
+              b"DOOR?[2J?]52;c;eA==?.TXT - Bad file name: the drop file's name matches no format\r\n")
     finally:
         node.remove()
 

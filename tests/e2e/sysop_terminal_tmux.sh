@@ -119,7 +119,7 @@ expect "door exit 0"
 
 # --- an unknown TERM ---------------------------------------------------------------
 start 80x25 TERM=no-such-terminal LC_ALL=C.UTF-8
-expect "door exit 1"
+expect "door exit 5"
 grep -q "TERM=no-such-terminal" "$work/err" || fail "the message does not name TERM: $(cat "$work/err")"
 if grep -q "HOME=Help\|ZENTHARO" "$work/pane"; then fail "something was drawn for an unknown TERM"; fi
 [ ! -e "$work/node/HINGWK.ERR" ] || fail "an error was logged: $(cat "$work/node/HINGWK.ERR")"

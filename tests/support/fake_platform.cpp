@@ -12,6 +12,7 @@
 #include "framework/dropfiles/drop_file_common.h"
 #include "framework/session/door_clock.h"
 #include "framework/session/door_state.h"
+#include "framework/session/error_trap.h"
 #include "framework/session/options.h"
 #include "framework/session/session_end.h"
 #include "platform/console.h"
@@ -213,6 +214,7 @@ World::World() {
   hingework::ResetSessionEnd();
   hingework::SetOptions({});
   hingework::ForgetResolvedPaths();
+  hingework::ForgetCallerTold();
   clock.next_event = [this](unsigned sources) {
     int64_t next = -1;
     auto take = [&next](int64_t t) {

@@ -66,6 +66,7 @@ class FakeLine : public platform::Line {
   void Send(std::string_view bytes) override;
   int PollFd() const override { return -1; }
   int CarrierWatchMs() const override { return carrier_watch_ms; }
+  std::string WhyNotOpen() const override { return why_not_open; }
 
   // The caller sends these bytes once the monotonic clock reaches at_ms.
   void CallerSends(int64_t at_ms, std::string bytes);
@@ -82,6 +83,7 @@ class FakeLine : public platform::Line {
   int carrier_watch_ms = -1;
   bool hang_up_wakes = true;
   int presence_answer = platform::kDriverPresent;
+  std::string why_not_open;  // with a presence answer of 0
   platform::LineSettings last_settings;
   int opens = 0;
   int closes = 0;
@@ -133,19 +135,22 @@ class FakeProcess : public platform::Process {
   bool HasTerminal() override { return has_terminal; }
   bool RunShell(const std::string& notice) override;
   void Diagnose(const std::string& line) override { diagnostics.push_back(line); }
+  void WriteStandardError(const std::string& bytes) override { standard_error += bytes; }
   void Say(const std::string& line) override { said.push_back(line); }
 
   std::string command_tail;
   std::string shell_notice;
   std::vector<std::string> arguments;
   std::vector<std::string> diagnostics;
+  std::string standard_error;  // the bytes written as they are
   std::vector<std::string> said;
   // What the descriptors were at the start (closed when not named), and
-  // which of them share a device: fd 0 and 1 a pty by default.
+  // which of them share a device: fd 0 and 1 a pty by default, standard
+  // error another terminal (the sysop's, or the BBS's log).
   std::map<int, platform::DescriptorKind> descriptors = {{0, platform::DescriptorKind::kTerminal},
                                                          {1, platform::DescriptorKind::kTerminal},
                                                          {2, platform::DescriptorKind::kTerminal}};
-  std::vector<std::pair<int, int>> same_descriptors = {{0, 1}, {0, 2}, {1, 2}};
+  std::vector<std::pair<int, int>> same_descriptors = {{0, 1}};
   std::map<std::string, std::string> environment;
   bool has_terminal = true;
   int shells = 0;

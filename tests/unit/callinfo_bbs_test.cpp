@@ -105,7 +105,7 @@ TEST_F(CallinfoBbs, SingleLines) {
       {"bare MNP", 33, "MNP", [] { EXPECT_EQ(door.error_correcting, -1); }, {{33, "MNP"}}},
       {"monochrome", 6, "MONO", [] { EXPECT_EQ(door.colour_mode, 0); }, {{6, "MONO"}}},
       {"node 0 is 1, back as read", 35, "0", [] { EXPECT_EQ(door.node_number, 1); }, {{35, "0"}}},
-      {"line 16 as a number", 16, " 12.6 kb", [] {}, {{16, "13"}}},
+      {"line 16 as written", 16, " 12.6 kb", [] {}, {{16, " 12.6 kb"}}},
   };
   // clang-format on
   const Lines base = SplitCrlf(Fixture("CALLINFO.BBS"));
@@ -118,8 +118,34 @@ TEST_F(CallinfoBbs, SingleLines) {
   }
 }
 
+// Line 11 is the logon time only when it reads as one: WWIV writes 0 there
+// (its time is on line 10), and a logon at midnight would count every
+// minute since as used. The door's start stands in, and the line goes back
+// as read.
+TEST_F(CallinfoBbs, ALogonLineThatIsNoTimeGivesTheDoorsStart) {
+  world.clock.SetTime(6, 56, 30);
+  const struct {
+    const char* line;
+    const char* logon_time;
+    int16_t logon_minute;
+  } cases[] = {
+      {"0", "06:56", 416},     {"", "06:56", 416},       {"ABCD", "06:56", 416},     {"25:00", "06:56", 416},
+      {"10:61", "06:56", 416}, {"1015", "06:56", 416},   {"10:15 AM", "10:15", 615}, {"9:05 PM", "9:05", 545},
+      {"00:00", "00:00", 0},   {"23:59", "23:59", 1439},
+  };
+  const Lines base = SplitCrlf(Fixture("CALLINFO.BBS"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    ResetDoorState();
+    Read(JoinLines(Replaced(base, {{11, c.line}})));
+    EXPECT_EQ(door.logon_time, c.logon_time);
+    EXPECT_EQ(door.logon_minute, c.logon_minute);
+    EXPECT_EQ(SplitCrlf(WriteBack())[10], c.line);
+  }
+}
+
 // Lines 31 to 36 came later: a file without them is read with node 1 and
-// goes back without them, as its BBS wrote it.
+// goes back without them, LF only, as its BBS wrote it.
 TEST_F(CallinfoBbs, ThirtyLinesGoBackAsThirty) {
   Lines input = SplitCrlf(Fixture("CALLINFO.BBS"));
   input.resize(30);
@@ -129,7 +155,7 @@ TEST_F(CallinfoBbs, ThirtyLinesGoBackAsThirty) {
   EXPECT_EQ(door.error_correcting, 0);
   Lines expected = SplitCrlf(Fixture("CALLINFO.BBS.after"));
   expected.resize(30);
-  EXPECT_EQ(WriteBack(), JoinLines(expected));
+  EXPECT_EQ(WriteBack(), JoinLines(expected, "\n"));
 }
 
 TEST_F(CallinfoBbs, MissingFileEndsWithCode53AtSite20) {

@@ -83,6 +83,28 @@ TEST_F(Door32Sys, EmulationSetsAnsiAndColourFromOneUp) {
   }
 }
 
+// WWIV has written line 9 in seconds since 2014 (60 times its minutes); its
+// name on line 4 says so. Whole minutes: no time the BBS did not give.
+TEST_F(Door32Sys, WwivGivesTheTimeLeftInSeconds) {
+  const struct {
+    const char* software;
+    const char* time_left;
+    int16_t minutes;
+  } cases[] = {
+      {"WWIV 5.9.0", "480", 8},      {"WWIV 5.9.0", "14340", 239}, {"WWIV 5.9.0", "89", 1},
+      {"WWIV 5.9.0", "59", 0},       {"  WWIV 5.9.0", "480", 8},   {"WWIV 5.9.0", "99999999", 32767},
+      {"Some BBS 3.20", "480", 480}, {"Mystic 1.12", "45", 45},    {"", "45", 45},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.software) + " / " + c.time_left);
+    ResetDoorState();
+    door.drop_file_path = dir.Write("DOOR32.SYS", std::string("0\n0\n38400\n") + c.software +
+                                                      "\n2\nTest Caller\nCALLER\n10\n" + c.time_left + "\n1\n1\n");
+    ReadDoor32Sys();
+    EXPECT_EQ(door.minutes_left_at_start, c.minutes);
+  }
+}
+
 // No BBS reads DOOR32.SYS back: the file is left exactly as it was, and
 // nothing says it was not written.
 TEST_F(Door32Sys, IsNeverWrittenBack) {
@@ -183,6 +205,68 @@ TEST_F(Door32Sys, TheLineIsWhatIsReallyThere) {
     }
     EXPECT_EQ(world.line.last_settings.serial_descriptor, c.serial);
     EXPECT_EQ(door.use_fossil, c.tail.find("/FD") != std::string::npos ? 1 : 0);
+  }
+}
+
+// Line type 0 is local, but WWIV on Linux writes it for every mode, with its
+// caller's socket on line 2: that socket, when it is a connected one above
+// 2, is the line, the node headless (in WWIV's STDIO mode descriptors 0 and
+// 1 are a pty WWIV relays to the caller). /FD keeps descriptors 0 and 1 the
+// line, the socket left to WWIV. Any other type 0 is a local session, which
+// needs a terminal on descriptors 0 and 1 or ends with the line status.
+TEST_F(Door32Sys, LineTypeZeroIsTheSocketItNamesOrALocalSessionOnATerminal) {
+  const auto null = DescriptorKind::kOtherDevice;
+  const auto tty = DescriptorKind::kTerminal;
+  const auto socket = DescriptorKind::kSocket;
+  struct Case {
+    const char* what;
+    std::string handle, tail;
+    DescriptorKind fd0, fd1, handle_kind;
+    int status;  // -1: the session starts
+    bool local;
+    bool inherited;
+    int descriptor;
+    const char* says = "";  // on standard error, for a failure
+  } cases[] = {
+      {"WWIV's socket mode", "6", "door.cfg", null, DescriptorKind::kRegularFile, socket, -1, false, false, 6},
+      {"WWIV's STDIO mode with /FD", "6", "door.cfg /FD", tty, tty, socket, -1, false, true, -1},
+      {"a socket at 2 or below is not taken", "2", "door.cfg", tty, tty, socket, -1, true, false, -1},
+      {"handle -1 on a terminal", "-1", "door.cfg", tty, tty, DescriptorKind::kClosed, -1, true, false, -1},
+      {"handle -1 on /dev/null", "-1", "door.cfg", null, null, DescriptorKind::kClosed, 5, true, false, -1,
+       "descriptor 0 is /dev/null"},
+      {"a listening socket", "6", "door.cfg", null, null, DescriptorKind::kListeningSocket, 5, true, false, -1,
+       "handle 6, which is a listening socket"},
+      {"a handle not open, fd 1 a file", "6", "door.cfg", tty, DescriptorKind::kRegularFile, DescriptorKind::kClosed, 5,
+       true, false, -1, "descriptor 1 is a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetDoorState();
+    ResetSessionEnd();
+    world.process.diagnostics.clear();
+    world.line.Close();
+    world.line.last_settings = {};
+    Configure("DOOR32.SYS", Door32("0", c.handle));
+    world.process.descriptors = {{0, c.fd0}, {1, c.fd1}, {2, c.fd1}};
+    if (c.handle_kind != DescriptorKind::kClosed) world.process.descriptors[std::stoi(c.handle)] = c.handle_kind;
+    EXPECT_EQ(Start(c.tail), c.status);
+    EXPECT_EQ(door.local_mode, c.local ? 1 : 0);
+    if (c.status >= 0) {
+      EXPECT_FALSE(world.line.IsOpen());
+      ASSERT_EQ(world.process.diagnostics.size(), 1u);
+      EXPECT_NE(world.process.diagnostics[0].find(c.says), std::string::npos) << world.process.diagnostics[0];
+      EXPECT_NE(world.process.diagnostics[0].find("a local session needs descriptors 0 and 1 to be a terminal"),
+                std::string::npos);
+      EXPECT_NE(dir.Read("HINGWK.ERR").find("ERROR #  68  in Line 21 "), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(world.line.IsOpen(), !c.local);
+    if (c.local) continue;
+    EXPECT_EQ(world.line.last_settings.fossil, c.inherited);
+    EXPECT_EQ(world.line.last_settings.descriptor, c.descriptor);
+    EXPECT_EQ(world.line.last_settings.headless, !c.inherited);
+    EXPECT_EQ(door.baud_rate, "38400");  // as read, where the reader said LOCAL
+    EXPECT_EQ(fake::ScreenRow(24).substr(0, 9), "4 (38400)");
   }
 }
 

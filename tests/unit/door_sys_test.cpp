@@ -61,47 +61,73 @@ TEST_F(DoorSys, SessionRoundTrip) {
   EXPECT_EQ(door.download_kbytes, 2048);
   EXPECT_EQ(door.messages_left, 9);
 
-  // What a session changes: time, the sysop's keys.
+  // What a session changes: time, the sysop's keys. Only those lines are
+  // rewritten; the rest, blanks, leading zeros and slashes included, go back
+  // as the BBS wrote them.
   door.minutes_left = 31;
   door.security_level = 110;
   door.printer_on = -1;
   door.page_bell = 0;
   door.caller_alarm = -1;
   WriteDoorSys();
-  EXPECT_EQ(dir.Read("DOOR.SYS"), DropFileFixture("doorsys/DOOR.SYS.after"));
+  const LineEdits changed = {{7, "Y"}, {8, "N"}, {9, "Y"}, {15, "110"}, {19, "31"}};
+  EXPECT_EQ(dir.Read("DOOR.SYS"), JoinLines(Replaced(SplitCrlf(DropFileFixture("doorsys/DOOR.SYS")), changed)));
 }
 
-// Variants of the clean file: lines changed on the way in, and what the
-// written file must then hold.
+// A line the session changed is written in the format's own form, whatever
+// form it came in; its neighbours stay as they came.
+TEST_F(DoorSys, AChangedLineIsWrittenInTheFormatsForm) {
+  Read(JoinLines(Replaced(BaseLines(), {{7, "y"}, {15, "+0100 "}, {16, "0042"}, {19, " 060"}}), "\n"));
+  EXPECT_EQ(door.printer_on, 0);
+  EXPECT_EQ(door.security_level, 100);
+  EXPECT_EQ(door.minutes_left_at_start, 60);
+  door.printer_on = -1;
+  door.security_level = 110;
+  door.minutes_left = 31;
+  WriteDoorSys();
+  EXPECT_EQ(dir.Read("DOOR.SYS"),
+            JoinLines(Replaced(BaseLines(), {{7, "Y"}, {15, "110"}, {16, "0042"}, {19, "31"}}), "\n"));
+}
+
+// Line 17 as WWIV writes it: a date with slashes, or Never. for a first
+// call. The session sees the date as mm-dd-yy; the file gets the line back.
+TEST_F(DoorSys, TheLastCallGoesBackAsWritten) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"12/21/26", "12-21-26"}, {"Never.", "Ne-er-r."}, {"01/15/1994", "01-15-94"}, {"", "--"}};
+  for (const auto& [line, date] : cases) {
+    SCOPED_TRACE(line);
+    ResetDoorState();
+    const Lines in = Replaced(BaseLines(), {{17, line}});
+    Read(JoinLines(in, "\n"));
+    EXPECT_EQ(door.last_call_date, date);
+    EXPECT_EQ(WriteUnchanged(), JoinLines(in, "\n"));
+  }
+}
+
+// Variants of the clean file, each of which the session leaves alone: every
+// line goes back as it came, with the line ends the file had.
 struct RoundTrip {
   const char* name;
   LineEdits in;
   int in_lines;  // lines of the input kept
-  LineEdits out;
-  int out_lines;
 };
 
 const RoundTrip kRoundTrips[] = {
-    {"all 52 lines", {}, 52, {}, 52},
-    {"31 lines go back as 31", {}, 31, {}, 31},
-    {"19 lines go back as 19", {}, 19, {}, 19},
-    {"32 lines", {}, 32, {}, 32},
-    {"empty line 34 gives 33", {{34, ""}}, 52, {}, 33},
-    {"empty line 33 gives 32", {{33, ""}}, 52, {}, 32},
-    {"COM0 keeps the rate text", {{1, "COM0"}}, 52, {{1, "COM0"}}, 52},
-    {"four-digit year", {{17, "01/15/1994"}}, 52, {{17, "01-15-94"}}, 52},
-    {"dashes and four digits", {{17, "01-15-1994"}}, 52, {{17, "01-15-94"}}, 52},
-    {"graphics in capitals", {{20, "gr"}}, 52, {{20, "GR"}}, 52},
-    {"leading zeros and blanks", {{3, " 08 "}, {15, "+0110"}, {51, "3.4"}}, 52, {}, 52},
-    {"no number gives 0", {{3, "N"}, {29, "many"}}, 52, {{3, "0"}, {29, "0"}}, 52},
-    {"the node line goes back as read", {{4, "007"}}, 52, {{4, "007"}}, 52},
-    {"time left saturates", {{19, "99999"}}, 52, {{19, "32767"}}, 52},
-    {"16- and 32-bit limits",
-     {{46, "32768"}, {15, "99999999999"}, {26, "-40000"}},
-     52,
-     {{46, "32767"}, {15, "2147483647"}, {26, "-32768"}},
-     52},
-    {"lower-case y is no", {{6, "y"}}, 52, {{6, "N"}}, 52},
+    {"all 52 lines", {}, 52},
+    {"31 lines go back as 31", {}, 31},
+    {"19 lines go back as 19", {}, 19},
+    {"an empty line 34 keeps the lines after it", {{34, ""}}, 52},
+    {"an empty line 33 keeps the lines after it", {{33, ""}}, 52},
+    {"COM0 keeps the rate text", {{1, "COM0"}}, 52},
+    {"four-digit year", {{17, "01/15/1994"}}, 52},
+    {"dashes and four digits", {{17, "01-15-1994"}}, 52},
+    {"graphics in lower case", {{20, "gr"}}, 52},
+    {"leading zeros and blanks", {{3, " 08 "}, {15, "+0110"}, {51, "3.4"}}, 52},
+    {"no number reads as 0", {{3, "N"}, {29, "many"}}, 52},
+    {"the node line", {{4, "007"}}, 52},
+    {"time left saturated as read", {{19, "99999"}}, 52},
+    {"16- and 32-bit limits", {{46, "32768"}, {15, "99999999999"}, {26, "-40000"}}, 52},
+    {"lower-case y reads as no", {{6, "y"}}, 52},
 };
 
 TEST_F(DoorSys, RoundTrips) {
@@ -111,11 +137,8 @@ TEST_F(DoorSys, RoundTrips) {
       ResetDoorState();
       Lines in = Replaced(BaseLines(), c.in);
       in.resize(static_cast<size_t>(c.in_lines));
-      Lines out = Replaced(BaseLines(), c.out);
-      out.resize(static_cast<size_t>(c.out_lines));
-
       Read(JoinLines(in, end));
-      EXPECT_EQ(WriteUnchanged(), JoinLines(out)) << "line end " << (end[0] == '\r' ? "CR LF" : "LF");
+      EXPECT_EQ(WriteUnchanged(), JoinLines(in, end)) << "line end " << (end[0] == '\r' ? "CR LF" : "LF");
     }
   }
 }
@@ -189,11 +212,12 @@ TEST_F(DoorSys, ShortFileReadsEmptyLines) {
   EXPECT_EQ(door.page_length, 0);
   EXPECT_EQ(door.logon_time, "10:00");  // line 44 missing: now
   EXPECT_EQ(door.minutes_left_at_start, 31);
-  EXPECT_EQ(WriteUnchanged(), JoinLines(Replaced(in, {{15, "0"}})));
+  EXPECT_EQ(WriteUnchanged(), JoinLines(in));
 }
 
-// Real files as BBSes and door kits wrote them, each read and written back
-// by the format's rules; the expected files were checked line by line.
+// Real files as BBSes and door kits wrote them (CR LF, LF only, mixed, no
+// final line end, blank tails, comments): a session that changes nothing
+// gives each back byte for byte, up to the format's 52 lines.
 TEST_F(DoorSys, RealFiles) {
   const char* names[] = {
       "ademko__EDandD__DOOR.SYS",
@@ -207,9 +231,9 @@ TEST_F(DoorSys, RealFiles) {
   for (const char* name : names) {
     SCOPED_TRACE(name);
     ResetDoorState();
-    Read(DropFileFixture(std::string("samples/") + name));
-    std::string expected = std::filesystem::path(name).filename().string();
-    EXPECT_EQ(WriteUnchanged(), DropFileFixture("doorsys/samples/" + expected));
+    const std::string sample = DropFileFixture(std::string("samples/") + name);
+    Read(sample);
+    EXPECT_EQ(WriteUnchanged(), FirstLines(sample, 52));
   }
 }
 

@@ -96,6 +96,9 @@ TEST_F(DorinfoDef, SingleLines) {
        {{5, "19200"}}},
       {"graphics 0 is no colour", 10, "0", [] { EXPECT_EQ(door.colour_mode, 0); }, {{10, "0"}}},
       {"empty graphics is colour", 10, "", [] { EXPECT_EQ(door.colour_mode, -1); }, {{10, ""}}},
+      // With aliases WWIV gives the whole name on line 7 and nothing on 8.
+      {"an empty last name leaves no blank", 8, "", [] { EXPECT_EQ(door.user_name, "JOHN"); }, {{8, ""}}},
+      {"a blank last name likewise", 8, "   ", [] { EXPECT_EQ(door.user_name, "JOHN"); }, {{8, "   "}}},
       {"no line 13, none written", 13, "", [] {}, {{13, ""}}},
   };
   // clang-format on
@@ -124,8 +127,8 @@ TEST_F(DorinfoDef, NegativeNumbersCarryTheirSign) {
 }
 
 // Files BBSes wrote (CR LF and LF only, 12 lines, short and long ones) read
-// without failing and go back by the format's rules, with the time left as
-// it came.
+// without failing and go back byte for byte, up to the format's 13 lines,
+// when the session changes nothing.
 TEST_F(DorinfoDef, RealFilesRoundTrip) {
   const char* samples[] = {
       "UnaClocker__Jezebel__DORINFO1.DEF",
@@ -140,10 +143,10 @@ TEST_F(DorinfoDef, RealFilesRoundTrip) {
     // The file as the BBS named it, the path as a DOS configuration gives it.
     const std::string folder = "node" + std::to_string(++node) + "/";
     const std::string name = folder + (sample.find("dorinfo1") != std::string::npos ? "dorinfo1.def" : "DORINFO1.DEF");
-    Read(DropFileFixture("samples/" + sample), name, folder + "DORINFO1.DEF");
+    const std::string bytes = DropFileFixture("samples/" + sample);
+    Read(bytes, name, folder + "DORINFO1.DEF");
     door.minutes_left = door.minutes_left_at_start;
-    const std::string base = sample.substr(sample.find('/') + 1);
-    EXPECT_EQ(WriteBack(name), DropFileFixture("dorinfo_def/" + base + ".after"));
+    EXPECT_EQ(WriteBack(name), FirstLines(bytes, 13));
   }
 }
 

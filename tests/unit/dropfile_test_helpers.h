@@ -33,6 +33,18 @@ inline std::string DropFileFixture(const std::string& name) {
   return bytes.value_or("");
 }
 
+// The bytes of a text file up to and including its nth line end: what a
+// format of n lines gives back of a longer file; all of it when shorter.
+inline std::string FirstLines(const std::string& bytes, int n) {
+  size_t end = 0;
+  for (int k = 0; k < n; ++k) {
+    end = bytes.find('\n', end);
+    if (end == std::string::npos) return bytes;
+    ++end;
+  }
+  return bytes.substr(0, end);
+}
+
 // The DoorError the step throws; a step that does not fail is a failure.
 inline platform::DoorError DoorErrorOf(void (*step)()) {
   try {

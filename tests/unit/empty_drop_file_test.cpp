@@ -1,6 +1,6 @@
 // An empty text drop file (a BBS that crashed while writing it) is no caller:
-// every text format refuses it as a missing file and leaves it exactly as it
-// was. A file cut off before the caller's minutes left, or with no number
+// every text format refuses it, after the screen of a missing one, saying it
+// is empty, and leaves it exactly as it was. A file cut off before the caller's minutes left, or with no number
 // there, is refused too, saying where it stops; one that goes on past them,
 // and a one-line file without a line end, are read.
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@ constexpr Format kFormats[] = {
     {"USERINFO.DAT", ReadUserinfoDat, site::kReadUserinfo},
 };
 
-TEST(EmptyDropFile, IsRefusedAsAMissingOneAndLeftAsItWas) {
+TEST(EmptyDropFile, IsRefusedAsEmptyAndLeftAsItWas) {
   const char* contents[] = {"", "\r\n", "   \r\n  \r\n\n", "\x1a", "\r\n\x1aJOHN DOE\r\n", "  "};
   for (const Format& format : kFormats) {
     for (const std::string bytes : contents) {
@@ -54,9 +54,10 @@ TEST(EmptyDropFile, IsRefusedAsAMissingOneAndLeftAsItWas) {
       EXPECT_EQ(status, exit_status::kDropFile);
       EXPECT_EQ(shown.substr(19, 27), "Error reading System File!!");
       platform::Clock& clock = platform::clock();
-      EXPECT_EQ(dir.Read(kErrorLogName), ErrorLogLine(53, format.site, platform::DateText(clock.Today()),
-                                                      platform::TimeText(clock.Now()), door.drop_file_path) +
-                                             "\r\n");
+      EXPECT_EQ(dir.Read(kErrorLogName),
+                ErrorLogLine(62, format.site, platform::DateText(clock.Today()), platform::TimeText(clock.Now()),
+                             door.drop_file_path, "the file is empty") +
+                    "\r\n");
       EXPECT_EQ(dir.Read(format.name), bytes);
     }
   }
@@ -133,7 +134,7 @@ TEST(UnusableDropFile, EndsBeforeTheMinutesLeftOrHoldsNoNumberThere) {
       EXPECT_EQ(world.process.diagnostics[0], "door: drop file: " + door.drop_file_path + " " + c.why);
       platform::Clock& clock = platform::clock();
       EXPECT_EQ(dir.Read(kErrorLogName), ErrorLogLine(c.code, format.site, platform::DateText(clock.Today()),
-                                                      platform::TimeText(clock.Now()), door.drop_file_path) +
+                                                      platform::TimeText(clock.Now()), door.drop_file_path, c.why) +
                                              "\r\n");
       EXPECT_EQ(dir.Read(format.name), bytes);
     }

@@ -27,14 +27,16 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // The failure code a call throws, or 0 when it returns.
-int FailureCode(const std::function<void()>& call) {
+platform::DoorError FailureOf(const std::function<void()>& call) {
   try {
     call();
   } catch (const platform::DoorError& error) {
-    return error.code;
+    return error;
   }
-  return 0;
+  return {};
 }
+
+int FailureCode(const std::function<void()>& call) { return FailureOf(call).code; }
 
 class FilesTest : public ::testing::Test {
  protected:
@@ -247,6 +249,53 @@ TEST_F(FilesText, LineEnds) {
   }
 }
 
+// What a drop file's write-back relies on: the lines read with their ends
+// and rewritten with them give the file back byte for byte, whatever ends
+// it had; only what a Ctrl-Z ends and what a cut line loses stay behind.
+TEST_F(FilesText, LinesRewrittenWithTheirEndsGiveTheFileBack) {
+  std::string across_reads;  // a CR as the last byte of the first read
+  while (across_reads.size() + 101 <= 65535 - 2) across_reads += std::string(99, 'x') + "\r\n";
+  across_reads += std::string(65535 - across_reads.size(), 'z') + "\r\nB\r\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string back;
+  } cases[] = {
+      {"CR LF", "A\r\nB\r\n", "A\r\nB\r\n"},
+      {"LF", "A\nB\n", "A\nB\n"},
+      {"mixed", "A\r\nB\nC\r\n", "A\r\nB\nC\r\n"},
+      {"no final line end", "A\nB", "A\nB"},
+      {"blank lines", "\r\n\nA\r\n\r\n", "\r\n\nA\r\n\r\n"},
+      {"lone CR is text", "A\rB\n", "A\rB\n"},
+      {"Ctrl-Z ends the file", "A\r\nB\x1a\r\n", "A\r\nB"},
+      {"Ctrl-Z after the last line end", "A\n\x1a", "A\n"},
+      {"CR LF across reads", across_reads, across_reads},
+      {"a cut line keeps its CR LF", std::string(5000, 'x') + "\r\nB", std::string(4096, 'x') + "\r\nB"},
+      {"the CR is the line's 4096th byte", std::string(4095, 'x') + "\r\nB", std::string(4095, 'x') + "\r\nB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put("t.txt", c.bytes);
+    platform::KeptFile file(At("t.txt"));
+    platform::TextLines text;
+    ASSERT_TRUE(file.TryReadLines(-1, text));
+    EXPECT_EQ(text.lines, platform::ReadTextLines(At("t.txt")));
+    ASSERT_EQ(text.ends.size(), text.lines.size());
+    file.Rewrite(text);
+    EXPECT_EQ(Get("t.txt"), c.back);
+  }
+  // As many lines as asked for, each with its own end; a line without an
+  // end of its own gets CR LF.
+  Put("t.txt", "A\nB\r\nC\n");
+  platform::KeptFile file(At("t.txt"));
+  platform::TextLines text;
+  ASSERT_TRUE(file.TryReadLines(2, text));
+  EXPECT_EQ(text.ends, (std::vector<platform::LineEnd>{platform::LineEnd::kLf, platform::LineEnd::kCrLf}));
+  text.lines.push_back("D");
+  file.Rewrite(text);
+  EXPECT_EQ(Get("t.txt"), "A\nB\r\nD\r\n");
+}
+
 TEST_F(FilesText, AFileThatNeedsMoreThanOneMebibyteReadIsRefused) {
   // No line end at all, and many short lines: both run past the bound.
   Put("endless", std::string((1 << 20) + 1, 'x'));
@@ -271,23 +320,38 @@ TEST_F(FilesText, MaxLines) {
 }
 
 // A FIFO, a device or a directory under a file's name is never opened: the
-// door reads it as a missing file and refuses to write onto it. Opening a
-// FIFO would wait for a writer for ever; opening a device can act on it.
+// door refuses to read or write it, naming what it is. Opening a FIFO would
+// wait for a writer for ever; opening a device can act on it.
 TEST_F(FilesTest, OnlyRegularFilesAreReadOrWritten) {
   ASSERT_EQ(mkfifo(At("fifo").c_str(), 0600), 0);
   ASSERT_EQ(symlink("fifo", At("link-to-fifo").c_str()), 0);
   ASSERT_EQ(symlink("/dev/zero", At("zero").c_str()), 0);
   MakeDir("dir");
-  for (const char* name : {"fifo", "LINK-TO-FIFO", "zero", "dir"}) {
-    SCOPED_TRACE(name);
-    EXPECT_FALSE(platform::FileExists(At(name)));
-    EXPECT_EQ(FailureCode([&] { platform::ReadTextLines(At(name)); }), platform::code::kFileNotFound);
-    EXPECT_EQ(FailureCode([&] { platform::InputFile file(At(name)); }), platform::code::kFileNotFound);
-    EXPECT_EQ(FailureCode([&] { platform::ReadRecord(At(name), 4, 1); }), platform::code::kFileNotFound);
-    EXPECT_EQ(FailureCode([&] { platform::WriteRecord(At(name), 4, 1, "abcd"); }),
-              platform::code::kPathFileAccessError);
-    EXPECT_EQ(FailureCode([&] { platform::WriteTextFile(At(name), {"new"}); }), platform::code::kPathFileAccessError);
-    EXPECT_EQ(FailureCode([&] { platform::AppendLine(At(name), "log"); }), platform::code::kPathFileAccessError);
+  const struct {
+    const char* name;
+    const char* what;  // what the failure calls it
+  } cases[] = {{"fifo", "a FIFO"}, {"LINK-TO-FIFO", "a FIFO"}, {"zero", "a device"}, {"dir", "a directory"}};
+  const std::vector<std::function<void(const std::string&)>> reads = {
+      [](const std::string& path) { platform::ReadTextLines(path); },
+      [](const std::string& path) { platform::InputFile file(path); },
+      [](const std::string& path) { platform::ReadRecord(path, 4, 1); },
+      [](const std::string& path) { platform::KeptFile(path).ReadLines(); },
+  };
+  const std::vector<std::function<void(const std::string&)>> writes = {
+      [](const std::string& path) { platform::WriteRecord(path, 4, 1, "abcd"); },
+      [](const std::string& path) { platform::WriteTextFile(path, {"new"}); },
+      [](const std::string& path) { platform::AppendLine(path, "log"); },
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(platform::FileExists(At(c.name)));
+    for (size_t i = 0; i < reads.size() + writes.size(); ++i) {
+      SCOPED_TRACE(i < reads.size() ? "read " + std::to_string(i) : "write " + std::to_string(i - reads.size()));
+      const platform::DoorError failure =
+          FailureOf([&] { i < reads.size() ? reads[i](At(c.name)) : writes[i - reads.size()](At(c.name)); });
+      EXPECT_EQ(failure.code, platform::code::kPathFileAccessError);
+      EXPECT_EQ(failure.reason, std::string(c.what) + ", not a regular file");
+    }
   }
   struct stat st {};
   ASSERT_EQ(lstat(At("fifo").c_str(), &st), 0);
@@ -514,7 +578,7 @@ TEST_F(FilesTest, KeptFilesFollowOnlyTheLinksOfTrustedOwners) {
       refused = error;
     }
     EXPECT_EQ(refused.code, platform::code::kPathFileAccessError);
-    EXPECT_NE(refused.subject.find(" (a link another user owns)"), std::string::npos) << refused.subject;
+    EXPECT_EQ(refused.reason, "a link another user owns") << refused.subject;
     EXPECT_EQ(FailureCode([&] { platform::WriteTextFile(At(c.name), {"taken"}); }),
               platform::code::kPathFileAccessError);
     EXPECT_EQ(FailureCode([&] { platform::AppendLine(At(c.name), "taken"); }), platform::code::kPathFileAccessError);
@@ -533,7 +597,7 @@ TEST_F(FilesTest, AKeptFileIsWrittenOnlyWhileItIsTheFileRead) {
   const struct {
     const char* what;
     std::function<void()> change;
-    std::string suffix;  // of the failure's subject; empty: written
+    std::string reason;  // of the failure; empty: written
   } cases[] = {
       {"nothing", [] {}, ""},
       {"rewritten in place", [&] { Put("door.sys", "NEXT"); }, ""},
@@ -542,20 +606,20 @@ TEST_F(FilesTest, AKeptFileIsWrittenOnlyWhileItIsTheFileRead) {
          Put("next", "NEXT");
          ASSERT_EQ(rename(At("next").c_str(), At("door.sys").c_str()), 0);
        },
-       " (replaced since it was read)"},
-      {"removed", [&] { ASSERT_EQ(unlink(At("door.sys").c_str()), 0); }, " (removed since it was read)"},
+       "replaced since it was read"},
+      {"removed", [&] { ASSERT_EQ(unlink(At("door.sys").c_str()), 0); }, "removed since it was read"},
       {"a link now",
        [&] {
          ASSERT_EQ(unlink(At("door.sys").c_str()), 0);
          ASSERT_EQ(symlink(At("elsewhere/victim").c_str(), At("door.sys").c_str()), 0);
        },
-       " (replaced since it was read)"},
+       "replaced since it was read"},
       {"a directory now",
        [&] {
          ASSERT_EQ(unlink(At("door.sys").c_str()), 0);
          MakeDir("door.sys");
        },
-       " (replaced since it was read)"},
+       "replaced since it was read"},
   };
   using Write = std::function<void(platform::KeptFile&)>;
   const std::pair<const char*, Write> writes[] = {
@@ -581,13 +645,15 @@ TEST_F(FilesTest, AKeptFileIsWrittenOnlyWhileItIsTheFileRead) {
       }
       struct stat after {};
       const bool still_there = lstat(At("door.sys").c_str(), &after) == 0;
-      if (c.suffix.empty()) {
+      if (c.reason.empty()) {
         EXPECT_EQ(failure.code, 0);
         const std::string expected = std::string(how) == "check" ? at_name : std::string("OURS");
         EXPECT_EQ(Get("door.sys").substr(0, 4), expected);
       } else {
         EXPECT_EQ(failure.code, platform::code::kPathFileAccessError);
-        EXPECT_EQ(failure.subject, At("door.sys") + c.suffix);
+        // Named as asked for, and where it was found.
+        EXPECT_EQ(failure.subject, At("DOOR.SYS") + " (found as door.sys)");
+        EXPECT_EQ(failure.reason, c.reason);
         EXPECT_EQ(still_there, there);
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(S_ISREG(after.st_mode) ? Get("door.sys") : "", at_name);

@@ -116,6 +116,25 @@ TEST_F(PcboardSys, ReadsTheRecordPcboardDatAndTheUserRecord) {
   EXPECT_EQ(door.expiration_date, "951231");
 }
 
+// Some BBSes pad text with NULs where PCBoard pads with blanks (WWIV's
+// PCBOARD.SYS: the name and the rate; its sysop flag is a NUL): a trimmed
+// field loses them as it loses blanks.
+TEST_F(PcboardSys, NulPaddingIsTrimmedAsBlanksAre) {
+  Bytes sys = PcboardSysBytes();
+  sys.Text(8, std::string(1, '\0')).Text(18, std::string_view("3840\0", 5)).Text(84, Pad("CALLER", 25, '\0'));
+  Bytes caller = UserRecordBytes();
+  caller.Text(25, Pad("SCHENECTADY", 24, '\0')).Text(61, Pad("555-0100", 13, '\0'));
+  caller.Text(74, Pad(std::string_view("\0 555-0199", 10), 13, '\0'));
+  Install(sys.data, UserFile(caller.data));
+  ReadPcboardSys();
+  EXPECT_EQ(door.user_name, "CALLER");
+  EXPECT_EQ(door.baud_rate, "3840");
+  EXPECT_EQ(door.sysop_flag, "");
+  EXPECT_EQ(door.city, "SCHENECTADY");
+  EXPECT_EQ(door.data_phone, "555-0100");
+  EXPECT_EQ(door.home_phone, "555-0199");
+}
+
 TEST_F(PcboardSys, NothingChangedWritesBothFilesBackAsRead) {
   const std::string drop_file = DropFile();
   const std::string users = UsersFile();
@@ -141,7 +160,9 @@ TEST_F(PcboardSys, AFileReplacedSinceItWasReadLeavesBothAsTheyAre) {
     door.minutes_left = 10;
     const platform::DoorError failure = DoorErrorOf(WritePcboardSys);
     EXPECT_EQ(failure.code, platform::code::kPathFileAccessError);
-    EXPECT_EQ(failure.subject, path + " (replaced since it was read)");
+    // Named as the door looked it up, and where it found it.
+    EXPECT_TRUE(failure.subject.ends_with(" (found as " + path + ")")) << failure.subject;
+    EXPECT_EQ(failure.reason, "replaced since it was read");
     EXPECT_EQ(DropFile() + UsersFile(), before);
   }
 }
@@ -252,7 +273,9 @@ TEST_F(PcboardSys, BlankConnectionRateEndsAtOnceAsNoCaller) {
   EXPECT_EQ(world.clock.Ms(), 1'000'000);  // no pause
   EXPECT_EQ(fake::ScreenRow(19), std::string(80, ' '));
   EXPECT_NE(dir.Read("HINGWK.ERR").find("in Line 50 "), std::string::npos);
-  EXPECT_NE(dir.Read("HINGWK.ERR").find("/node7/pcboard.sys\r\n"), std::string::npos);
+  EXPECT_NE(
+      dir.Read("HINGWK.ERR").find("/node7/pcboard.sys) - Input Past End: the connection rate is blank: no caller\r\n"),
+      std::string::npos);
   ASSERT_EQ(world.process.diagnostics.size(), 1u);
   EXPECT_NE(world.process.diagnostics[0].find("names no caller"), std::string::npos);
   EXPECT_EQ(DropFile(), drop_file);

@@ -167,11 +167,26 @@ TEST_F(SessionEnd, TerminateEndsTheSessionWithoutFarewell) {
 
 class ErrorTrap : public SessionEnd {};
 
+// The fields, the file or handle, then what the failure was in words.
 TEST_F(ErrorTrap, LogLineFormat) {
-  EXPECT_EQ(ErrorLogLine(53, 10, "12-20-2026", "10:00:00"),
-            "Hingework: ERROR #  53  in Line 10  ON 12-20-2026 AT 10:00:00");
-  EXPECT_EQ(ErrorLogLine(62, -3, "01-02-2027", "23:59:59"),
-            "Hingework: ERROR #  62  in Line-3  ON 01-02-2027 AT 23:59:59");
+  const struct {
+    int16_t code, site;
+    const char *subject, *reason, *line;
+  } cases[] = {
+      {53, 10, "", "", "Hingework: ERROR #  53  in Line 10  ON 12-20-2026 AT 10:00:00 - File not found"},
+      {62, -3, "", "", "Hingework: ERROR #  62  in Line-3  ON 12-20-2026 AT 10:00:00 - Input Past End"},
+      {53, 10, "door.cfg", "",
+       "Hingework: ERROR #  53  in Line 10  ON 12-20-2026 AT 10:00:00 door.cfg - File not found"},
+      {62, 10, "door.cfg", "needs 4 lines, has 2",
+       "Hingework: ERROR #  62  in Line 10  ON 12-20-2026 AT 10:00:00 door.cfg - Input Past End: needs 4 lines, has 2"},
+      {99, 4444, "x", "", "Hingework: ERROR #  99  in Line 4444  ON 12-20-2026 AT 10:00:00 x - Undefined error"},
+      {52, 21, "handle \x1b[2J7", "DOOR32.SYS names handle \x1b]0;7",
+       "Hingework: ERROR #  52  in Line 21  ON 12-20-2026 AT 10:00:00 handle ?[2J7 - Bad File Number: DOOR32.SYS "
+       "names handle ?]0;7"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ErrorLogLine(c.code, c.site, "12-20-2026", "10:00:00", c.subject, c.reason), c.line);
+  }
 }
 
 TEST_F(ErrorTrap, ReportShowsTheMessageAndAppendsOneLinePerFailure) {
@@ -184,8 +199,8 @@ TEST_F(ErrorTrap, ReportShowsTheMessageAndAppendsOneLinePerFailure) {
 
   EXPECT_THROW(ReportError(99, 4444), platform::ProgramEnd);
   EXPECT_EQ(dir.Read("HINGWK.ERR"),
-            "Hingework: ERROR #  53  in Line 10  ON 12-20-2026 AT 10:00:01\r\n"
-            "Hingework: ERROR #  99  in Line 4444  ON 12-20-2026 AT 10:00:03\r\n");
+            "Hingework: ERROR #  53  in Line 10  ON 12-20-2026 AT 10:00:01 - File not found\r\n"
+            "Hingework: ERROR #  99  in Line 4444  ON 12-20-2026 AT 10:00:03 - Undefined error\r\n");
 }
 
 TEST_F(ErrorTrap, UnknownCodesAreUndefinedButLoggedAsThemselves) {
@@ -221,18 +236,20 @@ TEST_F(ErrorTrap, ADropFileNoLongerTheOneReadIsNotWrittenBack) {
     EXPECT_EQ(RunUnderErrorTrap([] { EndSession("N"); }), exit_status::kRunTime);
     EXPECT_EQ(platform::FileExists(door.drop_file_path), !removed);
     EXPECT_EQ(dir.Read("DOOR.SYS"), removed ? "" : next);
-    const std::string why = door.drop_file_path + (removed ? " (removed" : " (replaced") + " since it was read)";
+    const std::string why = std::string(removed ? "removed" : "replaced") + " since it was read";
     ASSERT_EQ(world.process.diagnostics.size(), 1u);
-    EXPECT_NE(world.process.diagnostics[0].find(why), std::string::npos) << world.process.diagnostics[0];
+    EXPECT_EQ(world.process.diagnostics[0],
+              "ZENTHARO: error: Path/File access error: " + why + " (in Line 9919): " + door.drop_file_path);
     const std::string log = dir.Read("HINGWK.ERR");
     EXPECT_EQ(log.find("Hingework: ERROR #  75  in Line 9919  ON "), 0u) << log;
-    EXPECT_EQ(log.substr(log.size() - why.size() - 2), why + "\r\n");
+    EXPECT_TRUE(log.ends_with(" " + door.drop_file_path + " - Path/File access error: " + why + "\r\n")) << log;
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
   }
 }
 
 // An error log that is a link another user made is not followed: the
-// failure is said on standard error only.
+// failure is said on standard error only, and so is where the log was
+// refused.
 TEST_F(ErrorTrap, ALogLinkAnotherUserOwnsGetsNoLine) {
   if (geteuid() != 0) GTEST_SKIP() << "making another user's link needs root";
   const std::string victim = dir.Write("private/passwd", "root:x:0:0\n");
@@ -241,8 +258,10 @@ TEST_F(ErrorTrap, ALogLinkAnotherUserOwnsGetsNoLine) {
   ASSERT_EQ(lchown(log.c_str(), 65534, 65534), 0);
   EXPECT_EQ(RunUnderErrorTrap([] { platform::Fail(57, "/bbs/node1/DOOR.SYS"); }), exit_status::kRunTime);
   EXPECT_EQ(dir.Read("private/passwd"), "root:x:0:0\n");
-  ASSERT_EQ(world.process.diagnostics.size(), 1u);
+  ASSERT_EQ(world.process.diagnostics.size(), 2u);
   EXPECT_NE(world.process.diagnostics[0].find("/bbs/node1/DOOR.SYS"), std::string::npos);
+  EXPECT_EQ(world.process.diagnostics[1],
+            "ZENTHARO: the error log " + log + " cannot be written: Path/File access error: a link another user owns");
 }
 
 TEST_F(ErrorTrap, AKeyEndsTheWaitEarly) {
@@ -315,7 +334,7 @@ TEST_F(ErrorTrap, AnExceptionOutOfTheDoorsCodeIsReportedAndTheDropFileGoesBack) 
               std::string(c.message) + "  Aborting.......");
     const std::string log = dir.Read("HINGWK.ERR");
     EXPECT_EQ(log.find("Hingework: ERROR #  " + std::to_string(c.code) + "  in Line 0  ON "), 0u) << log;
-    EXPECT_NE(log.find(" exception: " + std::string(c.text) + "\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" exception: " + std::string(c.text) + " - " + c.message + "\r\n"), std::string::npos) << log;
     ASSERT_EQ(world.process.diagnostics.size(), 1u);
     EXPECT_EQ(world.process.diagnostics[0],
               "ZENTHARO: error: " + std::string(c.message) + " (in Line 0): exception: " + c.text);

@@ -86,7 +86,7 @@ TEST_F(SetUpCheck, EveryStartUpFailureIsAProblemWithItsStatus) {
       {"a missing configuration file", "-", {}, exit_status::kConfiguration, "File not found"},
       {"a drop file of no format", "DOOR.TXT", {}, exit_status::kConfiguration, "matches no format"},
       {"a missing drop file", "MISSING/DOOR.SYS", {}, exit_status::kDropFile, "File not found"},
-      {"an empty drop file", "EMPTY/DOOR.SYS", {}, exit_status::kDropFile, "File not found"},
+      {"an empty drop file", "EMPTY/DOOR.SYS", {}, exit_status::kDropFile, "Input Past End: the file is empty"},
       {"COM1 without a device", "NODE1/DOOR.SYS", {}, exit_status::kLine, "set HINGEWORK_COM1"},
       {"a bad option", "NODE1/DOOR.SYS", {"--node", "zero"}, exit_status::kUsage, "--node"},
   };
@@ -117,6 +117,31 @@ TEST_F(SetUpCheck, WhatOnlyTheBbsHandsOverIsANote) {
   EXPECT_TRUE(Said("node: 9"));
   EXPECT_TRUE(Said("line: descriptor 7, is not open (DOOR32.SYS 2/7)"));
   EXPECT_TRUE(Said("note: DOOR32.SYS names handle 7, which is not open here"));
+
+  // WWIV's file: line type 0 and its socket on line 2, and a shell whose
+  // standard output is no terminal.
+  dir.Write("DOOR32.SYS", "0\n6\n38400\nWWIV 5.9.0\n2\nJane Roe\nJR\n20\n30\n1\n9\n");
+  world.process.descriptors[1] = platform::DescriptorKind::kPipe;
+  EXPECT_EQ(Check({Config(dir.path() + "/DOOR32.SYS")}), 0);
+  EXPECT_TRUE(Said("line: none: the drop file says the session is local"));
+  EXPECT_TRUE(Said("note: DOOR32.SYS names handle 6: when the BBS starts the door with a connected socket there"));
+  EXPECT_TRUE(
+      Said("note: DOOR32.SYS says line type 0 (local) and names handle 6, which is not open; a local session "
+           "needs descriptors 0 and 1 to be a terminal, and descriptor 1 is a pipe"));
+}
+
+// --check says where the door will connect, and connects nowhere: the BBS
+// listens only while it starts the door, and takes one connection.
+TEST_F(SetUpCheck, AConnectionIsToldAndNotMade) {
+  dir.Write("DOOR32.SYS", "0\n6\n38400\nWWIV 5.9.0\n2\nJane Roe\nJR\n20\n30\n1\n9\n");
+  const std::string cfg = Config(dir.path() + "/DOOR32.SYS");
+  EXPECT_EQ(Check({cfg, "--connect", "40917", "--telnet"}), 0);
+  EXPECT_TRUE(Said("line: a connection to 127.0.0.1:40917 (--connect), made when the door starts, telnet"));
+  EXPECT_TRUE(Said("note: the BBS listens there only while it starts the door"));
+  EXPECT_EQ(Check({cfg, "--connect", "/bbs/e/1/scratch/wwivexec.sock"}), 0);
+  EXPECT_TRUE(Said("line: a connection to /bbs/e/1/scratch/wwivexec.sock (--connect)"));
+  EXPECT_EQ(Check({cfg, "--connect", "10.0.0.2:23"}), exit_status::kUsage);
+  EXPECT_TRUE(Said("problem: command line: --connect reaches 127.0.0.1 only, not \"10.0.0.2\""));
 }
 
 }  // namespace

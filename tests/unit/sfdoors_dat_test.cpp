@@ -77,8 +77,8 @@ TEST_F(SfdoorsDat, SingleLines) {
   // clang-format off
   const LineCase cases[] = {
       {"rate 0 is local", 5, "0", [] { EXPECT_EQ(door.baud_rate, "LOCAL"); }, {{5, "0"}}},
-      {"no rate is local", 5, "", [] { EXPECT_EQ(door.baud_rate, "LOCAL"); }, {{5, "0"}}},
-      {"a rate without a number is local", 5, "LOCAL", [] { EXPECT_EQ(door.baud_rate, "LOCAL"); }, {{5, "0"}}},
+      {"no rate is local", 5, "", [] { EXPECT_EQ(door.baud_rate, "LOCAL"); }, {{5, ""}}},
+      {"a rate without a number is local", 5, "LOCAL", [] { EXPECT_EQ(door.baud_rate, "LOCAL"); }, {{5, "LOCAL"}}},
       {"graphics in lower case", 10, "true",
        [] {
          EXPECT_EQ(door.ansi_mode, -1);
@@ -92,11 +92,11 @@ TEST_F(SfdoorsDat, SingleLines) {
        },
        {{10, "FALSE"}}},
       {"whole hours", 15, "36000", [] { EXPECT_EQ(door.logon_time, "10:0"); }, {{15, "36000"}}},
-      {"seconds as a decimal", 15, "59.7", [] { EXPECT_EQ(door.logon_time, "0:1"); }, {{15, "60"}}},
-      {"line 16 as a number", 16, "38400 bps", [] {}, {{16, "38400"}}},
-      {"error correction in lower case", 21, "true", [] { EXPECT_EQ(door.error_correcting, -1); }, {{21, "TRUE"}}},
-      {"no error correction", 21, "", [] { EXPECT_EQ(door.error_correcting, 0); }, {{21, "FALSE"}}},
-      {"anything else is FALSE", 21, "YES", [] { EXPECT_EQ(door.error_correcting, 0); }, {{21, "FALSE"}}},
+      {"seconds as a decimal", 15, "59.7", [] { EXPECT_EQ(door.logon_time, "0:1"); }, {{15, "59.7"}}},
+      {"line 16 as written", 16, "38400 bps", [] {}, {{16, "38400 bps"}}},
+      {"error correction in lower case", 21, "true", [] { EXPECT_EQ(door.error_correcting, -1); }, {{21, "true"}}},
+      {"no error correction", 21, "", [] { EXPECT_EQ(door.error_correcting, 0); }, {{21, ""}}},
+      {"anything else is false", 21, "YES", [] { EXPECT_EQ(door.error_correcting, 0); }, {{21, "YES"}}},
       {"node 0 is kept", 24, "0", [] { EXPECT_EQ(door.node_number, 0); }, {{24, "0"}}},
       {"no line 33, none written", 33, "", [] {}, {{33, ""}}},
   };

@@ -5,11 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "framework/dropfiles/drop_file_common.h"
 #include "framework/session/door_state.h"
 #include "framework/session/error_trap.h"
 #include "framework/session/session_end.h"
 #include "framework/session/startup.h"
+#include "framework/sysop/console_session.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -110,19 +114,21 @@ TEST_F(Startup, AMissingConfigurationFileIsLoggedAtSite10WithItsPath) {
   EXPECT_EQ(fake::ScreenRow(20).substr(19, 14), "File not found");
   const std::string log = dir.Read("HINGWK.ERR");
   EXPECT_EQ(log.substr(0, 46), "Hingework: ERROR #  53  in Line 10  ON 12-20-2");
-  // The command line is upper-cased; the name is matched ignoring case.
-  EXPECT_EQ(log.substr(log.size() - 14), " MISSING.CFG\r\n");
+  // The command line is upper-cased to match the name; it is named as the
+  // sysop wrote it.
+  EXPECT_TRUE(log.ends_with(" missing.cfg - File not found\r\n")) << log;
   ASSERT_EQ(world.process.diagnostics.size(), 1u);
-  EXPECT_EQ(world.process.diagnostics[0], "door: configuration: File not found: MISSING.CFG");
+  EXPECT_EQ(world.process.diagnostics[0], "door: configuration: File not found: missing.cfg");
 }
 
 // A FIFO as the configuration file would hold the door in its open for ever,
-// past every signal: it is refused as a missing file.
-TEST_F(Startup, AConfigurationFileThatIsNotARegularFileIsMissing) {
+// past every signal: it is refused unopened, as what it is.
+TEST_F(Startup, AConfigurationFileThatIsNotARegularFileIsRefused) {
   ASSERT_EQ(mkfifo((dir.path() + "/fifo.cfg").c_str(), 0600), 0);
   platform::DoorError failure = Start("fifo.cfg /FD");
-  EXPECT_EQ(failure.code, 53);
+  EXPECT_EQ(failure.code, 75);
   EXPECT_EQ(failure.site, 10);
+  EXPECT_EQ(failure.reason, "a FIFO, not a regular file");
 }
 
 // A session on COM n needs the device named: a BBS that hands the caller
@@ -143,7 +149,9 @@ TEST_F(Startup, ComNWithoutADeviceNamedEndsBeforeTheLineOrTheTerminal) {
   EXPECT_NE(world.process.diagnostics[0].find("HINGEWORK_COM1"), std::string::npos);
   const std::string log = dir.Read("HINGWK.ERR");
   EXPECT_EQ(log.substr(0, 22), "Hingework: ERROR #  68");
-  EXPECT_EQ(log.substr(log.size() - 17), " HINGEWORK_COM1\r\n");
+  EXPECT_NE(log.find(" HINGEWORK_COM1 - Device unavailable: no device for COM1: start the door with /FD "),
+            std::string::npos)
+      << log;
   EXPECT_EQ(dir.Read("DOOR.SYS"), fixtures::DoorSys({}));  // nobody was served
 
   // Named, it is the device opened, and then the terminal is chosen.
@@ -178,7 +186,7 @@ TEST_F(Startup, DispatchByTheEndOfThePath) {
   EXPECT_EQ(fake::ScreenRow(3).substr(0, 11), "DOOR32.SYS,");
   EXPECT_EQ(fake::ScreenRow(4).substr(0, 11), "DORINFOx.DE");
   const std::string log = dir.Read("HINGWK.ERR");
-  EXPECT_EQ(log.substr(log.size() - 15), "/DOORINFO.TXT\r\n");
+  EXPECT_TRUE(log.ends_with("/DOORINFO.TXT - Bad file name: the drop file's name matches no format\r\n")) << log;
   ASSERT_EQ(world.process.diagnostics.size(), 1u);
   EXPECT_NE(world.process.diagnostics[0].find("matches no format"), std::string::npos);
   dir.Write("HINGWK.ERR", "");
@@ -216,6 +224,116 @@ TEST_F(Startup, ADropFileSayingLocalOpensNoLine) {
   EXPECT_EQ(Start("door.cfg /FD").code, 0);
   EXPECT_EQ(door.local_mode, 1);
   EXPECT_FALSE(world.line.IsOpen());
+}
+
+// Started by a BBS, a session the drop file makes local shows only on the
+// terminal it runs in: on anything else (the BBS's socket, a pipe, a log
+// file) nobody would see it, the caller left waiting. The sysop's own test
+// session is the terminal's business.
+TEST_F(Startup, ALocalSessionFromADropFileNeedsATerminalOnDescriptors0And1) {
+  const auto tty = platform::DescriptorKind::kTerminal;
+  struct Case {
+    const char* tail;
+    platform::DescriptorKind fd0, fd1;
+    int status;  // -1: it runs
+    const char* says = "";
+  } cases[] = {
+      {"door.cfg /FD", tty, tty, -1},
+      {"door.cfg", tty, tty, -1},
+      {"door.cfg /FD", platform::DescriptorKind::kSocket, platform::DescriptorKind::kSocket, exit_status::kLine,
+       "descriptor 0 is a socket"},
+      {"door.cfg", tty, platform::DescriptorKind::kPipe, exit_status::kLine, "descriptor 1 is a pipe"},
+      {"LOCAL", platform::DescriptorKind::kOtherDevice, platform::DescriptorKind::kOtherDevice, -1},
+  };
+  dir.Write("DOOR.SYS", fixtures::DoorSys({{1, "COM0:"}}));
+  Configure(dir.path() + "/DOOR.SYS");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    ResetDoorState();
+    ResetSessionEnd();
+    world.process.diagnostics.clear();
+    world.process.descriptors = {{0, c.fd0}, {1, c.fd1}, {2, c.fd1}};
+    EXPECT_EQ(EndStatus(c.tail), c.status);
+    EXPECT_EQ(door.local_mode, 1);
+    EXPECT_FALSE(world.line.IsOpen());
+    if (c.status < 0) continue;
+    ASSERT_EQ(world.process.diagnostics.size(), 1u);
+    EXPECT_NE(world.process.diagnostics[0].find("the drop file says the session is local"), std::string::npos);
+    EXPECT_NE(world.process.diagnostics[0].find(c.says), std::string::npos) << world.process.diagnostics[0];
+    EXPECT_EQ(dir.Read("DOOR.SYS"), fixtures::DoorSys({{1, "COM0:"}}));  // nobody was served
+  }
+}
+
+// --connect names the caller's line over everything else: /FD, a DOOR32.SYS
+// handle, a drop file that says local (WWIV writes line type 0 for its
+// listening modes too). The node runs headless, raw unless --telnet.
+TEST_F(Startup, AConnectionToTheBbsIsTheLineWhateverElseSays) {
+  struct Case {
+    const char* file;
+    std::string bytes;
+    std::vector<std::string> arguments;
+    int port;
+    const char* path;
+    bool telnet;
+  } cases[] = {
+      // clang-format off
+      {"DOOR.SYS", fixtures::DoorSys({}), {"door.cfg", "--connect", "4000"}, 4000, "", false},
+      {"DOOR.SYS", fixtures::DoorSys({}), {"door.cfg", "/FD", "--connect=127.0.0.1:23", "--telnet"}, 23, "", true},
+      {"DOOR.SYS", fixtures::DoorSys({{1, "COM0:"}}), {"door.cfg", "--connect", "/run/bbs/n1.sock"},
+       0, "/run/bbs/n1.sock", false},
+      {"DOOR32.SYS", "2\r\n5\r\n38400\r\nBBS\r\n1\r\nJOHN DOE\r\nJD\r\n10\r\n60\r\n1\r\n1\r\n",
+       {"door.cfg", "--connect", "4000"}, 4000, "", false},
+      {"DOOR32.SYS", "0\n6\n38400\nWWIV 5.9.0\n2\nJOHN DOE\nJD\n10\n60\n1\n1\n",
+       {"door.cfg", "--connect", "./wwivexec.sock"}, 0, "./wwivexec.sock", false},
+      // clang-format on
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    ResetDoorState();
+    ResetSessionEnd();
+    world.line.Close();
+    dir.Write(c.file, c.bytes);
+    Configure(dir.path() + "/" + c.file);
+    world.process.descriptors = {{0, platform::DescriptorKind::kOtherDevice},
+                                 {1, platform::DescriptorKind::kRegularFile},
+                                 {5, platform::DescriptorKind::kSocket},
+                                 {6, platform::DescriptorKind::kSocket}};
+    world.process.arguments = c.arguments;
+    ASSERT_EQ(Start("").code, 0);
+    EXPECT_EQ(door.local_mode, 0);
+    ASSERT_TRUE(world.line.IsOpen());
+    const platform::LineSettings& settings = world.line.last_settings;
+    EXPECT_EQ(settings.connect_port, c.port);
+    EXPECT_EQ(settings.connect_path, c.path);
+    EXPECT_FALSE(settings.fossil);
+    EXPECT_EQ(settings.descriptor, -1);
+    EXPECT_TRUE(settings.headless);
+    EXPECT_EQ(settings.telnet, c.telnet);
+    const std::string target = c.port ? "127.0.0.1:" + std::to_string(c.port) : std::string(c.path);
+    EXPECT_EQ(platform::DescribeSession().line, "connect " + target + (c.telnet ? " telnet" : ""));
+  }
+  platform::SetSessionDescriber(nullptr);
+}
+
+// A connection that cannot be made is a line failure, said with the reason
+// the line gives.
+TEST_F(Startup, AConnectionThatCannotBeMadeIsALineFailure) {
+  dir.Write("DOOR.SYS", fixtures::DoorSys({}));
+  Configure(dir.path() + "/DOOR.SYS");
+  world.line.presence_answer = 0;
+  world.line.why_not_open = "Connection refused";
+  world.process.arguments = {"door.cfg", "--connect", "4000"};
+  EXPECT_EQ(EndStatus(""), exit_status::kLine);
+  ASSERT_EQ(world.process.diagnostics.size(), 1u);
+  EXPECT_EQ(world.process.diagnostics[0],
+            "door: line: cannot connect to 127.0.0.1:4000 (--connect): Connection refused");
+  const std::string log = dir.Read("HINGWK.ERR");
+  EXPECT_EQ(log.substr(0, 34), "Hingework: ERROR #  68  in Line 21");
+  EXPECT_TRUE(
+      log.ends_with(" 127.0.0.1:4000 - Device unavailable: cannot connect to 127.0.0.1:4000 (--connect): "
+                    "Connection refused\r\n"))
+      << log;
+  EXPECT_EQ(world.line.sent, "");
 }
 
 TEST_F(Startup, WithoutAnAnsweringLineTheSessionEndsWithTheWriteBack) {
@@ -288,8 +406,11 @@ TEST_F(Startup, ADropFileLinkAnotherUserOwnsIsNotRead) {
   EXPECT_EQ(RunUnderErrorTrap(DoorStartup), exit_status::kDropFile);
   EXPECT_EQ(door.user_name, "");
   ASSERT_EQ(world.process.diagnostics.size(), 1u);
-  EXPECT_NE(world.process.diagnostics[0].find(link + " (a link another user owns)"), std::string::npos);
-  EXPECT_NE(dir.Read("HINGWK.ERR").find("ERROR #  75  in Line 30 "), std::string::npos);
+  EXPECT_NE(world.process.diagnostics[0].find("a link another user owns"), std::string::npos);
+  EXPECT_NE(world.process.diagnostics[0].find(link), std::string::npos);
+  const std::string log = dir.Read("HINGWK.ERR");
+  EXPECT_NE(log.find("ERROR #  75  in Line 30 "), std::string::npos);
+  EXPECT_TRUE(log.ends_with(link + " - Path/File access error: a link another user owns\r\n")) << log;
 }
 
 TEST_F(Startup, DetectAnsi) {

@@ -83,7 +83,7 @@ TEST_F(TribbsSys, SingleLines) {
          EXPECT_EQ(door.port_rate, "LOCAL");
        },
        {{13, "0"}, {14, "0"}}},
-      {"port rate 0 is the caller's rate", {{14, "0"}}, [] { EXPECT_EQ(door.port_rate, "14400"); }, {{14, "14400"}}},
+      {"port rate 0 is the caller's rate", {{14, "0"}}, [] { EXPECT_EQ(door.port_rate, "14400"); }, {{14, "0"}}},
       {"\"0 \" is not 0", {{13, "0 "}, {14, "0 "}},
        [] {
          EXPECT_EQ(door.baud_rate, "0 ");
@@ -96,7 +96,7 @@ TEST_F(TribbsSys, SingleLines) {
          EXPECT_EQ(door.ansi_mode, 0);
          EXPECT_EQ(door.error_correcting, 0);
        },
-       {{6, "N"}, {16, "N"}}},
+       {{6, "y"}, {16, "y"}}},
       {"node 0 is kept", {{11, "0"}}, [] { EXPECT_EQ(door.node_number, 0); }, {{11, "0"}}},
       {"blanks in the texts are kept", {{3, " PW "}, {8, "555 "}, {17, " BOARD"}},
        [] {
@@ -134,7 +134,7 @@ TEST_F(TribbsSys, ShortFileReadsEmptyLines) {
   EXPECT_EQ(door.ansi_mode, 0);
   door.minutes_left = 5;
   WriteTribbsSys();
-  EXPECT_EQ(dir.Read("TRIBBS.SYS"), JoinLines({"7", "JANE", "", "0", "", "N", "5"}));
+  EXPECT_EQ(dir.Read("TRIBBS.SYS"), JoinLines({"7", "JANE", "", "", "", "", "5"}, "\n"));
 }
 
 TEST_F(TribbsSys, MissingFileEndsWithCode53AtSite73) {

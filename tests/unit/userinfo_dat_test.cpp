@@ -76,15 +76,17 @@ TEST_F(UserinfoDat, OnlyUserinfoGoesBack) {
   EXPECT_EQ(dir.Read("DOOR.SYS"), door_sys);
 }
 
-TEST_F(UserinfoDat, LfOnlyFileGoesBackWithCrLf) {
-  std::string lf = userinfo;
-  for (size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.erase(at, 1);
-  userinfo = lf;
+TEST_F(UserinfoDat, LfOnlyFileGoesBackLfOnly) {
+  const auto lf_only = [](std::string text) {
+    for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+    return text;
+  };
+  userinfo = lf_only(userinfo);
   PutBoth();
   ReadBoth();
   door.minutes_left = 20;
   WriteUserinfoDat();
-  EXPECT_EQ(dir.Read("USERINFO.DAT"), Fixture("USERINFO.DAT.after"));
+  EXPECT_EQ(dir.Read("USERINFO.DAT"), lf_only(Fixture("USERINFO.DAT.after")));
 }
 
 TEST_F(UserinfoDat, ShortFileEmptiesItsFields) {
@@ -101,7 +103,7 @@ TEST_F(UserinfoDat, ShortFileEmptiesItsFields) {
   door.minutes_left = 20;
   WriteUserinfoDat();
   // It goes back with the lines it had.
-  EXPECT_EQ(dir.Read("USERINFO.DAT"), "JANE ROE\r\nLOCAL\r\n\r\n\r\nN\r\n\r\n\r\n20\r\n");
+  EXPECT_EQ(dir.Read("USERINFO.DAT"), "JANE ROE\r\nLOCAL\r\n\r\n\r\n\r\n\r\n\r\n20\r\n");
   EXPECT_EQ(dir.Read("DOOR.SYS"), door_sys);
 }
 

@@ -57,7 +57,7 @@ Bytes UsersSysBytes(int version = 1500, size_t length = 285) {
   Bytes b(std::max<size_t>(length, 285));
   b.Int16(0, version).Byte(39, 0);
   b.Text(40, Pad("JANE ROE", 26, '\0')).Text(66, Pad(std::string_view("\0NEWTOWN", 8), 25, '\0'));
-  b.Text(91, Pad("HUNTER2", 13)).Text(104, Pad("555-0200", 14)).Text(118, Pad(" 555-0299", 14));
+  b.Text(91, Pad("HUNTER2", 13)).Text(104, Pad("555-0200", 14, '\0')).Text(118, Pad(" 555-0299", 14, '\0'));
   b.Text(134, "09:15 ").Byte(140, 1).Text(141, "G");
   b.Int16(145, 120).Int16(147, 77).Byte(149, 24).Int16(150, 5).Int16(152, 9);
   b.Text(158, Pad(std::string_view(" likes\0chat", 11), 31, '\0')).Int16(220, 30).Int16(222, 0);
@@ -353,7 +353,8 @@ TEST_F(UsersSys, AFileReplacedSinceItWasReadLeavesAllThreeAsTheyAre) {
     door.security_level = 99;
     const platform::DoorError failure = DoorErrorOf(WriteUsersSys);
     EXPECT_EQ(failure.code, platform::code::kPathFileAccessError);
-    EXPECT_EQ(failure.subject, path + " (replaced since it was read)");
+    EXPECT_TRUE(failure.subject.ends_with(" (found as " + path + ")")) << failure.subject;
+    EXPECT_EQ(failure.reason, "replaced since it was read");
     EXPECT_EQ(UsersSysFile() + PcboardSysFile() + UsersFile(), before);
   }
 }

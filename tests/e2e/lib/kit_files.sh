@@ -3,7 +3,7 @@
 # whose name follows the build, left out).
 kit_files() {
   local src="$1" bin="$2" libdir includedir header file
-  libdir="$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$bin/CMakeCache.txt")"
+  libdir="$(sed -n 's/^HINGEWORK_INSTALL_LIBDIR:[A-Z]*=//p' "$bin/CMakeCache.txt")"
   includedir="$(sed -n 's/^CMAKE_INSTALL_INCLUDEDIR:[A-Z]*=//p' "$bin/CMakeCache.txt")"
   {
     echo "$libdir/libhingework.a"
@@ -13,6 +13,8 @@ kit_files() {
     done
     echo "$libdir/pkgconfig/hingework.pc"
     echo "share/doc/libhingework-dev/writing-a-door.md"
+    echo "share/doc/libhingework-dev/copyright"
+    echo "share/doc/libhingework-dev/changelog.gz"
     echo "share/doc/libhingework-dev/examples/oneliners/CMakeLists.txt"
     echo "share/doc/libhingework-dev/examples/oneliners/oneliners.cpp"
   } | sort
