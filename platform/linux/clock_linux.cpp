@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/keyboard.h"
 #include "platform/line.h"
@@ -19,6 +20,9 @@ namespace platform {
 namespace {
 
 constexpr int64_t kNsPerMs = 1'000'000;
+// How long a door waits idle before it makes what its console holds.
+constexpr int64_t kSettleAfterMs = 20;
+
 // poll takes an int; no wait is longer than a day.
 constexpr int64_t kLongestWaitMs = 24LL * 3600 * 1000;
 
@@ -131,7 +135,16 @@ void SystemClock::Wait(const WakeTime& wake, unsigned sources) {
   }
   if (left_ms > kLongestWaitMs || left_ms < 0) left_ms = kLongestWaitMs;
 
-  const int ready = poll(fds, count, static_cast<int>(left_ms));
+  line().WillWait();
+  int ready = 0;
+  if (console().HoldsMuch() && left_ms > kSettleAfterMs) {
+    // The console's held text is made once the caller has had a moment to
+    // take what was sent: on the same core, the emulator would hold them up.
+    ready = poll(fds, count, static_cast<int>(kSettleAfterMs));
+    if (ready == 0) console().Settle();
+    left_ms -= kSettleAfterMs;
+  }
+  if (ready == 0) ready = poll(fds, count, static_cast<int>(left_ms));
   if (ready < 0 && errno != EINTR) FailFromErrno(errno);
   // The wake-up is read only when poll saw it, or a signal broke into poll
   // (its byte is there then): an idle wait makes no other call.

@@ -121,6 +121,10 @@ void SystemLine::Flush() {
   ForwardNotice();
 }
 
+void SystemLine::WillWait() {
+  if (transport_) transport_->WillWait();
+}
+
 int SystemLine::CarrierWatchMs() const { return IsOpen() ? transport_->CarrierWatchMs() : -1; }
 
 bool SystemLine::DoByteWaiting() {

@@ -44,6 +44,7 @@ class SystemLine : public Line {
   int PollFd() const override;
   void SendAhead(std::string_view bytes) override;
   void Flush() override;
+  void WillWait() override;
   int CarrierWatchMs() const override;
   bool Drain() override;
   std::string WhyNotOpen() const override;
