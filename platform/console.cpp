@@ -117,6 +117,14 @@ void Console::Settle() const {
   if (self.held_text_.empty()) self.held_text_.swap(text);
 }
 
+void Console::Idle() {
+  Settle();
+  // Memory kept for the next screen would add to what an attach needs.
+  held_text_.clear();
+  held_text_.shrink_to_fit();
+  held_.shrink_to_fit();
+}
+
 void Console::Make(const Held& held, std::string_view text) {
   switch (held.change) {
     case Change::kWrite: interpreter_->Feed(text); break;

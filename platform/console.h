@@ -137,6 +137,8 @@ class Console {
   // door is idle, never while the caller waits on it.
   static constexpr size_t kIdleHeldBytes = 64 * 1024;
   bool HoldsMuch() const { return held_bytes_ > kIdleHeldBytes; }
+  // Makes what is held and gives its memory back, for a door that waits.
+  void Idle();
   // Makes every change noted; each reader calls it first. The console is
   // the same whether this runs after every change or once at the end.
   void Settle() const;

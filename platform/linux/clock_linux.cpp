@@ -141,7 +141,7 @@ void SystemClock::Wait(const WakeTime& wake, unsigned sources) {
     // The console's held text is made once the caller has had a moment to
     // take what was sent: on the same core, the emulator would hold them up.
     ready = poll(fds, count, static_cast<int>(kSettleAfterMs));
-    if (ready == 0) console().Settle();
+    if (ready == 0) console().Idle();
     left_ms -= kSettleAfterMs;
   }
   if (ready == 0) ready = poll(fds, count, static_cast<int>(left_ms));

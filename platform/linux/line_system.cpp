@@ -110,7 +110,7 @@ void SystemLine::PassToCaller(void (Line::*send)(std::string_view), std::string_
     SendThroughFilters(bytes, filters_, [this, send](std::string_view converted) {
       (transport_.get()->*send)(converted);
       return !transport_->DroppedLastSend();
-    });
+    }, filter_room_);
   }
   ForwardNotice();
 }
