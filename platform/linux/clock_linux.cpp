@@ -83,8 +83,10 @@ int64_t SystemClock::MonotonicMs() {
 int64_t SystemClock::MsToNextSecond() { return 1000 - Read(CLOCK_REALTIME).tv_nsec / kNsPerMs; }
 
 void SystemClock::Wait(const WakeTime& wake, unsigned sources) {
-  // The sysop sees the screen as it is before the door blocks.
-  PaintTerminal();
+  // The sysop sees the screen as it is before the door blocks; after a
+  // large screen, once the caller has had a moment to take it (below).
+  const bool much_held = console().HoldsMuch();
+  if (!much_held) PaintTerminal();
   // A painter takes a resize; without a terminal nothing does.
   if (!HasSysopTerminal()) TakeResize();
   // The flags, then the poll: a signal from here on leaves a byte on the
@@ -136,13 +138,20 @@ void SystemClock::Wait(const WakeTime& wake, unsigned sources) {
   if (left_ms > kLongestWaitMs || left_ms < 0) left_ms = kLongestWaitMs;
 
   line().WillWait();
+  keyboard().WillWait();
   int ready = 0;
-  if (console().HoldsMuch() && left_ms > kSettleAfterMs) {
+  if (much_held && left_ms > kSettleAfterMs) {
     // The console's held text is made once the caller has had a moment to
     // take what was sent: on the same core, the emulator would hold them up.
     ready = poll(fds, count, static_cast<int>(kSettleAfterMs));
-    if (ready == 0) console().Idle();
+    if (ready == 0) {
+      console().Idle();
+      PaintTerminal();
+    }
     left_ms -= kSettleAfterMs;
+  } else if (much_held) {
+    console().Idle();
+    PaintTerminal();
   }
   if (ready == 0) ready = poll(fds, count, static_cast<int>(left_ms));
   if (ready < 0 && errno != EINTR) FailFromErrno(errno);
