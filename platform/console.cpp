@@ -117,9 +117,8 @@ void Console::Settle() const {
   if (self.held_text_.empty()) self.held_text_.swap(text);
 }
 
-void Console::Idle() {
+void Console::Release() {
   Settle();
-  // Memory kept for the next screen would add to what an attach needs.
   held_text_.clear();
   held_text_.shrink_to_fit();
   held_.shrink_to_fit();

@@ -137,8 +137,10 @@ class Console {
   // door is idle, never while the caller waits on it.
   static constexpr size_t kIdleHeldBytes = 64 * 1024;
   bool HoldsMuch() const { return held_bytes_ > kIdleHeldBytes; }
-  // Makes what is held and gives its memory back, for a door that waits.
-  void Idle();
+  // Makes what is held and gives its memory back, which Settle keeps for
+  // the next screen (fresh memory faulted in costs more than the copy): an
+  // attach calls it before it builds its terminal, so the two never add up.
+  void Release();
   // Makes every change noted; each reader calls it first. The console is
   // the same whether this runs after every change or once at the end.
   void Settle() const;

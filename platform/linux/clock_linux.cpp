@@ -145,12 +145,12 @@ void SystemClock::Wait(const WakeTime& wake, unsigned sources) {
     // take what was sent: on the same core, the emulator would hold them up.
     ready = poll(fds, count, static_cast<int>(kSettleAfterMs));
     if (ready == 0) {
-      console().Idle();
+      console().Settle();
       PaintTerminal();
     }
     left_ms -= kSettleAfterMs;
   } else if (much_held) {
-    console().Idle();
+    console().Settle();
     PaintTerminal();
   }
   if (ready == 0) ready = poll(fds, count, static_cast<int>(left_ms));

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <utility>
 
+#include "platform/console.h"
 #include "platform/linux/keyboard_tty.h"
 #include "platform/linux/line_fd.h"
 #include "platform/linux/process_linux.h"
@@ -245,6 +246,7 @@ bool ConsoleEndpoint::TryAttach(Peer& peer) {
     Refuse(peer, "that terminal is the caller's line");
     return false;
   }
+  console().Release();
   TerminalOptions options;
   options.in_fd = options.out_fd = fd;
   options.type = peer.type;

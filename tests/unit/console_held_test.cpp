@@ -120,12 +120,12 @@ TEST(ConsoleHeld, HoldsNoMoreThanItsMost) {
   EXPECT_LE(console.HeldChanges(), 4096u + 1);
 }
 
-TEST(ConsoleHeld, AWaitingDoorMakesWhatIsHeldAndTheVersionMoves) {
+TEST(ConsoleHeld, ReleaseMakesWhatIsHeldAndTheVersionMoves) {
   Console console;
   const uint64_t before = console.Version();
   console.Write(Art(100 * 1024, 5));
   EXPECT_TRUE(console.HoldsMuch());
-  console.Idle();
+  console.Release();
   EXPECT_EQ(console.HeldBytes(), 0u);
   EXPECT_FALSE(console.HoldsMuch());
   EXPECT_GT(console.Version(), before);
