@@ -9,6 +9,17 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(ZENTHARO_DATADIR ${CMAKE_INSTALL_DATADIR}/zentharo)
+
+# Where an installed door finds its example screens without --screens: the
+# data directory of the prefix this build installs to, then that of the
+# Debian package (CPack's prefix, /usr), which the same binary goes into.
+if(CPACK_PACKAGING_INSTALL_PREFIX)
+  set(hw_package_prefix ${CPACK_PACKAGING_INSTALL_PREFIX})
+else()
+  set(hw_package_prefix /usr)
+endif()
+set_property(SOURCE ${PROJECT_SOURCE_DIR}/framework/output/file_viewer.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+             "HINGEWORK_DATA_DIRECTORIES=\"${CMAKE_INSTALL_FULL_DATADIR}:${hw_package_prefix}/${CMAKE_INSTALL_DATADIR}\"")
 set(ZENTHARO_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/zentharo)
 set(HINGEWORK_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/libhingework-dev)
 
@@ -174,6 +185,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/writing-a-door.md ${PROJECT_BINARY_DIR}
               ${PROJECT_BINARY_DIR}/debian/changelog.gz DESTINATION ${HINGEWORK_DOCDIR} COMPONENT development)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/oneliners/CMakeLists.txt ${PROJECT_SOURCE_DIR}/examples/oneliners/oneliners.cpp
         DESTINATION ${HINGEWORK_DOCDIR}/examples/oneliners COMPONENT development)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/bulletins/CMakeLists.txt ${PROJECT_SOURCE_DIR}/examples/bulletins/bulletins.cpp
+        DESTINATION ${HINGEWORK_DOCDIR}/examples/bulletins COMPONENT development)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zentharo)

@@ -1,14 +1,10 @@
 // The calls door authors see, each a thin layer over the procedure it names,
-// with one rule of their own: the session's end is final. Whatever ends it
-// inside a call (an end, a failure, an exception) is reported there, as the
-// trap in main would report it, and only the end leaves the call. A door's
-// catch (...) may take the end but gets no call back: the next one ends the
-// program.
+// run as kit_call.h says.
 #include <cctype>
-#include <exception>
 
 #include "framework/input/line_input.h"
 #include "framework/input/pause.h"
+#include "framework/kit_call.h"
 #include "framework/output/file_viewer.h"
 #include "framework/output/screen_control.h"
 #include "framework/output/status_line.h"
@@ -26,24 +22,6 @@
 namespace hingework {
 
 namespace {
-
-// Runs one kit call for the door's code.
-template <typename Call>
-decltype(auto) KitCall(Call&& call) {
-  using Result = decltype(call());
-  if (SessionEndedWith() >= 0) {
-    // From a destructor while the end unwinds the door's code: nothing to
-    // do, and the end is on its way out already.
-    if (std::uncaught_exceptions() > 0) return Result();
-    EndProgramNow(SessionEndedWith());
-  }
-  try {
-    return call();
-  } catch (...) {
-    NoteSessionEnded(ReportCurrentException());
-  }
-  throw platform::ProgramEnd{SessionEndedWith()};
-}
 
 int CaseArgument(TextCase text_case) {
   switch (text_case) {

@@ -70,6 +70,15 @@ std::string NamedAsFound(const std::string& named, const std::string& found);
 // working directory cannot be told.
 std::string AbsolutePath(const std::string& path);
 
+// The current directory, for messages; "." when it cannot be told.
+std::string WorkingDirectory();
+
+// Why the door cannot list and read the directory at that path (resolved as
+// ResolvePath does): "does not exist", "is not a directory", or the
+// kernel's reason; empty when it can. Asked of the kernel with the door's
+// effective ids (faccessat), nothing opened.
+std::string WhyNotAReadableDirectory(const std::string& path);
+
 // Up to max_lines lines (all when max_lines < 0), line ends removed. A
 // missing file fails with code 53. A line is cut at 4 KiB, and a file that
 // would need more than 1 MiB read fails with code 14. A failure names the
@@ -171,6 +180,11 @@ class KeptFile {
 
   // Appends one line ended with CR LF, creating the file when missing.
   void Append(std::string_view line);
+  // Why Append would fail, told without creating or opening anything: the
+  // name must be a regular file the door may write, or missing from a
+  // directory in which it may create one (faccessat with the door's
+  // effective ids). Empty when it would not fail for those reasons.
+  std::string WhyAppendWouldFail() const;
 
   // Removes what killed writers left of rewrites of this file (the locked
   // temporaries nobody holds any more). Never fails.
@@ -183,6 +197,7 @@ class KeptFile {
   [[noreturn]] void FailToRead() const;
 
   int dir_fd_ = -1;   // the directory the name is in; -1 when it is missing
+  int dir_errno_ = ENOENT;  // why dir_fd_ is -1
   std::string name_;  // the name within it
   std::string path_;
   std::string named_;

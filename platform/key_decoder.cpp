@@ -27,6 +27,8 @@ const std::vector<KnownSequence> kBuiltIn = {
     {F::kAnsi, "\x1b[19~", scan::kF8},
     {F::kAnsi, "\x1b[20~", scan::kF9},
     {F::kAnsi, "\x1b[21~", scan::kF10},
+    {F::kAnsi, "\x1b[23~", scan::kF11},
+    {F::kAnsi, "\x1b[24~", scan::kF12},
     {F::kAnsi, "\x1b[2~", scan::kInsert},
     {F::kAnsi, "\x1b[3~", scan::kDelete},
     {F::kAnsi, "\x1b[5~", scan::kPageUp},
@@ -249,6 +251,11 @@ KeyDecoder::Outcome KeyDecoder::DecodeEscape(bool timed_out, std::string& key) {
   std::string plain = WithoutModifiers(bytes.substr(0, extent));
   known = plain.empty() ? nullptr : Find(plain);
   return Take(extent, key, known != nullptr ? *known : std::string());
+}
+
+std::string KeyDecoder::TakeHeld() {
+  discarding_ = false;
+  return std::exchange(buffer_, {});
 }
 
 // The rest of a runaway sequence, up to and with its final byte.

@@ -57,6 +57,9 @@ class KeyDecoder {
   // A partial sequence is held, to be decided by WaitUntil() at the latest.
   bool Waiting() const { return !buffer_.empty(); }
   int64_t WaitUntil() const { return last_byte_ms_ + kEscapeWaitMs; }
+  // Lets go of what is held and not yet a key, as the decoder keeps it
+  // (ASCII and PC characters), for another reader to take from the start.
+  std::string TakeHeld();
 
  private:
   enum class Outcome { kWait, kKey, kSwallowed };

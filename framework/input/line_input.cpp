@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "framework/input/key_wait.h"
 #include "framework/output/screen_control.h"
-#include "framework/output/status_line.h"
 #include "framework/output/text_writer.h"
 #include "framework/session/door_flags.h"
 #include "framework/session/door_state.h"
@@ -25,7 +25,6 @@ namespace hingework {
 namespace {
 
 constexpr int kRightMargin = 80;
-constexpr int kRefreshPeriod = 30;
 constexpr size_t kMaxWrappedLines = 20;
 constexpr unsigned char kBackspace = 8;
 constexpr unsigned char kDelete = 127;  // what terminals of today send for Backspace
@@ -60,15 +59,6 @@ struct Editor {
 };
 
 bool IsBackspace(unsigned char c) { return c == kBackspace || c == kDelete; }
-
-// The refresh runs once in each second of the time of day that is a multiple
-// of the period; `refreshed` is the second it last ran in (-1: not yet).
-bool RefreshDue(int32_t now, int32_t refreshed) { return now % kRefreshPeriod == 0 && now != refreshed; }
-
-int32_t NextRefreshSecond(int32_t refreshed) {
-  const int32_t now = ClockSeconds();
-  return RefreshDue(now, refreshed) ? now : now - now % kRefreshPeriod + kRefreshPeriod;
-}
 
 void Echo(const Editor& e, const std::string& text, int newline) {
   WriteText(text, e.echo_fg, e.echo_bg, 0, 0, 0, 0, newline, 0, 0, 0);
@@ -164,7 +154,6 @@ void LineInput(int max_length, int32_t time_limit, int echo_fg, int echo_bg, int
   platform::ErrorSite site(site::kLineInput);
   platform::Line& line = platform::line();
   platform::Keyboard& keyboard = platform::keyboard();
-  platform::Clock& clock = platform::clock();
 
   platform::console().SetCursorVisible(true);
   door.last_input.clear();
@@ -173,21 +162,12 @@ void LineInput(int max_length, int32_t time_limit, int echo_fg, int echo_bg, int
   Editor e{max_length, auto_enter, echo_fg, echo_bg, echo};
   WriteText(prompt, prompt_fg, prompt_bg, 0, 0, prompt_row, prompt_col, 0, 0, 0, 1);
   e.start_col = door.cursor_col;
-  int32_t refreshed = -1;
+  InputWait wait;
 
   for (;;) {
-    ActOnNotices();
-    CheckTimeouts(door.last_activity_seconds);
-
-    const int32_t now = ClockSeconds();
-    if (RefreshDue(now, refreshed)) {
-      ShowStatusLine();
-      refreshed = now;
-    }
+    wait.Tend();
 
     const bool remote = RemotePresent();
-    if (remote && line.CarrierLost()) CarrierLost();
-
     int remote_char = -1;  // -1: nothing from the caller this pass
     if (remote && line.ByteWaiting()) {
       remote_char = line.ReceiveByte();
@@ -235,11 +215,8 @@ void LineInput(int max_length, int32_t time_limit, int echo_fg, int echo_bg, int
 
     // Nothing came: sleep until a byte, a key, a signal or what is due next.
     if (typed < 0 && local_key.empty()) {
-      platform::WakeTime wake = TimeoutsDue(door.last_activity_seconds);
-      if (time_limit != 0) wake.NoLaterThan(IntervalSecondStartMs(start + std::abs(time_limit) + 1));
-      wake.NoLaterThanSecond(NextRefreshSecond(refreshed));
-      if (remote && line.CarrierWatchMs() > 0) wake.NoLaterThan(clock.MonotonicMs() + line.CarrierWatchMs());
-      clock.Wait(wake, platform::kWaitLine | platform::kWaitKeyboard);
+      wait.Sleep(time_limit != 0 ? IntervalSecondStartMs(start + std::abs(time_limit) + 1)
+                                 : platform::WakeTime::kNever);
     }
   }
 }

@@ -2,11 +2,15 @@
 #include "framework/output/file_viewer.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 
 #include "framework/dropfiles/drop_file_common.h"
 #include "framework/input/pause.h"
+#include "framework/output/screen_bytes.h"
 #include "framework/output/screen_control.h"
 #include "framework/output/text_writer.h"
+#include "framework/session/command_line.h"
 #include "framework/session/door_flags.h"
 #include "framework/session/door_state.h"
 #include "framework/session/error_sites.h"
@@ -15,16 +19,14 @@
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/files.h"
-#include "platform/keyboard.h"
 #include "platform/line.h"
 #include "platform/platform.h"
 
 namespace hingework {
 
 namespace {
-constexpr int64_t kPieceSize = 256;
 // Read many pieces at once; each is still a step at which notices count.
-constexpr int64_t kBlockSize = 256 * kPieceSize;
+constexpr int64_t kBlockSize = 256 * static_cast<int64_t>(kScreenPieceSize);
 
 // The record art tools append to an ANSI file: a Ctrl-Z, an optional
 // comment block ("COMNT", then 64 bytes a line), and 128 bytes that begin
@@ -53,13 +55,67 @@ int64_t ScreenLength(platform::InputFile& file) {
   if (first < 2 || file.Read(first - 1, 1) != std::string(1, kCtrlZ)) return length;
   return first - 2;  // the bytes before the Ctrl-Z
 }
+
+// The data directories of the prefixes the door was built for and is
+// packaged for, ':' between them.
+#ifdef HINGEWORK_DATA_DIRECTORIES
+constexpr const char* kDataDirectories = HINGEWORK_DATA_DIRECTORIES;
+#else
+constexpr const char* kDataDirectories = "";
+#endif
+
+// A name in a directory; "" is the working directory.
+std::string InDirectory(const std::string& directory, const std::string& name) {
+  if (directory.empty() || name.empty()) return name;
+  return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool HoldsMenu(const std::string& directory) { return platform::FileExists(InDirectory(directory, "MENU")); }
 }  // namespace
 
-std::string ScreenFilePath(const std::string& name) {
-  const std::string& screens = Options().screens;
-  if (screens.empty() || name.empty()) return name;
-  return screens.back() == '/' ? screens + name : screens + "/" + name;
+ScreensPlace FindScreens() { return FindScreens(InstalledScreens()); }
+
+ScreensPlace FindScreens(const std::vector<std::string>& installed) {
+  using Why = ScreensPlace::Why;
+  if (!Options().screens.empty()) return {Options().screens, Why::kOption};
+  if (HoldsMenu("")) return {"", Why::kWorkingDirectory};
+  // A local test session reads no configuration file.
+  const std::string configuration =
+      AsksForLocalSession(door.command_line) ? std::string() : ConfigurationPath(door.command_line);
+  if (!configuration.empty()) {
+    const std::string directory = DirectoryOf(platform::ResolvePath(configuration));
+    if (!directory.empty() && HoldsMenu(directory)) return {directory, Why::kConfigurationDirectory};
+  }
+  for (const std::string& directory : installed) {
+    if (HoldsMenu(directory)) return {directory, Why::kInstalled};
+  }
+  return {"", Why::kNone};
 }
+
+std::vector<std::string> InstalledScreens() {
+  std::string door_directory;
+  for (char c : door.door_name) door_directory += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::vector<std::string> directories;
+  if (door_directory.empty()) return directories;
+  const std::string_view data = kDataDirectories;
+  for (size_t at = 0; at < data.size();) {
+    const size_t end = std::min(data.find(':', at), data.size());
+    const std::string directory = std::string(data.substr(at, end - at)) + "/" + door_directory + "/screens";
+    if (end > at && std::find(directories.begin(), directories.end(), directory) == directories.end()) {
+      directories.push_back(directory);
+    }
+    at = end + 1;
+  }
+  return directories;
+}
+
+std::string ScreenFilePath(const std::string& name) { return InDirectory(FindScreens().directory, name); }
 
 void DisplayFile(const std::string& name, int pause) {
   platform::ErrorSite site(site::kDisplayFile);
@@ -76,15 +132,7 @@ void DisplayFile(const std::string& name, int pause) {
     platform::InputFile file(file_name);
     const int64_t length = ScreenLength(file);
     for (int64_t position = 1; position <= length; position += kBlockSize) {
-      const std::string block = file.Read(position, std::min(kBlockSize, length - position + 1));
-      for (size_t at = 0; at < block.size(); at += kPieceSize) {
-        platform::keyboard().ReadKey();  // a key pressed meanwhile is swallowed
-        const std::string_view piece = std::string_view(block).substr(at, kPieceSize);
-        console.Write(piece);  // with the display off too: the console stays current
-        // The line sends pieces together while the caller keeps up.
-        if (RemotePresent()) platform::line().SendAhead(piece);
-        ActOnNotices();
-      }
+      PassScreenBytes(file.Read(position, std::min(kBlockSize, length - position + 1)));
     }
     if (RemotePresent()) platform::line().Flush();
     ActOnNotices();

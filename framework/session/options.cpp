@@ -97,7 +97,9 @@ constexpr Option kOptions[] = {
        }
        return true;
      }},
-    {"--screens", "DIR", "where the screen files (82, MENU, 1 to 80) are; the working directory by default",
+    {"--screens", "DIR",
+     "where the screen files (82, MENU, 1 to 80) are; else the first that holds MENU of the working directory, the "
+     "configuration file's and the installed examples",
      [](CommandLine& line, const std::string& value) {
        line.screens = value;
        return !value.empty();
@@ -113,7 +115,7 @@ constexpr Option kOptions[] = {
      TakeConnect},
     {"--check", nullptr,
      "read the configuration and the drop file as a session would and print what it would use and every "
-     "problem, without opening the line or changing anything; the exit status is the session's",
+     "problem, without opening the line or changing anything; the exit status is 0 only when it found no problem",
      [](CommandLine& line, const std::string&) { return line.check = true; }},
     {"--nodes", nullptr,
      "list the running sessions of this user (and of root), a line each: node, instance, process id, caller, "
@@ -310,8 +312,9 @@ std::string UsageText(const std::string& program) {
   text += "\n" + Paragraph(
                      "Failures are logged, one line each, in HINGWK.ERR in the working directory (or the --log file), "
                      "the failure's code and place, the file concerned and what failed in words; and told on standard "
-                     "error, unless that is the caller's line. Screen files are looked for in the working directory "
-                     "(or --screens).");
+                     "error, unless that is the caller's line. Screen files are taken from --screens, else from the "
+                     "first of the working directory, the configuration file's directory and the installed example "
+                     "screens that holds a MENU.");
   text += "\nExit status:\n";
   text +=
       HelpTable({{"  0", "an ordinary end: Q, a hang-up, the inactivity or time limit, SIGTERM, the sysop's F8"},

@@ -1,15 +1,22 @@
 // --check: what a session on this command line would use, told before a
 // caller meets it. The configuration and the drop file are read exactly as a
 // session reads them; the line is not opened, nothing is shown, waited for,
-// logged or removed.
+// logged, created or removed.
 #pragma once
 
 namespace hingework {
 
+// --check's status when it found problems that no session would end on at
+// its start (a screen missing, a node mismatch, a log it cannot write, too
+// little time): a script or a package's post-install can trust a 0.
+constexpr int kProblemsFound = 1;
+
 // Prints the set-up and every problem on standard output, one a line, and
-// ends with the status a session would have at its start: 0 when it would
-// start. What only the BBS can hand over (a DOOR32.SYS handle, the caller on
-// standard input and output) is told as such, not as a failure.
+// ends with a status that is 0 only when no problem was printed: the status
+// of the failure a session would end on at its start (2 to 5) when there is
+// one, else kProblemsFound when anything else is wrong. What only the BBS
+// can hand over (a DOOR32.SYS handle, the caller on standard input and
+// output) is told as such, not as a problem.
 [[noreturn]] void CheckSetUp();
 
 }  // namespace hingework

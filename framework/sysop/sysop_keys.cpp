@@ -103,6 +103,14 @@ bool SysopKey(int code) {
   return false;
 }
 
+bool SysopClaims(int code) {
+  if (code == kEsc) return ChatActive();
+  for (const SysopKeyEntry& entry : kSysopKeys) {
+    if (entry.code == code) return true;
+  }
+  return false;
+}
+
 // Blanking touches what the sysop sees, not the console: its cells, cursor,
 // window and colours stay the caller's screen, for F9 back on, a console dump
 // or a screen save to show as the caller has it.

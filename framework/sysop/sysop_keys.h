@@ -9,6 +9,10 @@ namespace hingework {
 // once (Esc ending a chat).
 bool SysopKey(int code);
 
+// The key means something to the sysop now, so a wait for one key leaves it
+// to SysopKey: every key of the table, Esc only while in chat.
+bool SysopClaims(int code);
+
 // F9: blanks the sysop's terminal, or brings the console back on it with the
 // status lines. The console goes on following the caller either way.
 void ToggleLocalDisplay();

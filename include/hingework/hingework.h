@@ -3,7 +3,9 @@
 
 #include "hingework/caller.h"
 #include "hingework/input.h"
+#include "hingework/keys.h"
 #include "hingework/output.h"
+#include "hingework/screen.h"
 #include "hingework/screens.h"
 #include "hingework/session.h"
 #include "hingework/time.h"

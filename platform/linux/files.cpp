@@ -279,6 +279,23 @@ std::string LocalPathFromDos(const std::string& dos_path) {
   return root == "/" ? "/" + rest : root + "/" + rest;
 }
 
+std::string WorkingDirectory() {
+  std::error_code failed;
+  const std::string here = std::filesystem::current_path(failed).string();
+  return failed || here.empty() ? std::string(".") : here;
+}
+
+std::string WhyNotAReadableDirectory(const std::string& path) {
+  const std::string resolved = ResolvePath(path.empty() ? "." : path);
+  struct stat st;
+  if (stat(resolved.c_str(), &st) != 0) return errno == ENOENT ? "does not exist" : std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return "is not a directory";
+  if (faccessat(AT_FDCWD, resolved.c_str(), R_OK | X_OK, AT_EACCESS) != 0) {
+    return std::string("cannot be read: ") + std::strerror(errno);
+  }
+  return {};
+}
+
 bool NameExists(const std::string& path) { return !path.empty() && PathNameExists(ResolvePath(path)); }
 
 bool FileExists(const std::string& path) {

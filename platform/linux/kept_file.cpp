@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "platform/failure.h"
@@ -62,7 +63,8 @@ std::string ReadLink(int dir, const std::string& name, const struct stat& st, co
 }
 
 struct Resolved {
-  int dir = -1;      // -1: a directory on the way is missing
+  int dir = -1;      // -1: a directory on the way is missing or cannot be searched
+  int dir_errno = ENOENT;  // why, when dir is -1
   std::string name;  // within dir
   std::string path;  // as found, separators as given
 };
@@ -89,6 +91,7 @@ Resolved Resolve(const std::string& given) {
     const std::string rest = path.substr(end);
     struct stat st;
     if (!Lstat(dir.fd, name, st)) {
+      out.dir_errno = errno;
       out.path = shown + name + rest;
       if (last) {
         out.dir = std::exchange(dir.fd, -1);  // a new file, made as named
@@ -117,6 +120,7 @@ Resolved Resolve(const std::string& given) {
     }
     Fd next(openat(dir.fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (next.fd < 0) {
+      out.dir_errno = errno;
       out.path = shown + name + rest;
       return out;  // not a directory: nothing below it
     }
@@ -200,6 +204,7 @@ void CreateBeside(int dir, const std::string& base, const std::string& path, Tem
 KeptFile::KeptFile(const std::string& path, const std::string& named) {
   Resolved resolved = Resolve(path);
   dir_fd_ = resolved.dir;
+  dir_errno_ = resolved.dir_errno;
   name_ = std::move(resolved.name);
   path_ = std::move(resolved.path);
   struct stat st;
@@ -215,6 +220,7 @@ KeptFile::KeptFile(KeptFile&& other) noexcept { *this = std::move(other); }
 
 KeptFile& KeptFile::operator=(KeptFile&& other) noexcept {
   std::swap(dir_fd_, other.dir_fd_);
+  std::swap(dir_errno_, other.dir_errno_);
   std::swap(name_, other.name_);
   std::swap(path_, other.path_);
   std::swap(named_, other.named_);
@@ -432,6 +438,23 @@ void KeptFile::Append(std::string_view line) {
   std::string text(line);
   text += "\r\n";
   if (!file_io::WriteAll(fd, text)) FailFromErrno(errno, named_);
+}
+
+std::string KeptFile::WhyAppendWouldFail() const {
+  if (dir_fd_ < 0) {
+    if (dir_errno_ == ENOENT) return "its directory does not exist";
+    return std::string("its directory cannot be reached: ") + std::strerror(dir_errno_);
+  }
+  struct stat st;
+  if (Lstat(dir_fd_, name_, st)) {
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    if (faccessat(dir_fd_, name_.c_str(), W_OK, AT_EACCESS) != 0) return std::strerror(errno);
+    return {};
+  }
+  if (faccessat(dir_fd_, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    return std::string("no file can be made in its directory: ") + std::strerror(errno);
+  }
+  return {};
 }
 
 void KeptFile::RemoveStaleRewrites() {

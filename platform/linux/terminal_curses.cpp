@@ -37,7 +37,7 @@ struct KeyCap {
   std::string key;
 };
 // clang-format off
-const std::array<KeyCap, 21> kKeyCaps = {{
+const std::array<KeyCap, 23> kKeyCaps = {{
     {"kcuu1", ExtendedKey(scan::kUp)},      {"kcud1", ExtendedKey(scan::kDown)},
     {"kcub1", ExtendedKey(scan::kLeft)},    {"kcuf1", ExtendedKey(scan::kRight)},
     {"khome", ExtendedKey(scan::kHome)},    {"kend", ExtendedKey(scan::kEnd)},
@@ -48,6 +48,7 @@ const std::array<KeyCap, 21> kKeyCaps = {{
     {"kf5", ExtendedKey(scan::kF5)},        {"kf6", ExtendedKey(scan::kF6)},
     {"kf7", ExtendedKey(scan::kF7)},        {"kf8", ExtendedKey(scan::kF8)},
     {"kf9", ExtendedKey(scan::kF9)},        {"kf10", ExtendedKey(scan::kF10)},
+    {"kf11", ExtendedKey(scan::kF11)},      {"kf12", ExtendedKey(scan::kF12)},
     {"kbs", "\b"},
 }};
 // clang-format on

@@ -91,6 +91,14 @@ echo "ok: find_package(Hingework 2.0) is refused"
 
 ONELINERS_DOOR="$door/build/oneliners" python3 "$src/tests/e2e/oneliners_door.py" || fail "the out-of-tree door's session"
 
+# The third example door, out of the tree the same way, and its session.
+door3="$work/bulletins"
+cp -r "$src/examples/bulletins" "$door3"
+cmake -S "$door3" -B "$door3/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >"$work/bulletins.log" 2>&1 &&
+  ninja -C "$door3/build" >>"$work/bulletins.log" 2>&1 || fail "building BULLETINS: $(tail -20 "$work/bulletins.log")"
+BULLETINS_DOOR="$door3/build/bulletins" python3 "$src/tests/e2e/bulletins_door.py" || fail "the out-of-tree BULLETINS' session"
+
 # The guide's door: every file its "file:" marks name, as the guide has it.
 hello="$work/hello"
 mkdir "$hello"

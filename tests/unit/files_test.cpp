@@ -487,6 +487,24 @@ TEST_F(FilesWrite, AppendCreatesThenGrows) {
   EXPECT_EQ(Entries(""), Lines{"error.log"});
 }
 
+TEST_F(FilesWrite, WhyAnAppendWouldFailNamesTheRealReason) {
+  Put("plain", "x");
+  MakeDir("logs");
+  struct Case {
+    const char* name;
+    const char* why;
+  } const cases[] = {
+      {"logs/error.log", ""},
+      {"missing/error.log", "its directory does not exist"},
+      {"plain/error.log", "its directory cannot be reached: Not a directory"},
+      {"logs", "it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::KeptFile(At(c.name)).WhyAppendWouldFail(), c.why) << c.name;
+  }
+  EXPECT_EQ(Entries("logs"), Lines{});
+}
+
 using FilesRecord = FilesTest;
 
 TEST_F(FilesRecord, ReadAndWrittenInPlace) {

@@ -61,6 +61,9 @@ Seen RunDoor(const std::function<void(fake::TempDir&)>& set_up, const std::vecto
   fake::TempDir dir;
   world.clock.SetTime(10, 0, 0);
   set_up(dir);
+  // The screens a session needs, so that --check's status is the failure's.
+  dir.Write("MENU", "menu");
+  dir.Write("82", "bye");
   Seen seen;
   seen.dir = dir.path();
   for (const std::string& argument : arguments) world.process.arguments.push_back(Replaced(argument, dir.path()));

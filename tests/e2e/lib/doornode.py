@@ -213,7 +213,7 @@ class Door:
     """The door started on a node with a caller on `transport`."""
 
     def __init__(self, node, transport, args=None, env=None, preexec=None, start=True, door_fd=None, binary=None,
-                 serial_modes=None):
+                 serial_modes=None, cwd=None):
         assert transport in TRANSPORTS + HANDLE_TRANSPORTS
         self.node = node
         self.transport = transport
@@ -232,6 +232,7 @@ class Door:
         self.door_fd = door_fd
         self.binary = binary or door_binary()
         self.serial_modes = serial_modes  # changes the BBS made to the serial line's modes
+        self.cwd = cwd or node.dir  # where the BBS runs the door
         if start:
             self.start()
 
@@ -287,7 +288,7 @@ class Door:
         self.started_at = time.monotonic()
         io = standard if standard is not None else door_side
         self.proc = subprocess.Popen(
-            [self.binary] + args, cwd=self.node.dir, env=env, stdin=io, stdout=io,
+            [self.binary] + args, cwd=self.cwd, env=env, stdin=io, stdout=io,
             stderr=stderr, start_new_session=True, preexec_fn=preexec, close_fds=True, pass_fds=pass_fds)
         stderr.close()
         os.close(door_side)

@@ -17,5 +17,7 @@ kit_files() {
     echo "share/doc/libhingework-dev/changelog.gz"
     echo "share/doc/libhingework-dev/examples/oneliners/CMakeLists.txt"
     echo "share/doc/libhingework-dev/examples/oneliners/oneliners.cpp"
+    echo "share/doc/libhingework-dev/examples/bulletins/CMakeLists.txt"
+    echo "share/doc/libhingework-dev/examples/bulletins/bulletins.cpp"
   } | sort
 }
