@@ -12,7 +12,9 @@ namespace platform {
 namespace {
 int Clamp(int value, int low, int high) { return std::clamp(value, low, high); }
 int Index(int row, int col) { return (row - 1) * kScreenCols + (col - 1); }
-uint8_t AttributeOf(int fg, int bg) { return static_cast<uint8_t>(((fg & 16) ? 0x80 : 0) | ((bg & 7) << 4) | (fg & 15)); }
+uint8_t AttributeOf(int fg, int bg) {
+  return static_cast<uint8_t>(((fg & 16) ? 0x80 : 0) | ((bg & 7) << 4) | (fg & 15));
+}
 int16_t Short(int value) { return static_cast<int16_t>(value); }
 
 // Text is held in pieces this large, each filled before the next is begun.
@@ -260,7 +262,8 @@ uint8_t Console::Attribute() const {
 }
 
 void Console::WriteAt(int row, int col, std::string_view text, int fg, int bg) {
-  Note({Change::kWriteAt, AttributeOf(fg, bg), 0, Short(Clamp(row, 1, kScreenRows)), Short(Clamp(col, 1, kScreenCols)), 0},
+  Note({Change::kWriteAt, AttributeOf(fg, bg), 0, Short(Clamp(row, 1, kScreenRows)), Short(Clamp(col, 1, kScreenCols)),
+        0},
        text);
 }
 

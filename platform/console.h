@@ -154,10 +154,12 @@ class Console {
 
   // A change noted: what it is and its arguments, already clamped; Write and
   // WriteAt take their text, `length` bytes, from the text noted, in order.
+  // clang-format off
   enum class Change : uint8_t {
     kWrite, kLineEnd, kPutCursor, kCursorVisible, kWindow, kStatusRows, kBlanked,
     kColours, kWriteAt, kPutCell, kClearWindow, kClearAll, kBeep
   };
+  // clang-format on
   struct Held {
     Change change;
     uint8_t attr;

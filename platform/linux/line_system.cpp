@@ -107,10 +107,13 @@ void SystemLine::PassToCaller(void (Line::*send)(std::string_view), std::string_
   if (filters_.empty()) {
     (transport_.get()->*send)(bytes);
   } else {
-    SendThroughFilters(bytes, filters_, [this, &send](std::string_view converted) {
-      (transport_.get()->*send)(converted);
-      return !transport_->DroppedLastSend();
-    }, filter_room_);
+    SendThroughFilters(
+        bytes, filters_,
+        [this, &send](std::string_view converted) {
+          (transport_.get()->*send)(converted);
+          return !transport_->DroppedLastSend();
+        },
+        filter_room_);
   }
   ForwardNotice();
 }

@@ -25,8 +25,8 @@ struct Seen {
 };
 
 Seen Look(const Console& c) {
-  return {c.Cells(),     c.CursorRow(),      c.CursorCol(), c.WindowTop(),    c.WindowBottom(), c.Attribute(),
-          c.CursorVisible(), c.StatusRowsKept(), c.Blanked(),   c.PendingBeeps()};
+  return {c.Cells(),     c.CursorRow(),     c.CursorCol(),      c.WindowTop(), c.WindowBottom(),
+          c.Attribute(), c.CursorVisible(), c.StatusRowsKept(), c.Blanked(),   c.PendingBeeps()};
 }
 
 // About `size` bytes of art that moves, colours, scrolls, rings and ends
