@@ -7,7 +7,7 @@
 #include <string>
 
 #include "framework/input/line_input.h"
-#include "framework/session/door_state.h"
+#include "framework/state/door_state.h"
 #include "tests/support/fake_platform.h"
 
 namespace {
@@ -22,7 +22,8 @@ void LongAnswer(benchmark::State& state) {
     hingework::door.cursor_col = 1;
     world.line.CallerSends(world.In(1), std::string(length, 'x') + "\r");
     state.ResumeTiming();
-    hingework::LineInput(0, 160, 15, 0, 1, "Enter the {Screen Number{ to View or ^Q^ to Quit: ", 15, 0, 23, 0, 1);
+    hingework::LineInput(
+        {.prompt = "Enter the {Screen Number{ to View or ^Q^ to Quit: ", .time_limit = 160, .prompt_row = 23});
     benchmark::DoNotOptimize(hingework::door.last_input.size());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * length));

@@ -18,7 +18,7 @@ if(CPACK_PACKAGING_INSTALL_PREFIX)
 else()
   set(hw_package_prefix /usr)
 endif()
-set_property(SOURCE ${PROJECT_SOURCE_DIR}/framework/output/file_viewer.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+set_property(SOURCE ${PROJECT_SOURCE_DIR}/framework/input/file_viewer.cpp APPEND PROPERTY COMPILE_DEFINITIONS
              "HINGEWORK_DATA_DIRECTORIES=\"${CMAKE_INSTALL_FULL_DATADIR}:${hw_package_prefix}/${CMAKE_INSTALL_DATADIR}\"")
 set(ZENTHARO_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/zentharo)
 set(HINGEWORK_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/libhingework-dev)

@@ -1,44 +1,28 @@
-// The calls door authors see, each a thin layer over the procedure it names,
-// run as kit_call.h says.
-#include <cctype>
+// The calls door authors see, each the procedure it names with the door's
+// options passed through, run as kit_call.h says.
 
+#include "framework/ending/error_trap.h"
+#include "framework/ending/session_end.h"
+#include "framework/input/file_viewer.h"
 #include "framework/input/line_input.h"
 #include "framework/input/pause.h"
 #include "framework/kit_call.h"
-#include "framework/output/file_viewer.h"
 #include "framework/output/screen_control.h"
 #include "framework/output/status_line.h"
 #include "framework/output/text_writer.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
-#include "framework/session/error_trap.h"
 #include "framework/session/program.h"
-#include "framework/session/session_end.h"
 #include "framework/session/startup.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "hingework/hingework.h"
+#include "platform/ascii_case.h"
 #include "platform/failure.h"
 
 namespace hingework {
 
-namespace {
-
-int CaseArgument(TextCase text_case) {
-  switch (text_case) {
-    case TextCase::kUpper: return 1;
-    case TextCase::kLower: return -1;
-    case TextCase::kAsIs: break;
-  }
-  return 0;
-}
-
-}  // namespace
-
-void Write(std::string_view text, const WriteOptions& o) {
-  KitCall([&] {
-    WriteText(std::string(text), o.fg, o.bg, o.blink ? 1 : 0, o.bell ? 1 : 0, o.row, o.col, o.newline ? 1 : 0,
-              o.centre ? 1 : 0, CaseArgument(o.text_case), o.markup ? 1 : 0);
-  });
+void Write(std::string_view text, const WriteOptions& options) {
+  KitCall([&] { WriteText(text, options); });
 }
 
 void NewLine(int count) {
@@ -49,20 +33,27 @@ void Clear(int bg) {
   KitCall([bg] { ClearScreen(bg); });
 }
 
-std::string Ask(const AskOptions& o) {
-  return KitCall([&o] {
-    LineInput(o.max_length, o.time_limit, o.echo_fg, o.echo_bg, o.auto_enter ? 1 : 0, o.prompt, o.prompt_fg,
-              o.prompt_bg, o.prompt_row, o.prompt_col, o.echo ? 1 : 0);
-    return door.last_input;
-  });
+void SetColour(bool on) {
+  KitCall([on] { door.colour_mode = on; });
 }
+
+Answer AskTimed(const AskOptions& options) {
+  return KitCall([&options] { return LineInput(options); });
+}
+
+std::string Ask(const AskOptions& options) {
+  const Answer answer = AskTimed(options);
+  return answer.timed_out ? "-1" : answer.text;
+}
+
+std::string Upper(std::string_view text) { return platform::InCapitals(text); }
 
 void Pause() {
   KitCall([] { PauseForEnter(); });
 }
 
-void ShowFile(const std::string& name, bool pause) {
-  KitCall([&name, pause] { DisplayFile(name, pause ? 1 : 0); });
+bool ShowFile(const std::string& name, const ShowOptions& options) {
+  return KitCall([&] { return DisplayFile(name, options); });
 }
 
 CallerView Caller() {
@@ -92,31 +83,48 @@ void GiveMinutes(int minutes) {
   });
 }
 
-void ReturnToBbs(bool goodbye) {
-  KitCall([goodbye] { EndSession(goodbye ? "Y" : "N"); });
+void Step() {
+  KitCall([] { ActOnNotices(); });
+}
+
+void Delay(int seconds) {
+  KitCall([seconds] { DelaySeconds(seconds); });
+}
+
+void ReturnToBbs(const ReturnOptions& options) {
+  KitCall([&options] { EndSession(options.goodbye ? "Y" : "N"); });
   // Not reached: EndSession ends the session, and KitCall passes the end on.
   throw platform::ProgramEnd{SessionEndedWith()};
+}
+
+namespace {
+
+std::string VersionText(const DoorIdentity& identity) {
+  return identity.version.empty() || identity.version[0] == ' ' ? identity.version : " " + identity.version;
+}
+
+}  // namespace
+
+void RunSession(const DoorIdentity& identity, const std::function<void()>& flow) {
+  door.door_name = identity.name;
+  door.door_version = VersionText(identity);
+  DoorStartup();
+  DetectAnsi();
+  platform::ErrorSite site(site::kViewer);  // the door's own steps
+  ActOnNotices();
+  flow();
+  // A flow that caught its session's end and returned ends with it.
+  if (SessionEndedWith() >= 0) throw platform::ProgramEnd{SessionEndedWith()};
+  ReturnToBbs({.goodbye = false});
 }
 
 int RunDoor(int argc, char** argv, const DoorIdentity& identity, const std::function<void()>& flow) {
   std::string program = identity.program;
   if (program.empty()) {
-    for (char c : identity.name) program += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    program = platform::InSmallLetters(identity.name);
   }
-  const std::string version =
-      identity.version.empty() || identity.version[0] == ' ' ? identity.version : " " + identity.version;
-  return RunProgram(argc, argv, {program, identity.name, version}, [&identity, &version, &flow] {
-    door.door_name = identity.name;
-    door.door_version = version;
-    DoorStartup();
-    DetectAnsi();
-    platform::ErrorSite site(site::kViewer);  // the door's own steps
-    ActOnNotices();
-    flow();
-    // A flow that caught its session's end and returned ends with it.
-    if (SessionEndedWith() >= 0) throw platform::ProgramEnd{SessionEndedWith()};
-    ReturnToBbs(false);
-  });
+  return RunProgram(argc, argv, {program, identity.name, VersionText(identity)},
+                    [&identity, &flow] { RunSession(identity, flow); });
 }
 
 }  // namespace hingework

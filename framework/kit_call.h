@@ -8,9 +8,9 @@
 
 #include <exception>
 
-#include "framework/session/error_trap.h"
+#include "framework/ending/error_trap.h"
+#include "framework/ending/session_end.h"
 #include "framework/session/program.h"
-#include "framework/session/session_end.h"
 #include "platform/failure.h"
 
 namespace hingework {

@@ -1,16 +1,16 @@
 // The door authors' screen control, over the framework's output.
+#include "framework/input/screen_bytes.h"
 #include "framework/kit_call.h"
 #include "framework/output/clear_to_eol.h"
-#include "framework/output/screen_bytes.h"
 #include "framework/output/text_writer.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
 #include "hingework/screen.h"
 
 namespace hingework {
 
 void MoveCursor(int row, int col) {
-  KitCall([row, col] { WriteText("", 15, 0, 0, 0, row, col, 0, 0, 0, 0); });
+  KitCall([row, col] { WriteText("", {.row = row, .col = col}); });
 }
 
 void ClearToEndOfLine(int bg) {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/session/door_state.h"
+#include "framework/state/door_state.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "tests/support/dropfile_testing.h"

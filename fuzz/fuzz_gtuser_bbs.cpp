@@ -7,8 +7,8 @@
 #include <string>
 
 #include "framework/dropfiles/drop_files.h"
-#include "framework/session/door_state.h"
-#include "framework/session/session_end.h"
+#include "framework/ending/session_end.h"
+#include "framework/state/door_state.h"
 #include "fuzz/fuzz_dropfile.h"
 
 using namespace fuzz_dropfile;

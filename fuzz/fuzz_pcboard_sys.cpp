@@ -10,7 +10,7 @@
 #include <string>
 
 #include "framework/dropfiles/drop_files.h"
-#include "framework/session/door_state.h"
+#include "framework/state/door_state.h"
 #include "fuzz/fuzz_dropfile.h"
 
 namespace {

@@ -169,6 +169,7 @@ struct AnsiInterpreter::Parser {
   }
 
   // Parameter i, or def when it is missing; never below min, so ESC[0A moves.
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): index, floor, default, as ECMA-48 has them
   static int Param(const AnsiInterpreter& ai, int i, int min, int def) {
     const int stored = std::min(ai.param_count_, kMaxParams);
     const int value = (i < stored && ai.params_[i] != kMissing) ? ai.params_[i] : def;

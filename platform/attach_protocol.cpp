@@ -40,10 +40,13 @@ struct Decoder::Parser {
   static constexpr Range kBroken[] = {{0x00, 0xFF, Do::kIgnore, State::kBroken}};
 
   // In the order of State.
-  static constexpr std::array<Tables::Table, kStates> kTables = {
-      Tables::Expand(kTypeByte), Tables::Expand(kLengthHigh), Tables::Expand(kLengthLow),
-      Tables::Expand(kBody),     Tables::Expand(kBroken),
-  };
+  static constexpr std::array<Tables::Table, kStates> kTables = Tables::InStateOrder({
+      {State::kType, Tables::Expand(kTypeByte)},
+      {State::kLengthHigh, Tables::Expand(kLengthHigh)},
+      {State::kLengthLow, Tables::Expand(kLengthLow)},
+      {State::kBody, Tables::Expand(kBody)},
+      {State::kBroken, Tables::Expand(kBroken)},
+  });
 
   // What each side sends, and how long each body may be.
   struct Bounds {
@@ -147,6 +150,7 @@ std::string EncodeWindowSize(int rows, int cols) {
   return Encode(kWindowSize, std::string_view(body, 4));
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): rows, then columns, as the message carries them
 bool DecodeWindowSize(std::string_view body, int& rows, int& cols) {
   if (body.size() != 4) return false;
   auto at = [&body](size_t i) { return static_cast<int>(static_cast<uint8_t>(body[i])); };

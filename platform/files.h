@@ -196,9 +196,9 @@ class KeptFile {
 
   [[noreturn]] void FailToRead() const;
 
-  int dir_fd_ = -1;   // the directory the name is in; -1 when it is missing
+  int dir_fd_ = -1;         // the directory the name is in; -1 when it is missing
   int dir_errno_ = ENOENT;  // why dir_fd_ is -1
-  std::string name_;  // the name within it
+  std::string name_;        // the name within it
   std::string path_;
   std::string named_;
   int unread_errno_ = ENOENT;  // why OpenToRead last found nothing

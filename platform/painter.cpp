@@ -159,6 +159,7 @@ std::string SizeNotice(int rows, int cols) {
 namespace {
 
 // Text across a whole row of the frame, in the notice's colours.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the row, then its width
 void LayRow(Frame& frame, int row, int width, std::string_view text) {
   for (int col = 1; col <= width; ++col) {
     const size_t at = static_cast<size_t>(col - 1);

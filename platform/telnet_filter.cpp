@@ -77,10 +77,12 @@ struct TelnetFilter::Parser {
 
 // In the order of State.
 // clang-format off
-constexpr std::array<TelnetFilter::Parser::Table, TelnetFilter::Parser::kStates> TelnetFilter::Parser::kTables = {
-    Tables::Expand(kData),   Tables::Expand(kCarriageReturn), Tables::Expand(kCommand),
-    Tables::Expand(kOption), Tables::Expand(kSub),            Tables::Expand(kSubCommand),
-};
+constexpr std::array<TelnetFilter::Parser::Table, TelnetFilter::Parser::kStates> TelnetFilter::Parser::kTables =
+    Tables::InStateOrder({
+        {State::kData, Tables::Expand(kData)},   {State::kCarriageReturn, Tables::Expand(kCarriageReturn)},
+        {State::kCommand, Tables::Expand(kCommand)}, {State::kOption, Tables::Expand(kOption)},
+        {State::kSub, Tables::Expand(kSub)},     {State::kSubCommand, Tables::Expand(kSubCommand)},
+    });
 // clang-format on
 
 void TelnetFilter::FromCaller(std::string_view bytes, std::string& out) {

@@ -2,8 +2,7 @@
 // choice between them and Unicode.
 #include "platform/terminal_glyphs.h"
 
-#include <cctype>
-
+#include "platform/ascii_case.h"
 #include "platform/cp437.h"
 
 namespace platform {
@@ -77,7 +76,7 @@ std::array<char, 128> ReadAcsc(std::string_view acsc) {
 Charset CharsetOfCodeset(std::string_view codeset) {
   std::string name;
   for (char c : codeset) {
-    if (c != '-' && c != '_') name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (c != '-' && c != '_') name += LowerAscii(c);
   }
   return name == "utf8" ? Charset::kUtf8 : Charset::kOther;
 }

@@ -62,16 +62,17 @@ struct Utf8Decoder::Parser {
 
 // In the order of State; defined once the class, and so Expand, is complete.
 // clang-format off
-constexpr std::array<Utf8Decoder::Parser::Table, Utf8Decoder::Parser::kStates> Utf8Decoder::Parser::kTables = {
-      Tables::Expand(kGround),
-      Tables::Expand(kInside<0x80, 0xBF, Do::kLast, State::kGround>),       // kLastTail
-      Tables::Expand(kInside<0x80, 0xBF, Do::kTail, State::kLastTail>),     // kTwoTails
-      Tables::Expand(kInside<0x80, 0xBF, Do::kTail, State::kTwoTails>),     // kThreeTails
-      Tables::Expand(kInside<0xA0, 0xBF, Do::kTail, State::kLastTail>),     // kAfterE0: no overlong form
-      Tables::Expand(kInside<0x80, 0x9F, Do::kTail, State::kLastTail>),     // kAfterED: no surrogate
-      Tables::Expand(kInside<0x90, 0xBF, Do::kTail, State::kTwoTails>),     // kAfterF0: no overlong form
-      Tables::Expand(kInside<0x80, 0x8F, Do::kTail, State::kTwoTails>),     // kAfterF4: not past U+10FFFF
-};
+constexpr std::array<Utf8Decoder::Parser::Table, Utf8Decoder::Parser::kStates> Utf8Decoder::Parser::kTables =
+    Tables::InStateOrder({
+      {State::kGround,     Tables::Expand(kGround)},
+      {State::kLastTail,   Tables::Expand(kInside<0x80, 0xBF, Do::kLast, State::kGround>)},
+      {State::kTwoTails,   Tables::Expand(kInside<0x80, 0xBF, Do::kTail, State::kLastTail>)},
+      {State::kThreeTails, Tables::Expand(kInside<0x80, 0xBF, Do::kTail, State::kTwoTails>)},
+      {State::kAfterE0,    Tables::Expand(kInside<0xA0, 0xBF, Do::kTail, State::kLastTail>)},  // no overlong form
+      {State::kAfterED,    Tables::Expand(kInside<0x80, 0x9F, Do::kTail, State::kLastTail>)},  // no surrogate
+      {State::kAfterF0,    Tables::Expand(kInside<0x90, 0xBF, Do::kTail, State::kTwoTails>)},  // no overlong form
+      {State::kAfterF4,    Tables::Expand(kInside<0x80, 0x8F, Do::kTail, State::kTwoTails>)},  // not past U+10FFFF
+    });
 // clang-format on
 
 template <typename Emit>

@@ -1,17 +1,23 @@
 // ZENTHARO's main flow: the title banner, the opening screen, the ANSI and
-// colour checks, and the menu of screen files "1" to "80" until Q.
+// colour checks, and the menu of screen files "1" to "80" until Q. It is a
+// door on the kit's public calls alone.
 #pragma once
 
 #include <string>
 
+#include "hingework/session.h"
+
 namespace zentharo {
 
 // The door's identity: the title the session end and the status line show,
-// and the version text, with its leading blank.
-inline constexpr const char* kDoorName = "ZENTHARO";
-inline constexpr const char* kDoorVersion = " 1.7";
+// the version text, and the command's name.
+inline hingework::DoorIdentity Identity() { return {.name = "ZENTHARO", .version = "1.7", .program = "zentharo"}; }
 
-// Runs the door; ends only through the framework's session end or trap.
+// The flow RunDoor runs once the session has started.
+void ViewerFlow();
+
+// The whole session around the flow (start-up, flow, hand-back), for the
+// tests; ends only through the session's end.
 [[noreturn]] void RunViewer();
 
 // The screen a menu answer (already upper-cased) shows: "1" to "80" exactly;

@@ -1,9 +1,6 @@
 // ZENTHARO: shows the sysop's screen files to a caller. The program's entry:
-// the framework's program around the viewer.
+// the kit's program around the viewer.
 #include "app/zentharo/viewer.h"
-#include "framework/session/program.h"
+#include "hingework/session.h"
 
-int main(int argc, char** argv) {
-  return hingework::RunProgram(argc, argv, {"zentharo", zentharo::kDoorName, zentharo::kDoorVersion},
-                               [] { zentharo::RunViewer(); });
-}
+int main(int argc, char** argv) { return hingework::RunDoor(argc, argv, zentharo::Identity(), zentharo::ViewerFlow); }

@@ -87,6 +87,7 @@ size_t Follow(size_t top, size_t at) {
 
 // A key that moves a position among `count`; the position unchanged for
 // any other key.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): where, among how many, a page's worth
 size_t Moved(const hw::Key& key, size_t at, size_t count, size_t page) {
   const size_t last = count == 0 ? 0 : count - 1;
   switch (key.name) {

@@ -10,8 +10,9 @@
 #include "framework/dropfiles/drop_file_common.h"
 #include "framework/dropfiles/drop_files.h"
 #include "framework/dropfiles/text_drop_file.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
+#include "platform/ascii_case.h"
 #include "platform/failure.h"
 
 namespace hingework {
@@ -46,13 +47,7 @@ std::string CodeOfRate(const std::string& rate) {
 
 void TakeRate(LineText line) {
   door.baud_rate = RateOfLine(line);
-  if (door.baud_rate == "LOCAL") door.local_mode = 1;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-  });
+  if (door.baud_rate == "LOCAL") door.local_mode = true;
 }
 
 using S = DoorState;
@@ -73,9 +68,9 @@ void TakeLastCall(LineText line) {
 }
 
 void TakeLocalWord(LineText line) {
-  if (EqualsIgnoringCase(line, "LOCAL")) {
+  if (platform::SameIgnoringCase(line, "LOCAL")) {
     door.baud_rate = "LOCAL";
-    door.local_mode = 1;
+    door.local_mode = true;
   }
 }
 
@@ -102,7 +97,7 @@ constexpr TextLine kLines[] = {
     Int16Field<&S::minutes_left_at_start, &S::minutes_left>(),              //  5
     {[](LineText s) {                                                       //  6 COLOR or MONO
        door.graphics_mode = s;
-       door.colour_mode = s == "COLOR" ? -1 : 0;
+       door.colour_mode = s == "COLOR";
      },
      [] { return door.graphics_mode; }},
     TextField<&S::user_password>(),                                         //  7
@@ -136,7 +131,7 @@ constexpr TextLine kLines[] = {
      [] { return door.port_rate; }},
     Unused(),                                                               // 32
     {[](LineText s) {                                                       // 33 MNP: error-correcting
-       if (s.find("MNP") != std::string::npos) door.error_correcting = -1;
+       if (s.find("MNP") != std::string::npos) door.error_correcting = true;
      },
      nullptr},
     Unused(),                                                               // 34
@@ -159,7 +154,7 @@ void ReadCallinfoBbs() {
   platform::ErrorSite site(site::kReadCallinfo);
   door.node_number = 1;
   ReadTextDropFile(kLayout);
-  door.local_display = -1;
+  door.local_display = true;
 }
 
 void WriteCallinfoBbs() { WriteTextDropFile(kLayout); }

@@ -10,9 +10,9 @@
 #include "framework/dropfiles/drop_file_common.h"
 #include "framework/dropfiles/drop_files.h"
 #include "framework/dropfiles/text_drop_file.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "platform/failure.h"
 
 namespace hingework {
@@ -38,7 +38,7 @@ constexpr TextLine kTimeLeft{
 // Line 10: 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 Max Graphics.
 void TakeEmulation(LineText line) {
   door.graphics_mode = line;
-  if (Int16FromText(line) >= 1) door.ansi_mode = door.colour_mode = -1;
+  if (Int16FromText(line) >= 1) door.ansi_mode = door.colour_mode = true;
 }
 
 // Line 1 first.
@@ -64,8 +64,6 @@ constexpr TextLayout kLayout{.kind = kind::kDoor32Sys,
                              .lines = kLines,
                              .minutes_line = 9};
 
-constexpr int16_t kLocalLine = 0;
-
 }  // namespace
 
 void ReadDoor32Sys() {
@@ -73,14 +71,14 @@ void ReadDoor32Sys() {
   ReadTextDropFile(kLayout);
   // A stdio door's file may say 0 (local) for a caller the BBS hands over on
   // standard input and output: /FD says which it is.
-  if (door.line_type == kLocalLine && !UsesFossil()) {
+  if (IsLineType(door.line_type, LineType::kLocal) && !UsesFossil()) {
     door.baud_rate = "LOCAL";
-    door.local_mode = 1;
+    door.local_mode = true;
   } else {
     door.com_port = 1;
   }
   door.port_rate = door.baud_rate;
-  door.local_display = -1;
+  door.local_display = true;
   door.logon_time = CurrentHhMm();
   TakeLogonMinute();
   door.times_on = 1;

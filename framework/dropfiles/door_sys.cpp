@@ -9,8 +9,9 @@
 #include "framework/dropfiles/drop_file_common.h"
 #include "framework/dropfiles/drop_files.h"
 #include "framework/dropfiles/text_drop_file.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
+#include "platform/ascii_case.h"
 #include "platform/failure.h"
 
 namespace hingework {
@@ -18,13 +19,6 @@ namespace hingework {
 namespace {
 
 using S = DoorState;
-
-std::string InCapitals(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 // Characters 1-2, 4-5 and the last two: 01/15/94 and 01-15-1994 both give
 // 01-15-94. Short texts give what is there, as the DOS string functions do.
@@ -35,14 +29,16 @@ std::string DateMmDdYy(const std::string& text) {
   return month + "-" + day + "-" + year;
 }
 
-template <std::string DoorState::*Field>
+template <auto Field>
+requires std::same_as<FieldType<Field>, std::string>
 constexpr TextLine DateField() {
   return {[](LineText s) { door.*Field = DateMmDdYy(s); }, [] { return door.*Field; }, DateMmDdYy};
 }
-template <std::string DoorState::*Field>
+template <auto Field>
+requires std::same_as<FieldType<Field>, std::string>
 constexpr TextLine CapitalsField() {
-  return {[](LineText s) { door.*Field = InCapitals(s); }, [] { return door.*Field; },
-          [](LineText s) { return InCapitals(s); }};
+  return {[](LineText s) { door.*Field = platform::InCapitals(s); }, [] { return door.*Field; },
+          [](LineText s) { return platform::InCapitals(s); }};
 }
 
 // The layout, line 1 first.
@@ -120,7 +116,7 @@ void ReadDoorSys() {
   // local; only baud_rate says LOCAL.
   door.baud_rate = door.baud_text;
   TakePortFromName();
-  door.colour_mode = (door.graphics_mode == "GR" || door.graphics_mode == "RIP") ? -1 : 0;
+  door.colour_mode = door.graphics_mode == "GR" || door.graphics_mode == "RIP";
   if (door.logon_time.empty()) door.logon_time = CurrentHhMm();
   TakeLogonMinute();
 }

@@ -8,8 +8,9 @@
 #include "framework/dropfiles/drop_file_common.h"
 #include "framework/dropfiles/drop_files.h"
 #include "framework/dropfiles/text_drop_file.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
+#include "platform/ascii_case.h"
 #include "platform/failure.h"
 
 namespace hingework {
@@ -37,7 +38,7 @@ constexpr TextLine kLines[] = {
     TextField<&S::board_sysop_first_name>(),                                                       //  2
     TextField<&S::board_sysop_last_name>(),                                                        //  3
     {[](LineText s) { door.com_port_name = s; },                                                   //  4 COM0 when local
-     [] { return door.local_mode != 0 ? std::string("COM0") : door.com_port_name; }},
+     [] { return door.local_mode ? std::string("COM0") : door.com_port_name; }},
     {TakeLineSettings, [] { return door.line_settings; }},                                        //  5
     Unused(),                                                                                      //  6
     TextField<&S::first_name>(),                                                                   //  7
@@ -45,7 +46,7 @@ constexpr TextLine kLines[] = {
     TextField<&S::city>(),                                                                         //  9
     {[](LineText s) {                                                                              // 10 0: no colour
        door.graphics_mode = s;
-       door.colour_mode = s == "0" ? 0 : -1;
+       door.colour_mode = s != "0";
      },
      [] { return door.graphics_mode; }},
     {[](LineText s) { door.security_level = Int32FromText(s); },                                  // 11
@@ -88,10 +89,7 @@ int16_t NodeFromFileName(const std::string& path) {
 
 std::string DorinfoNodeDigits(const std::string& path) {
   const size_t slash = path.find_last_of("/\\:");
-  std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  const std::string name = platform::InCapitals(path.substr(slash == std::string::npos ? 0 : slash + 1));
   const std::string head = "DORINFO";
   const std::string tail = ".DEF";
   if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
@@ -111,12 +109,12 @@ void ReadDorinfoDef() {
   // The port is worked out once line 5 has given the rate, which a local
   // port overrides.
   TakePortFromName();
-  if (door.com_port != 0) door.local_mode = 0;
+  if (door.com_port != 0) door.local_mode = false;
   // Trimmed once joined: with aliases WWIV gives the name on line 7 and
   // leaves line 8 empty.
   door.user_name = Trim(door.first_name + " " + door.last_name);
   door.node_number = NodeFromFileName(door.drop_file_path);
-  door.local_display = -1;
+  door.local_display = true;
   door.port_rate = door.baud_rate;
   door.logon_time = CurrentHhMm();
   TakeLogonMinute();

@@ -1,4 +1,5 @@
-// What every drop-file reader and writer shares: the conversions, the files
+// What every drop-file reader and writer shares: the conversions (with the
+// field texts of field_text.h), the files
 // kept from the read to the write-back, the reading of text drop files with
 // the missing-file screen, and the writing of them with the line ends they
 // were read with, replacing the file whole.
@@ -9,30 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/state/field_text.h"
 #include "platform/files.h"
 
 namespace hingework {
-
-// Leading and trailing blanks removed.
-std::string Trim(std::string_view text);
-// A fixed-width field's text: blanks and NUL bytes removed from both ends,
-// since BBSes pad with either.
-std::string TrimField(std::string_view text);
-
-// The number at the start of a text after leading blanks (sign, digits,
-// decimal part), rounded to the nearest integer; 0 when there is none.
-int64_t NumberFromText(std::string_view text);
-// Whether the text starts with such a number.
-bool HoldsNumber(std::string_view text);
-// The same, saturated to the field it goes into: a time left of 99999
-// minutes is 32767, never a negative figure.
-int16_t Int16FromText(std::string_view text);
-int32_t Int32FromText(std::string_view text);
-int16_t SaturateInt16(int64_t value);
-int32_t SaturateInt32(int64_t value);
-
-// A number as the writers write it: decimal, no leading blank.
-std::string NumberText(int64_t value);
 
 // com_port from com_port_name, after its first three characters, or the
 // whole of it when it is digits alone ("1"); a port outside 1 to 15 makes the
@@ -74,21 +55,32 @@ platform::TextLines ReadDropFileText(const std::string& path, int16_t site, int 
 // The same lines trimmed, 1-based (slot 0 is unused).
 std::vector<std::string> ReadDropFileLines(const std::string& path, int16_t site, int count);
 
-// The missing-drop-file screen, then ReportError at `site` with the code,
-// the file and the reason of `why` (a KeptFile's ReadFailure: 53 for a
-// missing file, 70 for one the door may not read, 75 for a FIFO ...).
+// A drop file no session can be served from, thrown by the reader that
+// found it so: the readers show nothing and wait for nothing. Start-up
+// shows `screen`, where there is one, until a key or four seconds have
+// passed, and then reports the failure: as ReportError reports its code,
+// or, with a `what`, as EndForFailure tells it, with the drop file's status.
+struct DropFileFailure : platform::DoorError {
+  std::string screen;  // "Error reading System File!!", or empty
+  std::string what;    // "drop file: ...", or empty
+};
+
+// Throws a missing or unreadable drop file's failure: its screen "Error
+// reading System File!!", then ReportError at `site` with the code, the file
+// and the reason of `why` (a KeptFile's ReadFailure: 53 for a missing file,
+// 70 for one the door may not read, 75 for a FIFO ...).
 [[noreturn]] void DropFileMissing(int16_t site, const platform::DoorError& why);
 
-// Ends the door for a drop file that describes no session it can serve:
-// the drop file's status, and the line on standard error and in the log
-// naming the file and then `why`. The file is left as it is.
+// Throws the failure of a drop file that describes no session the door can
+// serve: no screen; the drop file's status, and the line on standard error
+// and in the log naming the file and then `why`. The file is left as it is.
 [[noreturn]] void DropFileUnusable(int16_t code, int16_t site, const std::string& path, const std::string& why);
 
 // Writes the lines, each with its end, replacing the file read
 // (KeptFile::Rewrite).
 void WriteDropFileText(const std::string& path, const platform::TextLines& text);
 
-// "Y" or "N" for a flag that stores true as -1 (any non-zero counts).
-std::string YesNo(int16_t flag);
+// "Y" or "N".
+std::string YesNo(bool flag);
 
 }  // namespace hingework

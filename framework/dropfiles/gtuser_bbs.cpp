@@ -8,8 +8,8 @@
 
 #include "framework/dropfiles/drop_file_common.h"
 #include "framework/dropfiles/drop_files.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/platform.h"
@@ -90,9 +90,9 @@ void ReadGtuserBbs() {
   door.baud_rate = comma == std::string::npos ? rate : Trim(rate.substr(comma + 1));
   if (rate.find("LOCAL") != std::string::npos) {
     door.baud_rate = "LOCAL";
-    door.local_mode = 1;
+    door.local_mode = true;
   }
-  if (FieldText(line, bounds, kGraphics) == "ANSI") door.colour_mode = -1;
+  if (FieldText(line, bounds, kGraphics) == "ANSI") door.colour_mode = true;
   door.last_call_date = FieldText(line, bounds, kDate);
 
   door.logon_time = line.substr(line.size() - std::min<size_t>(5, line.size()));
@@ -109,7 +109,7 @@ void ReadGtuserBbs() {
   }
   const int64_t allowed = std::min(NumberFromText(minutes_a), NumberFromText(minutes_b));
   door.minutes_left_at_start = SaturateInt16(allowed - since_logon);
-  door.local_display = -1;
+  door.local_display = true;
 }
 
 }  // namespace hingework

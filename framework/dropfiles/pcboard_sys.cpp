@@ -11,9 +11,9 @@
 
 #include "framework/dropfiles/drop_file_common.h"
 #include "framework/dropfiles/drop_files.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
-#include "framework/session/error_trap.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
+#include "platform/ascii_case.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -88,16 +88,10 @@ std::string Mid(const std::string& text, size_t pos, size_t n) {
   return pos < text.size() ? text.substr(pos, n) : std::string();
 }
 
-int16_t FlagFromField(const std::string& record, RecordField field) {
-  return FieldText(record, field) == "-1" ? -1 : 0;
-}
+// The record's flags are "-1" for yes and " 0" for no.
+bool FlagFromField(const std::string& record, RecordField field) { return FieldText(record, field) == "-1"; }
 
-const char* FlagText(int16_t flag) { return flag != 0 ? "-1" : " 0"; }
-
-std::string UpperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
+const char* FlagText(bool flag) { return flag ? "-1" : " 0"; }
 
 platform::KeptFile& UserFile() { return KeptDropFile(Trim(door.user_file_path)); }
 
@@ -154,12 +148,13 @@ void PutFieldInt32(std::string& record, RecordField field, int64_t value) {
 
 void TakePcboardSysRecord(PcboardSysUse use) {
   const std::string& record = PcboardSysRecord();
-  door.baud_rate = UpperCase(TrimField(FieldText(record, kConnectionRate)));
+  door.baud_rate = platform::InCapitals(TrimField(FieldText(record, kConnectionRate)));
   // The BBS leaves the rate blank when there is no caller to serve.
   if (door.baud_rate.empty()) {
-    EndForFailure(exit_status::kDropFile, platform::code::kInputPastEnd, platform::CurrentErrorSite(),
-                  KeptDropFile(door.drop_file_path).Named(), "drop file: PCBOARD.SYS names no caller",
-                  "the connection rate is blank: no caller");
+    throw DropFileFailure{{platform::code::kInputPastEnd, platform::CurrentErrorSite(),
+                           KeptDropFile(door.drop_file_path).Named(), "the connection rate is blank: no caller"},
+                          "",
+                          "drop file: PCBOARD.SYS names no caller"};
   }
 
   door.local_display = FlagFromField(record, kLocalDisplay);
@@ -170,7 +165,7 @@ void TakePcboardSysRecord(PcboardSysUse use) {
   door.error_correcting = FlagFromField(record, kErrorCorrecting);
   const bool graphics = FieldText(record, kGraphics) == "Y";
   door.graphics_mode = std::string(1, graphics ? 'Y' : 'N');
-  door.colour_mode = graphics ? -1 : 0;
+  door.colour_mode = graphics;
   door.node_chat_status = FieldText(record, kNodeChat);
   door.user_record = FieldInt16(record, kUserRecord);
   door.logon_minute = FieldInt16(record, kLogonMinute);
@@ -272,7 +267,7 @@ void WriteUserRecord() { UserFile().WriteRecord(kUserRecordLength, door.user_rec
 
 void ReadPcboardSys() {
   platform::ErrorSite site(site::kReadPcboardSys);
-  door.drop_file_kind = 1;
+  door.drop_file_kind = kind::kPcboardSys;
   platform::KeptFile& file = KeptDropFile(door.drop_file_path);
   if (!file.Exists()) DropFileMissing(site::kReadPcboardSys, file.ReadFailure());
   PcboardSysRecord() = file.ReadRecord(kPcboardSysLength, 1);

@@ -11,8 +11,9 @@
 #include "framework/dropfiles/drop_file_common.h"
 #include "framework/dropfiles/drop_files.h"
 #include "framework/dropfiles/text_drop_file.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
+#include "platform/ascii_case.h"
 #include "platform/failure.h"
 
 namespace hingework {
@@ -23,13 +24,9 @@ constexpr int kLineCount = 33;
 
 using S = DoorState;
 
-bool IsTrue(std::string_view text) {
-  constexpr std::string_view kTrue = "TRUE";
-  return std::equal(text.begin(), text.end(), kTrue.begin(), kTrue.end(),
-                    [](char x, char y) { return std::toupper(static_cast<unsigned char>(x)) == y; });
-}
+bool IsTrue(std::string_view text) { return platform::SameIgnoringCase(text, "TRUE"); }
 
-std::string TrueFalse(int16_t flag) { return flag != 0 ? "TRUE" : "FALSE"; }
+std::string TrueFalse(bool flag) { return flag ? "TRUE" : "FALSE"; }
 
 // Line 5: a rate of 0 is a local session.
 std::string RateOfLine(LineText line) { return NumberFromText(line) == 0 ? std::string("LOCAL") : line; }
@@ -52,7 +49,7 @@ constexpr TextLine kLines[] = {
     Unused(),                                                                        //  8
     Unused(),                                                                        //  9
     {[](LineText s) {                                                                // 10 graphics
-       if (IsTrue(s)) door.ansi_mode = door.colour_mode = -1;
+       if (IsTrue(s)) door.ansi_mode = door.colour_mode = true;
      },
      nullptr},
     Int32Field<&S::security_level>(),                                                // 11
@@ -66,8 +63,8 @@ constexpr TextLine kLines[] = {
     Unused(),                                                                        // 18
     Unused(),                                                                        // 19
     Unused(),                                                                        // 20
-    {[](LineText s) { door.error_correcting = IsTrue(s) ? -1 : 0; },                 // 21
-     [] { return TrueFalse(door.error_correcting); }, [](LineText s) { return TrueFalse(IsTrue(s) ? -1 : 0); }},
+    {[](LineText s) { door.error_correcting = IsTrue(s); },                 // 21
+     [] { return TrueFalse(door.error_correcting); }, [](LineText s) { return TrueFalse(IsTrue(s)); }},
     Unused(),                                                                        // 22
     Unused(),                                                                        // 23
     Int16Taken<&S::node_number>(),                                                   // 24 back as read
@@ -97,7 +94,7 @@ void ReadSfdoorsDat() {
   platform::ErrorSite site(site::kReadSfdoors);
   // The file has no date of the last call and the clock stands in for the
   // logon minute; line 15 only names the logon time.
-  door.local_display = -1;
+  door.local_display = true;
   door.last_call_date = TodayMmDdYy();
   door.logon_time = CurrentHhMm();
   TakeLogonMinute();

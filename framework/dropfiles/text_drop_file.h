@@ -20,12 +20,14 @@
 // drop file's status and a line saying where the file stops.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <type_traits>
 
 #include "framework/dropfiles/drop_file_common.h"
-#include "framework/session/door_state.h"
+#include "framework/state/door_state.h"
 
 namespace hingework {
 
@@ -66,30 +68,39 @@ const std::string& KeptLine(int number);
 // The rows the formats share, for a field of the door state. A number is
 // taken saturated to its field and written in plain decimal, from another
 // field where the session keeps it (minutes_left for the minutes left at
-// the start); a yes flag is -1 exactly when the line is "Y".
-template <std::string DoorState::*Field>
+// the start); a yes is a line that is "Y".
+// A field of the door state, of one of its parts, with its type.
+template <auto Field>
+using FieldType = std::remove_cvref_t<decltype(door.*Field)>;
+
+template <auto Field>
+requires std::same_as<FieldType<Field>, std::string>
 constexpr TextLine TextField() {
   return {[](LineText s) { door.*Field = s; }, [] { return door.*Field; }};
 }
-template <int16_t DoorState::*Field, int16_t DoorState::*Back = Field>
+template <auto Field, auto Back = Field>
+requires std::same_as<FieldType<Field>, int16_t> && std::same_as<FieldType<Back>, int16_t>
 constexpr TextLine Int16Field() {
   return {[](LineText s) { door.*Field = Int16FromText(s); }, [] { return NumberText(door.*Back); },
           [](LineText s) { return NumberText(Int16FromText(s)); }};
 }
-template <int32_t DoorState::*Field>
+template <auto Field>
+requires std::same_as<FieldType<Field>, int32_t>
 constexpr TextLine Int32Field() {
   return {[](LineText s) { door.*Field = Int32FromText(s); }, [] { return NumberText(door.*Field); },
           [](LineText s) { return NumberText(Int32FromText(s)); }};
 }
-template <int16_t DoorState::*Field>
-constexpr TextLine YesField() {
-  return {[](LineText s) { door.*Field = s == "Y" ? -1 : 0; }, [] { return YesNo(door.*Field); },
-          [](LineText s) { return YesNo(s == "Y" ? -1 : 0); }};
+template <auto Field>
+requires std::same_as < FieldType<Field>,
+bool > constexpr TextLine YesField() {
+  return {[](LineText s) { door.*Field = s == "Y"; }, [] { return YesNo(door.*Field); },
+          [](LineText s) { return YesNo(s == "Y"); }};
 }
 // A line the door does not use, going back as read.
 constexpr TextLine Unused() { return {}; }
 // A number the door takes but never changes (a node), going back as read.
-template <int16_t DoorState::*Field>
+template <auto Field>
+requires std::same_as<FieldType<Field>, int16_t>
 constexpr TextLine Int16Taken() {
   return {[](LineText s) { door.*Field = Int16FromText(s); }};
 }

@@ -8,8 +8,8 @@
 #include "framework/dropfiles/drop_file_common.h"
 #include "framework/dropfiles/drop_files.h"
 #include "framework/dropfiles/text_drop_file.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "platform/failure.h"
 
 namespace hingework {
@@ -26,7 +26,7 @@ std::string RateText(const std::string& rate) { return rate == "LOCAL" ? std::st
 
 // Lines compared trimmed, as the writer gives them back.
 std::string Trimmed(LineText line) { return Trim(line); }
-std::string YesWord(LineText line) { return YesNo(Trim(line) == "Y" ? -1 : 0); }
+std::string YesWord(LineText line) { return YesNo(Trim(line) == "Y"); }
 
 // Line 1 first, each exactly as read.
 // clang-format off
@@ -36,7 +36,7 @@ constexpr TextLine kLines[] = {
     TextField<&S::user_password>(),                                                         //  3
     Int32Field<&S::security_level>(),                                                       //  4
     {[](LineText s) { door.expert_mode = Trim(s); }, [] { return door.expert_mode; }, Trimmed},  //  5
-    {[](LineText s) { door.ansi_mode = Trim(s) == "Y" ? -1 : 0; },                         //  6
+    {[](LineText s) { door.ansi_mode = Trim(s) == "Y"; },                         //  6
      [] { return YesNo(door.ansi_mode); }, YesWord},
     Int16Field<&S::minutes_left_at_start, &S::minutes_left>(),                              //  7
     TextField<&S::home_phone>(),                                                            //  8
@@ -51,7 +51,7 @@ constexpr TextLine kLines[] = {
      [] { return RateText(door.port_rate); },                                               //    when not locked
      [](LineText s) { return RateText(s == "0" ? RateOfLine(KeptLine(13)) : s); }},
     Unused(),                                                                               // 15
-    {[](LineText s) { door.error_correcting = Trim(s) == "Y" ? -1 : 0; },                  // 16
+    {[](LineText s) { door.error_correcting = Trim(s) == "Y"; },                  // 16
      [] { return YesNo(door.error_correcting); }, YesWord},
     TextField<&S::board_name>(),                                                            // 17
     {[](LineText s) { door.sysop_name = Trim(s); }, [] { return door.sysop_name; }, Trimmed},  // 18
@@ -72,7 +72,7 @@ constexpr TextLayout kLayout{.kind = kind::kTribbsSys,
 void ReadTribbsSys() {
   platform::ErrorSite site(site::kReadTribbs);
   ReadTextDropFile(kLayout);
-  door.local_display = -1;
+  door.local_display = true;
   door.logon_time = CurrentHhMm();
   TakeLogonMinute();
   door.times_on = 1;

@@ -10,11 +10,8 @@
 #include "framework/dropfiles/drop_file_common.h"
 #include "framework/dropfiles/drop_files.h"
 #include "framework/dropfiles/pcboard_sys.h"
-#include "framework/output/screen_control.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
-#include "framework/session/error_trap.h"
-#include "platform/console.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -96,17 +93,9 @@ platform::KeptFile& PcboardSysBeside() {
 
 // Missing or unreadable (the read's own failure), or too short for its record.
 [[noreturn]] void PcboardSysUnreadable(const platform::DoorError& why) {
-  if (CheckingSetUp()) {
-    EndForFailure(exit_status::kDropFile, why.code, platform::CurrentErrorSite(), why.subject,
-                  "drop file: Error reading PCBOARD.SYS", why.reason);
-  }
-  platform::Console& console = platform::console();
-  console.SetColours(7, 0);
-  console.ClearAll();
-  console.WriteAt(19, 20, "Error reading PCBOARD.SYS", 12, 0);
-  DelaySecondsOrKey(4);
-  EndForFailure(exit_status::kDropFile, why.code, platform::CurrentErrorSite(), why.subject,
-                "drop file: Error reading PCBOARD.SYS", why.reason);
+  throw DropFileFailure{{why.code, platform::CurrentErrorSite(), why.subject, why.reason},
+                        "Error reading PCBOARD.SYS",
+                        "drop file: Error reading PCBOARD.SYS"};
 }
 
 void TakeUsersSysRecord() {
@@ -150,7 +139,7 @@ void StoreUsersSysFields() {
 
 void ReadUsersSys() {
   platform::ErrorSite site(site::kReadUsersSys);
-  door.drop_file_kind = 2;
+  door.drop_file_kind = kind::kUsersSys;
   platform::KeptFile& pcboard_sys = PcboardSysBeside();
   if (!pcboard_sys.Exists()) PcboardSysUnreadable(pcboard_sys.ReadFailure());
   if (pcboard_sys.Length() < kPcboardSysLength) {

@@ -2,17 +2,17 @@
 #include "framework/input/key_wait.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
+#include "framework/ending/session_end.h"
+#include "framework/ending/time_watch.h"
 #include "framework/input/line_input.h"
+#include "framework/input/sysop_keys.h"
 #include "framework/output/status_line.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
-#include "framework/session/session_end.h"
-#include "framework/session/time_watch.h"
-#include "framework/sysop/sysop_keys.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
+#include "platform/ascii_case.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/keyboard.h"
@@ -125,7 +125,6 @@ std::optional<platform::KeyPress> WaitForKey(int64_t time_limit_ms) {
 char ChooseKey(std::string_view keys, char default_key, int64_t time_limit_ms) {
   platform::Clock& clock = platform::clock();
   const int64_t deadline = clock.MonotonicMs() + time_limit_ms;
-  const auto folded = [](char c) { return std::toupper(static_cast<unsigned char>(c)); };
   for (;;) {
     int64_t left = 0;
     if (time_limit_ms > 0) {
@@ -137,7 +136,7 @@ char ChooseKey(std::string_view keys, char default_key, int64_t time_limit_ms) {
     if (key->name == platform::NamedKey::kEnter && default_key != 0) return default_key;
     if (key->name != platform::NamedKey::kCharacter) continue;
     for (const char listed : keys) {
-      if (folded(listed) == folded(key->character)) return listed;
+      if (platform::UpperAscii(listed) == platform::UpperAscii(key->character)) return listed;
     }
   }
 }

@@ -2,17 +2,18 @@
 #include "framework/input/line_input.h"
 
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
+#include "framework/ending/session_end.h"
+#include "framework/ending/time_watch.h"
 #include "framework/input/key_wait.h"
+#include "framework/input/sysop_keys.h"
 #include "framework/output/screen_control.h"
 #include "framework/output/text_writer.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
-#include "framework/session/session_end.h"
-#include "framework/session/time_watch.h"
-#include "framework/sysop/sysop_keys.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/failure.h"
@@ -29,18 +30,17 @@ constexpr size_t kMaxWrappedLines = 20;
 constexpr unsigned char kBackspace = 8;
 constexpr unsigned char kDelete = 127;  // what terminals of today send for Backspace
 constexpr unsigned char kCarriageReturn = 13;
+constexpr const char* kEndOfChat = "\x1b";  // the answer when the sysop's Esc ended a chat
 
 uint64_t blank_search_steps = 0;
 
 // The state of one call.
 struct Editor {
-  int max_length;
-  int auto_enter;
-  int echo_fg;
-  int echo_bg;
-  int echo;
+  const AskOptions& options;
+  int32_t start = 0;  // IntervalSeconds() when the call began
+  InputWait wait;
   // The current screen line as typed so far: the editor's own, so that chat
-  // inside an answer cannot disturb it. last_input gets the result only.
+  // inside an answer cannot disturb it.
   std::string line;
   std::vector<std::string> wrapped;  // completed screen lines, each ending with its space
   size_t wrapped_total = 0;
@@ -52,6 +52,8 @@ struct Editor {
   size_t last_blank = std::string::npos;
 
   size_t Length() const { return line.size() + wrapped_total; }
+  size_t MaxLength() const { return options.max_length > 0 ? static_cast<size_t>(options.max_length) : 0; }
+  int32_t TimeLimit() const { return std::abs(options.time_limit); }
   void FindLastBlank() {
     last_blank = line.rfind(' ');
     blank_search_steps += line.size() - (last_blank == std::string::npos ? 0 : last_blank);
@@ -60,8 +62,8 @@ struct Editor {
 
 bool IsBackspace(unsigned char c) { return c == kBackspace || c == kDelete; }
 
-void Echo(const Editor& e, const std::string& text, int newline) {
-  WriteText(text, e.echo_fg, e.echo_bg, 0, 0, 0, 0, newline, 0, 0, 0);
+void Echo(const Editor& e, const std::string& text, bool newline) {
+  WriteText(text, {.fg = e.options.echo_fg, .bg = e.options.echo_bg, .newline = newline});
 }
 
 void Backspace(Editor& e) {
@@ -90,7 +92,7 @@ void Backspace(Editor& e) {
     --door.cursor_row;
     const int length = static_cast<int>(e.line.size());
     door.cursor_col = static_cast<int16_t>(e.wrapped.empty() ? e.start_col + length : 1 + length);
-    WriteText("", 15, 0, 0, 0, door.cursor_row, door.cursor_col, 0, 0, 0, 0);
+    WriteText("", {.row = door.cursor_row, .col = door.cursor_col});
   }
 }
 
@@ -106,9 +108,9 @@ void Wrap(Editor& e) {
   e.wrapped.push_back(e.line.substr(0, i));
   e.wrapped_total += i;
   door.cursor_col = static_cast<int16_t>(door.cursor_col - static_cast<int>(moved));
-  Echo(e, std::string(moved, ' '), 1);
+  Echo(e, std::string(moved, ' '), true);
   std::string rest = e.line.substr(i);
-  Echo(e, rest, 0);
+  Echo(e, rest, false);
   e.line = rest;
   e.last_blank = std::string::npos;  // the blank wrapped at was the last
 }
@@ -116,26 +118,76 @@ void Wrap(Editor& e) {
 // Accepts a printable character; true when the input is complete.
 bool Accept(Editor& e, char c) {
   door.last_activity_seconds = IntervalSeconds();
-  if (e.max_length > 0 && e.auto_enter == 0 && e.Length() == static_cast<size_t>(e.max_length)) {
-    WriteText("", 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);
+  if (e.MaxLength() > 0 && !e.options.auto_enter && e.Length() == e.MaxLength()) {
+    WriteText("", {.bell = true});
     return false;
   }
-  if (e.echo == 1) Echo(e, std::string(1, c), 0);
+  if (e.options.echo) Echo(e, std::string(1, c), false);
   e.line += c;
   if (c == ' ') e.last_blank = e.line.size() - 1;
   Wrap(e);
-  return e.max_length > 0 && e.auto_enter == 1 && e.Length() >= static_cast<size_t>(e.max_length);
+  return e.MaxLength() > 0 && e.options.auto_enter && e.Length() >= e.MaxLength();
 }
 
-void Finish(Editor& e) {
-  if (door.suppress_input_newline != 0) {
-    door.suppress_input_newline = 0;
+Answer Finish(const Editor& e) {
+  if (door.suppress_input_newline) {
+    door.suppress_input_newline = false;
   } else {
     NewLines(1);
   }
-  std::string whole;
-  for (const std::string& wrapped : e.wrapped) whole += wrapped;
-  door.last_input = whole + e.line;
+  Answer answer;
+  for (const std::string& wrapped : e.wrapped) answer.text += wrapped;
+  answer.text += e.line;
+  return answer;
+}
+
+// One pass of the editor's loop: the watches, then at most one byte from the
+// caller and one key from the sysop. Returns the answer once there is one;
+// `idle` says that nothing came.
+std::optional<Answer> Pass(Editor& e, bool& idle) {
+  platform::Line& line = platform::line();
+  e.wait.Tend();
+
+  const bool remote = RemotePresent();
+
+  int remote_char = -1;  // -1: nothing from the caller this pass
+  if (remote && line.ByteWaiting()) {
+    remote_char = line.ReceiveByte();
+    if (UsesFossil() && remote_char == '*') remote_char = -1;
+  }
+  const std::string local_key = platform::keyboard().ReadKey();
+
+  // When both sides typed in the same pass, the caller's byte waits in the
+  // line for the next pass instead of being lost.
+  if (remote_char >= 0 && !local_key.empty()) {
+    line.PushBack(static_cast<uint8_t>(remote_char));
+    remote_char = -1;
+  }
+
+  const int typed = local_key.empty() ? remote_char : static_cast<unsigned char>(local_key[0]);
+  if (typed >= 0) {
+    if (IsBackspace(static_cast<unsigned char>(typed))) {
+      Backspace(e);
+    } else if (typed == kCarriageReturn || (typed >= 32 && typed < 128 && Accept(e, static_cast<char>(typed)))) {
+      return Finish(e);
+    }
+  }
+
+  if (!local_key.empty()) {
+    door.last_activity_seconds = IntervalSeconds();
+    if (SysopKey(KeyCode(local_key))) return Answer{.text = kEndOfChat};
+  }
+
+  if (e.options.time_limit != 0 && IntervalSeconds() - e.start > e.TimeLimit()) return Answer{.timed_out = true};
+  idle = typed < 0 && local_key.empty();
+  return std::nullopt;
+}
+
+// Sleeps until a byte, a key, a signal, what the wait has next to do or
+// the time limit.
+void Wait(Editor& e) {
+  e.wait.Sleep(e.options.time_limit != 0 ? IntervalSecondStartMs(e.start + e.TimeLimit() + 1)
+                                         : platform::WakeTime::kNever);
 }
 
 }  // namespace
@@ -149,75 +201,26 @@ int KeyCode(const std::string& key) {
   return first + 256 * second;
 }
 
-void LineInput(int max_length, int32_t time_limit, int echo_fg, int echo_bg, int auto_enter, const std::string& prompt,
-               int prompt_fg, int prompt_bg, int prompt_row, int prompt_col, int echo) {
+Answer LineInput(const AskOptions& options) {
   platform::ErrorSite site(site::kLineInput);
-  platform::Line& line = platform::line();
-  platform::Keyboard& keyboard = platform::keyboard();
-
   platform::console().SetCursorVisible(true);
   door.last_input.clear();
-  const int32_t start = IntervalSeconds();
-  door.last_activity_seconds = start;
-  Editor e{max_length, auto_enter, echo_fg, echo_bg, echo};
-  WriteText(prompt, prompt_fg, prompt_bg, 0, 0, prompt_row, prompt_col, 0, 0, 0, 1);
+  Editor e{.options = options, .start = IntervalSeconds()};
+  door.last_activity_seconds = e.start;
+  WriteText(options.prompt, {.fg = options.prompt_fg,
+                             .bg = options.prompt_bg,
+                             .row = options.prompt_row,
+                             .col = options.prompt_col,
+                             .markup = true});
   e.start_col = door.cursor_col;
-  InputWait wait;
-
   for (;;) {
-    wait.Tend();
-
-    const bool remote = RemotePresent();
-    int remote_char = -1;  // -1: nothing from the caller this pass
-    if (remote && line.ByteWaiting()) {
-      remote_char = line.ReceiveByte();
-      if (UsesFossil() && remote_char == '*') remote_char = -1;
+    bool idle = false;
+    if (std::optional<Answer> answer = Pass(e, idle)) {
+      // What NewLines reads: a time-out leaves "-1" there, as it always has.
+      door.last_input = answer->timed_out ? "-1" : answer->text;
+      return *answer;
     }
-    const std::string local_key = keyboard.ReadKey();
-
-    // When both sides typed in the same pass, the caller's byte waits in
-    // the line for the next pass instead of being lost.
-    if (remote_char >= 0 && !local_key.empty()) {
-      line.PushBack(static_cast<uint8_t>(remote_char));
-      remote_char = -1;
-    }
-
-    int typed = -1;
-    if (!local_key.empty()) {
-      typed = static_cast<unsigned char>(local_key[0]);
-    } else {
-      typed = remote_char;
-    }
-    bool done = false;
-    if (typed >= 0) {
-      if (IsBackspace(static_cast<unsigned char>(typed))) {
-        Backspace(e);
-      } else if (typed == kCarriageReturn) {
-        done = true;
-      } else if (typed >= 32 && typed < 128) {
-        done = Accept(e, static_cast<char>(typed));
-      }
-    }
-    if (done) {
-      Finish(e);
-      return;
-    }
-
-    if (!local_key.empty()) {
-      door.last_activity_seconds = IntervalSeconds();
-      if (SysopKey(KeyCode(local_key))) return;
-    }
-
-    if (time_limit != 0 && IntervalSeconds() - start > std::abs(time_limit)) {
-      door.last_input = "-1";
-      return;
-    }
-
-    // Nothing came: sleep until a byte, a key, a signal or what is due next.
-    if (typed < 0 && local_key.empty()) {
-      wait.Sleep(time_limit != 0 ? IntervalSecondStartMs(start + std::abs(time_limit) + 1)
-                                 : platform::WakeTime::kNever);
-    }
+    if (idle) Wait(e);
   }
 }
 

@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <string>
 
+#include "hingework/input.h"
+
 namespace hingework {
 
-// The result is left in last_input: the line as typed, "-1" when the time
-// limit ran out, or ESC alone when the sysop ended a chat.
-void LineInput(int max_length, int32_t time_limit, int echo_fg, int echo_bg, int auto_enter, const std::string& prompt,
-               int prompt_fg, int prompt_bg, int prompt_row, int prompt_col, int echo);
+// The line as typed, or ESC alone when the sysop ended a chat; timed_out
+// (and no text) when the time limit ran out first. last_input keeps it too,
+// for NewLines, with "-1" for a time-out.
+Answer LineInput(const AskOptions& options);
 
 // Byte 1 + 256 x byte 2 of a key of one or two bytes: an extended key (NUL
 // and the scan code) gives scan code x 256.

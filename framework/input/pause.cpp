@@ -3,13 +3,13 @@
 
 #include <string>
 
+#include "framework/ending/session_end.h"
 #include "framework/input/line_input.h"
 #include "framework/output/clear_to_eol.h"
 #include "framework/output/text_writer.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
-#include "framework/session/session_end.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "platform/failure.h"
 
 namespace hingework {
@@ -23,14 +23,14 @@ void PauseForEnter() {
   const int16_t col = door.cursor_col;
   if (ansi) {
     ClearToEndOfLine(23, 1, 0);
-    WriteText(" Press (%}ENTER}) to Continue ", 12, 0, 0, 0, 23, 1, 0, 1, 0, 1);
+    WriteText(" Press (%}ENTER}) to Continue ", {.fg = 12, .row = 23, .col = 1, .centre = true, .markup = true});
   } else {
     if (door.cursor_row < 23) NewLines(1);
-    WriteText(std::string(27, ' ') + " Press (ENTER) to Continue ", 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    WriteText(std::string(27, ' ') + " Press (ENTER) to Continue ", {});
   }
   ActOnNotices();
-  door.suppress_input_newline = 1;
-  LineInput(80, 0, 0, 0, 0, "", 11, 0, 0, 0, 0);
+  door.suppress_input_newline = true;
+  LineInput({.max_length = 80, .auto_enter = false, .echo = false, .echo_fg = 0, .prompt_fg = 11});
   if (ansi) {
     ClearToEndOfLine(23, 1, 0);
     door.cursor_row = row;

@@ -3,9 +3,9 @@
 
 #include "framework/output/markup.h"
 #include "framework/output/text_writer.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/line.h"
@@ -13,19 +13,20 @@
 
 namespace hingework {
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): row, then column, as every screen call has them
 void ClearToEndOfLine(int row, int col, int bg) {
   platform::ErrorSite site(site::kClearToEndOfLine);
   if (row < 1 || row > 23 || col < 1 || col > 80) return;
-  std::string clear = ColourPrefix(15, bg) + door.esc_text + "[0K";
+  std::string clear = ColourPrefix(15, bg) + kEscText + "[0K";
   // No line end after it: on row 23 that would scroll the sysop's copy away
   // from what the caller sees.
   platform::console().PutCursor(row, col);
   platform::console().Write(clear);
   if (RemotePresent()) {
-    WriteText("", 0, 0, 0, 0, row, col, 0, 0, 0, 0);
+    WriteText("", {.fg = 0, .row = row, .col = col});
     platform::line().Send(clear);
   }
-  WriteText("", 0, 0, 0, 0, door.cursor_row, door.cursor_col, 0, 0, 0, 0);
+  WriteText("", {.fg = 0, .row = door.cursor_row, .col = door.cursor_col});
   platform::console().PutCursor(door.cursor_row, door.cursor_col);
 }
 

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "platform/failure.h"
 
 namespace hingework {
@@ -65,8 +65,8 @@ void EraseFirst(std::string& text, char c) {
 
 std::pair<std::string, std::string> AnsiColour(int fg, int bg) {
   platform::ErrorSite site(site::kAnsiColour);
-  if (door.colour_mode == 0) return {door.esc_text + kBrightWhitePiece, "40m"};
-  std::string foreground = door.esc_text + (fg >= 0 && fg <= 15 ? kForegroundPiece[fg] : kBrightWhitePiece);
+  if (!door.colour_mode) return {std::string(kEscText) + kBrightWhitePiece, "40m"};
+  std::string foreground = kEscText + std::string(fg >= 0 && fg <= 15 ? kForegroundPiece[fg] : kBrightWhitePiece);
   std::string background = bg >= 1 && bg <= 7 ? kBackgroundPiece[bg] : kBackgroundPiece[0];
   return {foreground, background};
 }
@@ -87,7 +87,7 @@ std::string BlinkPrefix(int c, int bg) {
   return prefix;
 }
 
-std::string ResetSequence() { return door.esc_text + "[0m"; }
+std::string ResetSequence() { return std::string(kEscText) + "[0m"; }
 
 void StripMarkupModifiers(std::string& text, int start) {
   const size_t n = text.size();
@@ -97,7 +97,11 @@ void StripMarkupModifiers(std::string& text, int start) {
   }
 }
 
-void ExpandMarkup(std::string& coloured, std::string& plain, int fg, int bg, int blink) {
+void ExpandMarkup(MarkedUpText& text, const WriteOptions& base) {
+  std::string& coloured = text.coloured;
+  std::string& plain = text.plain;
+  const int fg = base.fg;
+  const int bg = base.bg;
   size_t p = 0;  // 1-based position of the last span's opening character
   for (;;) {
     // Find the next code character after p that has a later twin.
@@ -138,7 +142,7 @@ void ExpandMarkup(std::string& coloured, std::string& plain, int fg, int bg, int
 
     std::string span =
         (span_blinks ? BlinkPrefix(colour, bg) : ColourPrefix(colour, bg)) + coloured.substr(k, q - k - 1);
-    std::string rest = (blink != 0 ? BlinkPrefix(fg, bg) : ColourPrefix(fg, bg)) + coloured.substr(q);
+    std::string rest = (base.blink ? BlinkPrefix(fg, bg) : ColourPrefix(fg, bg)) + coloured.substr(q);
     coloured = coloured.substr(0, head_length) + ResetSequence() + span + ResetSequence() + rest;
   }
 }

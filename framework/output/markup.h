@@ -8,10 +8,12 @@
 #include <string>
 #include <utility>
 
+#include "hingework/output.h"
+
 namespace hingework {
 
 // The foreground part (ESC + piece) and the background part of a colour
-// prefix; white on black whatever is asked when colour_mode is 0.
+// prefix; white on black whatever is asked without colour_mode.
 std::pair<std::string, std::string> AnsiColour(int fg, int bg);
 
 // The 10-byte prefix for (fg, bg): both parts of AnsiColour joined.
@@ -30,8 +32,14 @@ std::string ResetSequence();
 // the exact result, whose length drives centring.
 void StripMarkupModifiers(std::string& text, int start);
 
+// A text as the writer sends it: with colour, and its plain copy.
+struct MarkedUpText {
+  std::string coloured;
+  std::string plain;
+};
+
 // Expands the spans of the coloured text and removes their code characters
-// from the plain copy; fg, bg and blink are the writer's base colour.
-void ExpandMarkup(std::string& coloured, std::string& plain, int fg, int bg, int blink);
+// from the plain copy; the writer's fg, bg and blink are the base colour.
+void ExpandMarkup(MarkedUpText& text, const WriteOptions& base);
 
 }  // namespace hingework

@@ -7,8 +7,8 @@
 
 #include "framework/output/screen_control.h"
 #include "framework/output/text_writer.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/platform.h"
@@ -22,13 +22,13 @@ constexpr int kTextRows = 23;
 struct CellColours {
   int fg = 0;
   int bg = 0;
-  int blink = 0;
+  bool blink = false;
   bool operator==(const CellColours&) const = default;
 };
 
 CellColours ColoursOf(uint16_t cell) {
   const int attribute = platform::CellAttr(cell);
-  return {attribute & 15, (attribute >> 4) & 7, (attribute >> 7) & 1};
+  return {attribute & 15, (attribute >> 4) & 7, (attribute & 128) != 0};
 }
 
 // Bytes a terminal acts on instead of showing go to the caller as blanks:
@@ -41,12 +41,12 @@ char Shown(uint16_t cell) {
   return kActedOn.find(ch) == std::string_view::npos ? ch : ' ';
 }
 
-void WriteRun(const std::string& text, const CellColours& c, int newline) {
+void WriteRun(const std::string& text, const CellColours& c, bool newline) {
   if (text.empty()) {
-    if (newline != 0) NewLines(1);
+    if (newline) NewLines(1);
     return;
   }
-  WriteText(text, c.fg, c.bg, c.blink, 0, 0, 0, newline, 0, 0, 0);
+  WriteText(text, {.fg = c.fg, .bg = c.bg, .newline = newline, .blink = c.blink});
 }
 
 }  // namespace
@@ -55,20 +55,20 @@ void RepaintScreen(const ScreenImage& image) {
   platform::ErrorSite site(site::kRepaintScreen);
   ClearScreen(0);
   CellColours pending = ColoursOf(image[0]);
-  pending.blink = 0;
+  pending.blink = false;
   std::string text;
   for (int row = 1; row <= kTextRows; ++row) {
     for (int col = 1; col <= platform::kScreenCols; ++col) {
       const uint16_t cell = image[(row - 1) * platform::kScreenCols + (col - 1)];
       const CellColours colours = ColoursOf(cell);
       if (colours != pending) {
-        WriteRun(text, pending, 0);
+        WriteRun(text, pending, false);
         text.clear();
         pending = colours;
       }
       text += Shown(cell);
     }
-    WriteRun(text, pending, row < kTextRows ? 1 : 0);
+    WriteRun(text, pending, row < kTextRows);
     text.clear();
   }
   // The console wraps on its own at column 80, so rows 22 and 23 written
@@ -94,7 +94,7 @@ void GiveScreenBack(const TakenScreen& taken) {
   RepaintScreen(taken.image);
   door.cursor_row = taken.cursor_row;
   door.cursor_col = taken.cursor_col;
-  WriteText("", 15, 0, 0, 0, door.cursor_row, door.cursor_col, 0, 0, 0, 0);
+  WriteText("", {.row = door.cursor_row, .col = door.cursor_col});
 }
 
 }  // namespace hingework

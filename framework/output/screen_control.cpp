@@ -3,9 +3,9 @@
 
 #include "framework/output/markup.h"
 #include "framework/output/status_line.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/failure.h"
@@ -51,7 +51,7 @@ void ClearScreen(int bg) {
   platform::ErrorSite site(site::kClearScreen);
   door.cursor_row = 1;
   door.cursor_col = 1;
-  std::string clear = ColourPrefix(15, FoldBackground(bg)) + door.esc_text + "[2J";
+  std::string clear = ColourPrefix(15, FoldBackground(bg)) + kEscText + "[2J";
   const bool ansi = AnsiOn();
   if (RemotePresent()) platform::line().Send(ansi ? clear : std::string("\f"));
   // The console follows the caller's screen with the display off too; the
@@ -67,6 +67,7 @@ void ClearScreen(int bg) {
   ShowStatusLine();
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): row, then column, as every screen call has them
 void DrawBanner(const std::string& text, const std::string& fill, int row, int col, int attribute) {
   if (text.empty()) return;
   const unsigned char fill_char = fill.empty() ? kFullBlock : static_cast<unsigned char>(fill[0]);
@@ -87,6 +88,7 @@ void DrawBanner(const std::string& text, const std::string& fill, int row, int c
   if (last_row != 0) console.PutCursor(last_row, last_col);
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): row, then column, as every screen call has them
 void LocalBackspace(int16_t& row, int16_t& col) {
   platform::Console& console = platform::console();
   int r = console.CursorRow();
@@ -98,7 +100,7 @@ void LocalBackspace(int16_t& row, int16_t& col) {
     c = platform::kScreenCols;
   }
   console.PutCursor(r, c);
-  console.Write(door.blank_text);
+  console.Write(kBlankText);
   row = static_cast<int16_t>(r);
   col = static_cast<int16_t>(c);
 }

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "framework/dropfiles/drop_files.h"
-#include "framework/session/door_clock.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
+#include "framework/state/door_clock.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/failure.h"
@@ -60,6 +60,7 @@ int WriteNode() {
 
 // A figure right-aligned in 3 columns from column 71, or 4 from column 70
 // once it needs them.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the row is one of two constants at every call
 void WriteMinutes(int row, int minutes) {
   char text[16];
   if (minutes > 999) {
@@ -98,7 +99,7 @@ void DrawCallerRow() {
   platform::Console& console = platform::console();
   int col = WriteNode();
   std::string who =
-      "(" + door.baud_rate + (RemotePresent() && door.error_correcting != 0 ? "E" : "") + ") " + door.user_name;
+      "(" + door.baud_rate + (RemotePresent() && door.error_correcting ? "E" : "") + ") " + door.user_name;
   console.WriteAt(kInfoRow, col, who, kBarFg, kBarBg);
   col += static_cast<int>(who.size());
 
@@ -130,7 +131,7 @@ void DrawFiguresRow() {
 
 void DrawInformationLines() {
   BeginBar();
-  door.help_bar_shown = 0;
+  door.help_bar_shown = false;
   DrawCallerRow();
   DrawFiguresRow();
   EndBar();
@@ -147,7 +148,7 @@ void DrawHelpBar() {
   console.WriteAt(kInfoRow, col, keys, kBarFg, kBarBg);
   console.WriteAt(kKeysRow, 1, "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat",
                   kBarFg, kBarBg);
-  auto yes_no = [](int16_t flag) { return flag == -1 ? "Y" : "N"; };
+  auto yes_no = [](bool flag) { return flag ? "Y" : "N"; };
   console.WriteAt(kKeysRow, 12, yes_no(door.printer_on), kBarFg, kBarBg);
   console.WriteAt(kKeysRow, 24, yes_no(door.page_bell), kBarFg, kBarBg);
   console.WriteAt(kKeysRow, 47, yes_no(door.caller_alarm), kBarFg, kBarBg);
@@ -174,7 +175,7 @@ TimeFigures CountTimeFigures() {
 void ShowStatusHint(const std::string& hint) {
   if (!LocalDisplayOn()) return;
   BeginBar();
-  door.help_bar_shown = 0;
+  door.help_bar_shown = false;
   const int col = WriteNode();
   platform::console().WriteAt(kInfoRow, col, " " + hint, kBarFg, kBarBg);
   DrawFiguresRow();
@@ -194,11 +195,11 @@ void ShowStatusLine() {
 
 void ToggleHelpBar() {
   platform::ErrorSite site(site::kToggleHelpBar);
-  if (door.help_bar_shown == 0) {
-    door.help_bar_shown = 1;
+  if (!door.help_bar_shown) {
+    door.help_bar_shown = true;
     if (LocalDisplayOn()) DrawHelpBar();
   } else if (HelpBarShown()) {
-    door.help_bar_shown = 0;
+    door.help_bar_shown = false;
     if (LocalDisplayOn()) ShowStatusLine();
   }
 }

@@ -2,12 +2,12 @@
 #include "framework/output/text_writer.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "framework/output/markup.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
+#include "platform/ascii_case.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/line.h"
@@ -20,43 +20,45 @@ namespace {
 constexpr int kLastTextRow = 23;
 constexpr int kLastColumn = 80;
 
-std::string ApplyCase(std::string text, int letter_case) {
-  if (letter_case == 1) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  } else if (letter_case == -1) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+std::string ApplyCase(std::string_view text, TextCase text_case) {
+  switch (text_case) {
+    case TextCase::kUpper: return platform::InCapitals(text);
+    case TextCase::kLower: return platform::InSmallLetters(text);
+    case TextCase::kAsIs: break;
   }
-  return text;
+  return std::string(text);
 }
 
 }  // namespace
 
-void WriteText(const std::string& text, int fg, int bg, int blink, int bell, int row, int col, int newline, int centre,
-               int letter_case, int markup) {
+void WriteText(std::string_view text, const WriteOptions& options) {
   platform::ErrorSite site(site::kWriteText);
-  if (row != 0) door.cursor_row = static_cast<int16_t>(row);
-  if (col != 0) door.cursor_col = static_cast<int16_t>(col);
+  const int fg = options.fg;
+  const int bg = options.bg;
+  if (options.row != 0) door.cursor_row = static_cast<int16_t>(options.row);
+  if (options.col != 0) door.cursor_col = static_cast<int16_t>(options.col);
 
-  std::string body = ApplyCase(text, letter_case);
-  std::string coloured = (blink != 0 ? BlinkPrefix(fg, bg) : ColourPrefix(fg, bg)) + body;
-  std::string plain = body;
-  if (markup != 0) {
-    if (plain.find_first_of("*%") != std::string::npos) StripMarkupModifiers(plain, 1);
-    ExpandMarkup(coloured, plain, fg, bg, blink);
+  const std::string body = ApplyCase(text, options.text_case);
+  MarkedUpText texts{(options.blink ? BlinkPrefix(fg, bg) : ColourPrefix(fg, bg)) + body, body};
+  if (options.markup) {
+    if (texts.plain.find_first_of("*%") != std::string::npos) StripMarkupModifiers(texts.plain, 1);
+    ExpandMarkup(texts, options);
   }
+  const std::string& coloured = texts.coloured;
+  const std::string& plain = texts.plain;
 
   door.cursor_row = static_cast<int16_t>(std::clamp<int>(door.cursor_row, 1, kLastTextRow));
   door.cursor_col = static_cast<int16_t>(std::clamp<int>(door.cursor_col, 1, kLastColumn));
   const int width = static_cast<int>(plain.size());
-  if (centre == 1 && width <= kLastColumn) {
+  if (options.centre && width <= kLastColumn) {
     int room = kLastColumn - width;
     door.cursor_col = static_cast<int16_t>(room <= 1 ? 1 : room / 2);
   }
 
   std::string output;
   if (AnsiOn()) {
-    output = door.esc_text + "[" + std::to_string(door.cursor_row) + ";" + std::to_string(door.cursor_col) + "f" +
-             (ColourOn() ? coloured : plain) + ResetSequence();
+    output = std::string(kEscText) + "[" + std::to_string(door.cursor_row) + ";" + std::to_string(door.cursor_col) +
+             "f" + (ColourOn() ? coloured : plain) + ResetSequence();
   } else {
     output = plain;
   }
@@ -66,12 +68,12 @@ void WriteText(const std::string& text, int fg, int bg, int blink, int bell, int
   platform::console().PutCursor(door.cursor_row, door.cursor_col);
   platform::console().Write(output);
   if (RemotePresent()) {
-    if (bell != 0) output += '\a';
+    if (options.bell) output += '\a';
     platform::line().Send(output);
   }
 
   door.cursor_col = static_cast<int16_t>(std::min(door.cursor_col + width, kLastColumn));
-  if (newline != 0) NewLines(1);
+  if (options.newline) NewLines(1);
   platform::console().SetColours(15, 0);
 }
 
@@ -79,13 +81,13 @@ void NewLines(int n) {
   platform::ErrorSite site(site::kNewLines);
   if (n < 1) return;
   for (int i = 0; i < n; ++i) {
-    if (RemotePresent()) platform::line().Send(door.crlf_text);
+    if (RemotePresent()) platform::line().Send(kCrLfText);
     platform::console().LineEnd();
     ++door.cursor_row;
     if (door.cursor_row > kLastTextRow) {
       // At the bottom the caller gets one line end more, unless the last
       // input was a lone Enter.
-      if (door.last_input != "\r") platform::line().Send(door.crlf_text);
+      if (door.last_input != "\r") platform::line().Send(kCrLfText);
       door.cursor_row = kLastTextRow;
     }
   }

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "framework/session/command_line.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_trap.h"
-#include "framework/session/options.h"
+#include "framework/ending/error_trap.h"
 #include "framework/session/set_up_check.h"
 #include "framework/session/version.h"
+#include "framework/state/command_line.h"
+#include "framework/state/door_state.h"
+#include "framework/state/options.h"
 #include "framework/sysop/attach_command.h"
 #include "platform/console.h"
 #include "platform/console_dump.h"

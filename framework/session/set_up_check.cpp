@@ -8,16 +8,16 @@
 #include "framework/dropfiles/drop_file_common.h"
 #include "framework/dropfiles/drop_files.h"
 #include "framework/dropfiles/text_drop_file.h"
-#include "framework/output/file_viewer.h"
+#include "framework/ending/error_trap.h"
+#include "framework/input/file_viewer.h"
 #include "framework/output/status_line.h"
-#include "framework/session/command_line.h"
-#include "framework/session/door_clock.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
-#include "framework/session/error_trap.h"
-#include "framework/session/options.h"
 #include "framework/session/startup.h"
+#include "framework/state/command_line.h"
+#include "framework/state/door_clock.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
+#include "framework/state/options.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -239,6 +239,7 @@ void TellLine(Findings& findings) {
 // A path as the sysop wrote it, where the door found it under another case,
 // or that nothing is there by that name (a file that is there but cannot be
 // read is a problem of its own, told with its reason).
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the name as written, then as looked up
 std::string AsFound(const std::string& named, const std::string& looked_up) {
   const std::string resolved = platform::ResolvePath(looked_up);
   if (!platform::NameExists(resolved)) return named + " (not there)";

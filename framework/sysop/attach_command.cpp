@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/session/error_trap.h"
+#include "framework/ending/error_trap.h"
 #include "platform/linux/console_client.h"
 #include "platform/shown_text.h"
 #include "platform/terminal.h"

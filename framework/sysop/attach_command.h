@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "framework/session/options.h"
+#include "framework/state/options.h"
 
 namespace hingework {
 

@@ -39,4 +39,11 @@ void NewLine(int count = 1);
 // Clears both screens to the background colour; the cursor goes home.
 void Clear(int bg = 0);
 
+// Colour on or off for the caller from here on, as Caller().colour then
+// says (a caller without colour gets white on black whatever is asked). The
+// drop file is written back with the setting at the session's end, so a door
+// that turns colour on for itself puts the caller's own back before it
+// hands the caller back.
+void SetColour(bool on);
+
 }  // namespace hingework

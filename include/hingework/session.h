@@ -17,6 +17,7 @@
 //   }
 #pragma once
 
+#include <concepts>
 #include <functional>
 #include <string>
 
@@ -29,11 +30,37 @@ struct DoorIdentity {
 };
 
 // Returns the exit status for main. A flow that returns ends the session as
-// ReturnToBbs(false) does.
+// ReturnToBbs({.goodbye = false}) does.
 int RunDoor(int argc, char** argv, const DoorIdentity& identity, const std::function<void()>& flow);
 
-// Hands the caller back to the BBS: with `goodbye`, "Thank you for using"
-// the door; the drop file is written back. Never returns.
-[[noreturn]] void ReturnToBbs(bool goodbye = true);
+// The session inside RunDoor, for a door whose program around it is its own
+// (its tests, on a platform of theirs): the start-up (the configuration file,
+// the drop file, the caller's line, the terminal's ANSI probe), the flow,
+// and the hand-back. It ends only by the session's end, which it throws to
+// the program around it: RunDoor catches it and returns its status.
+[[noreturn]] void RunSession(const DoorIdentity& identity, const std::function<void()>& flow);
+
+// Acts on what arrived since the last step: a caller who hung up, or a
+// SIGTERM, ends the session here (and the call does not return). Ask, Pause
+// and ShowFile do it themselves; a door marks the steps between them with it
+// where it does more than one thing between two waits.
+void Step();
+
+struct ReturnOptions {
+  bool goodbye = true;  // "Thank you for using" the door, before the caller goes back
+};
+
+// Hands the caller back to the BBS; the drop file is written back. Never
+// returns.
+//
+//   hingework::ReturnToBbs({.goodbye = false});
+[[noreturn]] void ReturnToBbs(const ReturnOptions& options = {});
+
+// Kit 1.0's form: ReturnToBbs(false) is ReturnToBbs({.goodbye = false}). A
+// bool alone (so that ReturnToBbs({}) is the default options, not false).
+template <std::same_as<bool> Goodbye>
+[[noreturn]] void ReturnToBbs(Goodbye goodbye) {
+  ReturnToBbs(ReturnOptions{.goodbye = goodbye});
+}
 
 }  // namespace hingework

@@ -11,4 +11,9 @@ int MinutesLeft();
 // sysop's time keys do; the figures are worked out again at once.
 void GiveMinutes(int minutes);
 
+// Waits about `seconds` seconds, showing and reading nothing: keys typed
+// meanwhile wait for the next Ask, and so do the sysop's. A hang-up or
+// SIGTERM cuts the wait short; the next call then ends the session.
+void Delay(int seconds);
+
 }  // namespace hingework

@@ -75,6 +75,7 @@ std::string ParentRefusal(const std::string& parent, uint32_t uid) {
 
 // Makes (or takes) `path` in `parent` as a console directory of `uid`.
 // `taken`: something else is at the name, so a fresh name may do.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the parent, then the directory in it
 ConsoleDir MakeOwnDir(const std::string& parent, const std::string& path, uint32_t uid, std::string& why, bool& taken) {
   taken = false;
   why = ParentRefusal(parent, uid);

@@ -314,6 +314,7 @@ Received ReceiveSome(int fd, std::string& bytes, std::vector<int>* descriptors) 
   return Received::kBytes;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a descriptor, then a time: never the same kind of number
 bool WaitReadable(int fd, int timeout_ms) {
   if (fd < 0) return false;
   pollfd p{fd, POLLIN, 0};

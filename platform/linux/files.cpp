@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/ascii_case.h"
 #include "platform/failure.h"
 #include "platform/linux/file_io.h"
 
@@ -66,6 +67,7 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): offset, then length, as pread has them
 std::string ReadAt(int fd, int64_t offset, int64_t n, const std::string& path) {
   std::string out(static_cast<size_t>(n), '\0');
   size_t got = 0;
@@ -266,8 +268,7 @@ std::string LocalPathFromDos(const std::string& dos_path) {
   const bool has_drive =
       path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
   if (!has_drive) return path;
-  char letter = path[0];
-  if (letter >= 'a') letter = static_cast<char>(letter - 'a' + 'A');
+  const char letter = UpperAscii(path[0]);
   const std::string variable = std::string("HINGEWORK_DRIVE_") + letter;
   const char* folder = std::getenv(variable.c_str());
   std::string root = folder != nullptr && folder[0] != '\0' ? folder : "/";

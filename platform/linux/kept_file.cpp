@@ -63,10 +63,10 @@ std::string ReadLink(int dir, const std::string& name, const struct stat& st, co
 }
 
 struct Resolved {
-  int dir = -1;      // -1: a directory on the way is missing or cannot be searched
+  int dir = -1;            // -1: a directory on the way is missing or cannot be searched
   int dir_errno = ENOENT;  // why, when dir is -1
-  std::string name;  // within dir
-  std::string path;  // as found, separators as given
+  std::string name;        // within dir
+  std::string path;        // as found, separators as given
 };
 
 Resolved Resolve(const std::string& given) {
@@ -145,6 +145,7 @@ struct TempFile {
 };
 
 // True when `name` is what a rewrite of `base` calls its temporary file.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the name looked at, then the file it may belong to
 bool IsTempNameOf(const std::string& name, const std::string& base) {
   const std::string head = "." + base + ".";
   const std::string tail = kTempSuffix;
@@ -172,6 +173,7 @@ bool StillNamed(int dir, int fd, const std::string& name) {
 // killed loses the lock with its life, which is how the next start-up knows
 // the file is stale (a pid says nothing: ids are reused, and another user's
 // process cannot be asked).
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the file's own name, then its path
 void CreateBeside(int dir, const std::string& base, const std::string& path, TempFile& temp) {
   static std::atomic<unsigned> serial{0};
   for (;;) {
@@ -273,6 +275,7 @@ DoorError KeptFile::ReadFailure() const {
 
 void KeptFile::FailToRead() const { throw ReadFailure(); }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): st_dev, then st_ino, as stat gives them
 void KeptFile::Remember(uint64_t device, uint64_t inode) {
   known_ = true;
   device_ = device;

@@ -174,6 +174,7 @@ int64_t MonotonicMs() {
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): each figure named by the one caller
 int64_t MsToLetTheReaderTake(ReaderView view, bool hung_up, int64_t ms_since_write, int64_t queued, int64_t ms_waited) {
   if (hung_up || ms_since_write < 0) return 0;
   switch (view) {
@@ -211,6 +212,7 @@ Dcd ReadDcd(int fd) {
   return (bits & TIOCM_CAR) != 0 ? Dcd::kHigh : Dcd::kLow;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): in, then out, as descriptors 0 and 1
 FdLine::FdLine(int in_fd, int out_fd, TtyRole role, DcdReader dcd)
     : in_fd_(in_fd), out_fd_(out_fd), role_(role), dcd_(std::move(dcd)) {}
 

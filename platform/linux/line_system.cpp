@@ -27,6 +27,7 @@ constexpr size_t kFilterPiece = 4096;
 
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): in, then out, as descriptors 0 and 1
 SystemLine::SystemLine(int inherited_in_fd, int inherited_out_fd)
     : inherited_in_fd_(inherited_in_fd), inherited_out_fd_(inherited_out_fd) {}
 

@@ -294,6 +294,7 @@ struct Terminal::Impl {
   }
 
   // The size the terminal reports of itself; false when it reports none.
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): rows, then columns, as TIOCGWINSZ gives them
   static bool DeviceSize(int fd, int& device_rows, int& device_cols) {
     winsize size{};
     if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
@@ -326,6 +327,7 @@ struct Terminal::Impl {
   }
 };
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): in, then out, as descriptors 0 and 1
 TerminalOptions LocalTerminalOptions(int in_fd, int out_fd) {
   TerminalOptions options;
   options.in_fd = in_fd;
@@ -461,6 +463,7 @@ void Terminal::Paint(Console& console) {
 
 void Terminal::InvalidateAll() { impl_->shown_valid = false; }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): rows, then columns, as TIOCGWINSZ gives them
 void Terminal::Resize(int rows, int cols) {
   impl_->given_rows = rows;
   impl_->given_cols = cols;

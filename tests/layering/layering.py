@@ -17,7 +17,7 @@ QUOTED = [
     ("include/hingework/", ("hingework/",)),
     ("platform/", ("platform/",)),
     ("framework/", ("platform/", "framework/", "hingework/")),
-    ("app/", ("platform/", "framework/", "app/", "hingework/")),
+    ("app/", ("app/", "hingework/")),
     ("examples/", ("hingework/",)),
 ]
 # Above the platform only the C++ library: the system is the platform's.

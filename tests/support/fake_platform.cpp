@@ -10,11 +10,11 @@
 #include <stdexcept>
 
 #include "framework/dropfiles/drop_file_common.h"
-#include "framework/session/door_clock.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_trap.h"
-#include "framework/session/options.h"
-#include "framework/session/session_end.h"
+#include "framework/ending/error_trap.h"
+#include "framework/ending/session_end.h"
+#include "framework/state/door_clock.h"
+#include "framework/state/door_state.h"
+#include "framework/state/options.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "platform/signals.h"
@@ -230,9 +230,9 @@ void World::StartRemoteSession(int hour, int minute, int second) {
   clock.SetTime(hour, minute, second);
   hingework::MarkDoorStart();
   hingework::DoorState& door = hingework::door;
-  door.ansi_mode = -1;
-  door.colour_mode = -1;
-  door.local_display = -1;
+  door.ansi_mode = true;
+  door.colour_mode = true;
+  door.local_display = true;
   door.local_mode = 0;
   door.drop_file_kind = 5;
   door.minutes_left_at_start = 60;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/session/options.h"
+#include "framework/state/options.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "framework/dropfiles/drop_files.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "tests/support/fake_platform.h"
 #include "tests/unit/dropfile_test_helpers.h"
 
@@ -45,7 +45,7 @@ TEST_F(CallinfoBbs, RoundTrip) {
   EXPECT_EQ(door.city, "SPRINGFIELD, IL");
   EXPECT_EQ(door.security_level, 20);
   EXPECT_EQ(door.minutes_left_at_start, 60);
-  EXPECT_EQ(door.colour_mode, -1);
+  EXPECT_TRUE(door.colour_mode);
   EXPECT_EQ(door.user_record, 42);
   EXPECT_EQ(door.logon_time, "10:15");
   EXPECT_EQ(door.logon_minute, 615);
@@ -57,9 +57,9 @@ TEST_F(CallinfoBbs, RoundTrip) {
   EXPECT_EQ(door.com_port_name, "COM2");
   EXPECT_EQ(door.com_port, 2);
   EXPECT_EQ(door.port_rate, "19200");
-  EXPECT_EQ(door.error_correcting, -1);  // "V.42bis MNP5"
+  EXPECT_TRUE(door.error_correcting);  // "V.42bis MNP5"
   EXPECT_EQ(door.node_number, 3);
-  EXPECT_EQ(door.local_display, -1);
+  EXPECT_TRUE(door.local_display);
   EXPECT_EQ(WriteBack(), Fixture("CALLINFO.BBS.after"));
 }
 
@@ -101,9 +101,9 @@ TEST_F(CallinfoBbs, SingleLines) {
        },
        {{29, "1"}}},
       {"a bare 0 is local", 29, "0", [] { EXPECT_EQ(door.baud_rate, "LOCAL"); }, {{2, "5"}, {29, "0"}}},
-      {"no MNP", 33, "V.32", [] { EXPECT_EQ(door.error_correcting, 0); }, {{33, "V.32"}}},
-      {"bare MNP", 33, "MNP", [] { EXPECT_EQ(door.error_correcting, -1); }, {{33, "MNP"}}},
-      {"monochrome", 6, "MONO", [] { EXPECT_EQ(door.colour_mode, 0); }, {{6, "MONO"}}},
+      {"no MNP", 33, "V.32", [] { EXPECT_FALSE(door.error_correcting); }, {{33, "V.32"}}},
+      {"bare MNP", 33, "MNP", [] { EXPECT_TRUE(door.error_correcting); }, {{33, "MNP"}}},
+      {"monochrome", 6, "MONO", [] { EXPECT_FALSE(door.colour_mode); }, {{6, "MONO"}}},
       {"node 0 is 1, back as read", 35, "0", [] { EXPECT_EQ(door.node_number, 1); }, {{35, "0"}}},
       {"line 16 as written", 16, " 12.6 kb", [] {}, {{16, " 12.6 kb"}}},
   };
@@ -152,7 +152,7 @@ TEST_F(CallinfoBbs, ThirtyLinesGoBackAsThirty) {
   Read(JoinLines(input, "\n"));  // LF only, as a Linux BBS writes it
   EXPECT_EQ(door.node_number, 1);
   EXPECT_EQ(door.port_rate, "");
-  EXPECT_EQ(door.error_correcting, 0);
+  EXPECT_FALSE(door.error_correcting);
   Lines expected = SplitCrlf(Fixture("CALLINFO.BBS.after"));
   expected.resize(30);
   EXPECT_EQ(WriteBack(), JoinLines(expected, "\n"));

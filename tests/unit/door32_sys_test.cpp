@@ -7,10 +7,10 @@
 #include <string>
 
 #include "framework/dropfiles/drop_files.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_trap.h"
-#include "framework/session/session_end.h"
+#include "framework/ending/error_trap.h"
+#include "framework/ending/session_end.h"
 #include "framework/session/startup.h"
+#include "framework/state/door_state.h"
 #include "platform/failure.h"
 #include "platform/process.h"
 #include "tests/support/fake_platform.h"
@@ -60,8 +60,8 @@ TEST_F(Door32Sys, TheElevenLines) {
   EXPECT_EQ(door.alias_name, "JD");
   EXPECT_EQ(door.security_level, 110);
   EXPECT_EQ(door.minutes_left_at_start, 45);
-  EXPECT_EQ(door.ansi_mode, -1);
-  EXPECT_EQ(door.colour_mode, -1);
+  EXPECT_TRUE(door.ansi_mode);
+  EXPECT_TRUE(door.colour_mode);
   EXPECT_EQ(door.node_number, 4);
   EXPECT_EQ(door.local_mode, 0);
   EXPECT_EQ(door.logon_time, "10:00");
@@ -77,8 +77,8 @@ TEST_F(Door32Sys, EmulationSetsAnsiAndColourFromOneUp) {
     ResetDoorState();
     Configure("DOOR32.SYS", Door32("0", "0", c.emulation));
     EXPECT_EQ(Start("door.cfg"), -1) << c.emulation;
-    EXPECT_EQ(door.ansi_mode, c.ansi) << c.emulation;
-    EXPECT_EQ(door.colour_mode, c.ansi) << c.emulation;
+    EXPECT_EQ(door.ansi_mode, c.ansi == -1) << c.emulation;
+    EXPECT_EQ(door.colour_mode, c.ansi == -1) << c.emulation;
     EXPECT_EQ(door.local_mode, 1);  // line type 0
   }
 }

@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/dropfiles/drop_file_common.h"
 #include "framework/dropfiles/drop_files.h"
-#include "framework/session/door_state.h"
+#include "framework/session/configuration_file.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
+#include "platform/console.h"
 #include "platform/failure.h"
 #include "tests/support/fake_platform.h"
 #include "tests/unit/dropfile_test_helpers.h"
@@ -51,10 +55,10 @@ TEST_F(DoorSys, SessionRoundTrip) {
   EXPECT_EQ(door.times_on, 42);
   EXPECT_EQ(door.last_call_date, "01-15-94");
   EXPECT_EQ(door.minutes_left_at_start, 60);
-  EXPECT_EQ(door.colour_mode, -1);
-  EXPECT_EQ(door.local_display, -1);
-  EXPECT_EQ(door.printer_on, 0);
-  EXPECT_EQ(door.error_correcting, -1);
+  EXPECT_TRUE(door.colour_mode);
+  EXPECT_TRUE(door.local_display);
+  EXPECT_FALSE(door.printer_on);
+  EXPECT_TRUE(door.error_correcting);
   EXPECT_EQ(door.logon_time, "09:30");
   EXPECT_EQ(door.logon_minute, 570);
   EXPECT_EQ(door.alias_name, "Johnny");
@@ -66,9 +70,9 @@ TEST_F(DoorSys, SessionRoundTrip) {
   // as the BBS wrote them.
   door.minutes_left = 31;
   door.security_level = 110;
-  door.printer_on = -1;
-  door.page_bell = 0;
-  door.caller_alarm = -1;
+  door.printer_on = true;
+  door.page_bell = false;
+  door.caller_alarm = true;
   WriteDoorSys();
   const LineEdits changed = {{7, "Y"}, {8, "N"}, {9, "Y"}, {15, "110"}, {19, "31"}};
   EXPECT_EQ(dir.Read("DOOR.SYS"), JoinLines(Replaced(SplitCrlf(DropFileFixture("doorsys/DOOR.SYS")), changed)));
@@ -78,10 +82,10 @@ TEST_F(DoorSys, SessionRoundTrip) {
 // form it came in; its neighbours stay as they came.
 TEST_F(DoorSys, AChangedLineIsWrittenInTheFormatsForm) {
   Read(JoinLines(Replaced(BaseLines(), {{7, "y"}, {15, "+0100 "}, {16, "0042"}, {19, " 060"}}), "\n"));
-  EXPECT_EQ(door.printer_on, 0);
+  EXPECT_FALSE(door.printer_on);
   EXPECT_EQ(door.security_level, 100);
   EXPECT_EQ(door.minutes_left_at_start, 60);
-  door.printer_on = -1;
+  door.printer_on = true;
   door.security_level = 110;
   door.minutes_left = 31;
   WriteDoorSys();
@@ -184,7 +188,7 @@ TEST_F(DoorSys, GraphicsWordGivesColour) {
     Lines in = BaseLines();
     in[19] = word;
     Read(JoinLines(in));
-    EXPECT_EQ(door.colour_mode, colour);
+    EXPECT_EQ(door.colour_mode, colour == -1);
   }
 }
 
@@ -250,7 +254,7 @@ TEST_F(DoorSys, RealFileFields) {
   Read(DropFileFixture("samples/_malformed/greenm01__esterian_conquest__DOOR.SYS@a92a137e"));
   EXPECT_EQ(door.com_port, 1);
   EXPECT_EQ(door.node_number, 0);    // "N"
-  EXPECT_EQ(door.local_display, 0);  // "1" is not "Y"
+  EXPECT_FALSE(door.local_display);  // "1" is not "Y"
   EXPECT_EQ(door.user_name, "Y");
   EXPECT_EQ(door.city, "Sysop First Last");
   EXPECT_EQ(door.messages_left, 90);  // the last line has no line end
@@ -261,11 +265,31 @@ TEST_F(DoorSys, MissingFile) {
   std::string shown;
   WatchRowAtFirstWait(world, shown);
   door.drop_file_path = dir.path() + "/DOOR.SYS";
-  EXPECT_THROW(ReadDoorSys(), platform::ProgramEnd);
+  EXPECT_THROW(ReadShowingFailures(ReadDoorSys), platform::ProgramEnd);
   EXPECT_EQ(shown.substr(19, 27), "Error reading System File!!");
   EXPECT_EQ(door.drop_file_kind, 3);
   EXPECT_EQ(ErrorLog().substr(0, 50), "Hingework: ERROR #  53  in Line 30  ON 12-20-2026 ");
   EXPECT_FALSE(std::filesystem::exists(door.drop_file_path));
+}
+
+// The reader itself is bytes to record: it shows nothing and waits for
+// nothing, and says what start-up is to show and report.
+TEST_F(DoorSys, AMissingFileIsAFailureTheReaderOnlyThrows) {
+  door.drop_file_path = dir.path() + "/DOOR.SYS";
+  const platform::ScreenImage before = platform::console().Cells();
+  const int64_t start = world.Now();
+  try {
+    ReadDoorSys();
+    ADD_FAILURE() << "read a missing file";
+  } catch (const DropFileFailure& failure) {
+    EXPECT_EQ(failure.screen, "Error reading System File!!");
+    EXPECT_EQ(failure.code, 53);
+    EXPECT_EQ(failure.site, site::kReadDoorSys);
+    EXPECT_EQ(failure.subject, door.drop_file_path);
+  }
+  EXPECT_EQ(platform::console().Cells(), before);
+  EXPECT_EQ(world.Now(), start);
+  EXPECT_EQ(world.process.diagnostics.size(), 0u);
 }
 
 TEST_F(DoorSys, FindsUpperCasedPath) {

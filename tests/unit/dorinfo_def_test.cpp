@@ -6,8 +6,9 @@
 #include <string>
 
 #include "framework/dropfiles/drop_files.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
+#include "framework/session/configuration_file.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "tests/support/fake_platform.h"
 #include "tests/unit/dropfile_test_helpers.h"
 
@@ -48,11 +49,11 @@ TEST_F(DorinfoDef, RoundTrip) {
   EXPECT_EQ(door.port_rate, "2400");
   EXPECT_EQ(door.user_name, "JOHN DOE");
   EXPECT_EQ(door.city, "SPRINGFIELD, IL");
-  EXPECT_EQ(door.colour_mode, -1);
+  EXPECT_TRUE(door.colour_mode);
   EXPECT_EQ(door.security_level, 20);
   EXPECT_EQ(door.minutes_left_at_start, 60);
   EXPECT_EQ(door.node_number, 1);
-  EXPECT_EQ(door.local_display, -1);
+  EXPECT_TRUE(door.local_display);
   EXPECT_EQ(door.logon_time, "14:07");
   EXPECT_EQ(door.logon_minute, 847);
   EXPECT_EQ(door.times_on, 1);
@@ -94,8 +95,8 @@ TEST_F(DorinfoDef, SingleLines) {
          EXPECT_EQ(door.local_mode, 0);
        },
        {{5, "19200"}}},
-      {"graphics 0 is no colour", 10, "0", [] { EXPECT_EQ(door.colour_mode, 0); }, {{10, "0"}}},
-      {"empty graphics is colour", 10, "", [] { EXPECT_EQ(door.colour_mode, -1); }, {{10, ""}}},
+      {"graphics 0 is no colour", 10, "0", [] { EXPECT_FALSE(door.colour_mode); }, {{10, "0"}}},
+      {"empty graphics is colour", 10, "", [] { EXPECT_TRUE(door.colour_mode); }, {{10, ""}}},
       // With aliases WWIV gives the whole name on line 7 and nothing on 8.
       {"an empty last name leaves no blank", 8, "", [] { EXPECT_EQ(door.user_name, "JOHN"); }, {{8, ""}}},
       {"a blank last name likewise", 8, "   ", [] { EXPECT_EQ(door.user_name, "JOHN"); }, {{8, "   "}}},
@@ -156,7 +157,7 @@ TEST_F(DorinfoDef, ARealFileCutBeforeTheMinutesLeftIsRefused) {
   const std::string sample =
       DropFileFixture("samples/_malformed/greenm01__esterian_conquest__original_v1.5_DORINFO1.DEF");
   door.drop_file_path = dir.Write("DORINFO1.DEF", sample);
-  EXPECT_THROW(ReadDorinfoDef(), platform::ProgramEnd);
+  EXPECT_THROW(ReadShowingFailures(ReadDorinfoDef), platform::ProgramEnd);
   ASSERT_EQ(world.process.diagnostics.size(), 1u);
   EXPECT_NE(world.process.diagnostics[0].find("DORINFO1.DEF ends at line 8, before the minutes left on line 12"),
             std::string::npos);

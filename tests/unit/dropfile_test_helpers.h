@@ -14,8 +14,9 @@
 #include <optional>
 #include <string>
 
-#include "framework/session/door_state.h"
-#include "framework/session/error_trap.h"
+#include "framework/ending/error_trap.h"
+#include "framework/session/configuration_file.h"
+#include "framework/state/door_state.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -73,7 +74,7 @@ inline void ExpectMissingFileEndsWithCode53(fake::World& world, const fake::Temp
   hingework::door.drop_file_path = dir.path() + "/" + name;
   std::string shown;
   WatchRowAtFirstWait(world, shown);
-  EXPECT_THROW(read(), platform::ProgramEnd);
+  EXPECT_THROW(hingework::ReadShowingFailures(read), platform::ProgramEnd);
   EXPECT_EQ(shown.substr(19, 27), "Error reading System File!!");
   platform::Clock& clock = platform::clock();
   EXPECT_EQ(dir.Read(hingework::kErrorLogName),

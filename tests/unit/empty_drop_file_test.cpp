@@ -8,9 +8,10 @@
 #include <string>
 
 #include "framework/dropfiles/drop_files.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
-#include "framework/session/error_trap.h"
+#include "framework/ending/error_trap.h"
+#include "framework/session/configuration_file.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/platform.h"
@@ -47,7 +48,7 @@ TEST(EmptyDropFile, IsRefusedAsEmptyAndLeftAsItWas) {
       WatchRowAtFirstWait(world, shown);
       int status = -1;
       try {
-        format.read();
+        ReadShowingFailures(format.read);
       } catch (const platform::ProgramEnd& end) {
         status = end.exit_code;
       }
@@ -72,7 +73,7 @@ TEST(EmptyDropFile, OneLineWithoutALineEndIsNotEmpty) {
   EXPECT_EQ(door.user_name, "JOHN DOE");
   // Short, not empty: the file's own refusal, not the missing file's.
   door.drop_file_path = dir.Write("DOOR.SYS", "COM1:");
-  EXPECT_THROW(ReadDoorSys(), platform::ProgramEnd);
+  EXPECT_THROW(ReadShowingFailures(ReadDoorSys), platform::ProgramEnd);
   EXPECT_NE(world.process.diagnostics.at(0).find("DOOR.SYS ends at line 1,"), std::string::npos);
 }
 
@@ -125,7 +126,7 @@ TEST(UnusableDropFile, EndsBeforeTheMinutesLeftOrHoldsNoNumberThere) {
       door.drop_file_path = dir.Write(format.name, bytes);
       int status = -1;
       try {
-        format.read();
+        ReadShowingFailures(format.read);
       } catch (const platform::ProgramEnd& end) {
         status = end.exit_code;
       }
@@ -166,7 +167,7 @@ TEST(UnusableDropFile, GtuserMinuteCountsMustBeNumbers) {
     fake::World world;
     fake::TempDir dir;
     door.drop_file_path = dir.Write("GTUSER.BBS", line);
-    EXPECT_THROW(ReadGtuserBbs(), platform::ProgramEnd);
+    EXPECT_THROW(ReadShowingFailures(ReadGtuserBbs), platform::ProgramEnd);
     ASSERT_EQ(world.process.diagnostics.size(), 1u);
     EXPECT_EQ(world.process.diagnostics[0],
               "door: drop file: " + door.drop_file_path + " holds no number of minutes left on line 1");

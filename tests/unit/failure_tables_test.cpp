@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "framework/session/failure_messages.h"
+#include "framework/ending/failure_messages.h"
 #include "platform/failure.h"
 
 namespace {
@@ -70,7 +70,7 @@ TEST(FailureTables, TheManPageListsEveryCodeWithItsMessage) {
 }
 
 TEST(FailureTables, TheManPageListsEverySite) {
-  const std::set<int> sites = Constants(Source("framework/session/error_sites.h"));
+  const std::set<int> sites = Constants(Source("framework/state/error_sites.h"));
   ASSERT_FALSE(sites.empty());
   std::set<int> listed;
   const std::string table = Subsection(Source("man/zentharo.1"), "Error sites");
@@ -85,7 +85,7 @@ TEST(FailureTables, TheManPageListsEverySite) {
 // Codes and sites are written by name; a number written in place of one
 // would be a code or a site the tables do not know.
 TEST(FailureTables, TheDoorWritesCodesAndSitesOnlyByTheirNames) {
-  const std::set<int> sites = Constants(Source("framework/session/error_sites.h"));
+  const std::set<int> sites = Constants(Source("framework/state/error_sites.h"));
   const std::regex code_number(
       R"(\b(Fail|ReportError|DropFileUnusable|TellFailure)\(\s*(-?\d+)|EndForFailure\([^,]+,\s*(-?\d+))");
   const std::regex site_number(R"(ErrorSite \w+\((-?\d+)\))");

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "framework/dropfiles/drop_files.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
-#include "framework/session/session_end.h"
+#include "framework/ending/session_end.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "platform/failure.h"
 #include "tests/support/fake_platform.h"
 #include "tests/unit/dropfile_test_helpers.h"
@@ -56,12 +56,12 @@ TEST_F(GtuserBbs, Fields) {
   EXPECT_EQ(door.user_name, "JOHN DOE");
   EXPECT_EQ(door.baud_rate, "2400");
   EXPECT_EQ(door.local_mode, 0);
-  EXPECT_EQ(door.colour_mode, -1);
+  EXPECT_TRUE(door.colour_mode);
   EXPECT_EQ(door.last_call_date, "01-15-94");
   EXPECT_EQ(door.logon_time, "09:50");
   EXPECT_EQ(door.logon_minute, 590);
   EXPECT_EQ(door.minutes_left_at_start, 35);  // the smaller of 60 and 45, less 10 since logon
-  EXPECT_EQ(door.local_display, -1);
+  EXPECT_TRUE(door.local_display);
   EXPECT_EQ(door.com_port, 2);
   EXPECT_EQ(door.node_number, 5);
   EXPECT_EQ(door.times_on, 0);
@@ -102,7 +102,7 @@ TEST_F(GtuserBbs, RateNameGraphicsAndDate) {
     Read(c.line);
     EXPECT_EQ(door.baud_rate, c.baud_rate);
     EXPECT_EQ(door.local_mode, c.local_mode);
-    EXPECT_EQ(door.colour_mode, c.colour_mode);
+    EXPECT_EQ(door.colour_mode, c.colour_mode == -1);
     EXPECT_EQ(door.user_name, c.user_name);
     EXPECT_EQ(door.last_call_date, c.last_call_date);
     EXPECT_EQ(door.minutes_left_at_start, 35);

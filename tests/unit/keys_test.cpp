@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "framework/input/key_wait.h"
-#include "framework/session/door_state.h"
+#include "framework/state/door_state.h"
 #include "hingework/hingework.h"
 #include "platform/failure.h"
 #include "platform/keyboard.h"

@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "framework/dropfiles/drop_files.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_trap.h"
-#include "framework/session/session_end.h"
+#include "framework/ending/error_trap.h"
+#include "framework/ending/session_end.h"
+#include "framework/state/door_state.h"
 #include "hingework/hingework.h"
 #include "platform/failure.h"
 #include "platform/signals.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/input/line_input.h"
-#include "framework/session/door_clock.h"
-#include "framework/session/door_state.h"
+#include "framework/state/door_clock.h"
+#include "framework/state/door_state.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/failure.h"
@@ -28,8 +28,9 @@ class LineInputTest : public ::testing::Test {
     int64_t at = world.Now();
     for (char c : text) world.line.CallerSends(at += gap, std::string(1, c));
   }
-  void Input(int max_length = 0, int32_t limit = 0, int auto_enter = 1, int echo = 1) {
-    LineInput(max_length, limit, 15, 0, auto_enter, "", 11, 0, 0, 0, echo);
+  Answer Input(int max_length = 0, int32_t limit = 0, bool auto_enter = true, bool echo = true) {
+    return LineInput(
+        {.max_length = max_length, .auto_enter = auto_enter, .time_limit = limit, .echo = echo, .prompt_fg = 11});
   }
   fake::World world;
 };
@@ -51,7 +52,7 @@ TEST_F(LineInputTest, TypedTextIsEchoedToBothScreens) {
 
 TEST_F(LineInputTest, OneKeyAnswer) {
   CallerTypes("yz");
-  Input(1, 0, 1);
+  Input(1, 0, true);
   EXPECT_EQ(door.last_input, "y");
   EXPECT_EQ(door.cursor_row, 6);  // the new line after it
   world.clock.Advance(1000);
@@ -60,15 +61,24 @@ TEST_F(LineInputTest, OneKeyAnswer) {
 
 TEST_F(LineInputTest, AtTheLimitWithoutAutoEnterKeysOnlyRingTheBell) {
   CallerTypes("abc\bd\r");
-  Input(2, 0, 0);
+  Input(2, 0, false);
   EXPECT_EQ(door.last_input, "ad");
   EXPECT_NE(world.line.sent.find("\a"), std::string::npos);
 }
 
 TEST_F(LineInputTest, TheTimeLimitCountsFromTheCallDespiteTyping) {
   CallerTypes(std::string(30, 'x'), 500);
-  Input(0, 10);
+  const Answer answer = Input(0, 10);
+  EXPECT_TRUE(answer.timed_out);
+  EXPECT_EQ(answer.text, "");
   EXPECT_EQ(door.last_input, "-1");
+}
+
+TEST_F(LineInputTest, ACallerWhoTypesMinusOneHasAnswered) {
+  CallerTypes("-1\r");
+  const Answer answer = Input(0, 10);
+  EXPECT_FALSE(answer.timed_out);
+  EXPECT_EQ(answer.text, "-1");
 }
 
 TEST_F(LineInputTest, ControlAndHighCharactersAreIgnoredAndCursorKeysBecomeText) {

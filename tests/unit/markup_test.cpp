@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/output/markup.h"
-#include "framework/session/door_state.h"
+#include "framework/state/door_state.h"
 #include "tests/support/fake_platform.h"
 
 using namespace hingework;
@@ -11,22 +11,17 @@ namespace {
 
 const std::string E = "\x1b";
 
-struct Expanded {
-  std::string coloured;
-  std::string plain;
-};
-
 // As the text writer builds them: base prefix + text, then the two steps.
-Expanded Expand(const std::string& text, int fg, int bg, int blink) {
-  Expanded out{(blink ? BlinkPrefix(fg, bg) : ColourPrefix(fg, bg)) + text, text};
+MarkedUpText Expand(const std::string& text, int fg, int bg, int blink) {
+  MarkedUpText out{(blink ? BlinkPrefix(fg, bg) : ColourPrefix(fg, bg)) + text, text};
   if (out.plain.find_first_of("*%") != std::string::npos) StripMarkupModifiers(out.plain, 1);
-  ExpandMarkup(out.coloured, out.plain, fg, bg, blink);
+  ExpandMarkup(out, {.fg = fg, .bg = bg, .blink = blink != 0});
   return out;
 }
 
 class Markup : public ::testing::Test {
  protected:
-  void SetUp() override { door.colour_mode = -1; }
+  void SetUp() override { door.colour_mode = true; }
   fake::World world;
 };
 
@@ -43,7 +38,7 @@ TEST_F(Markup, ColourTable) {
 }
 
 TEST_F(Markup, ColourOffIsAlwaysWhiteOnBlack) {
-  door.colour_mode = 0;
+  door.colour_mode = false;
   EXPECT_EQ(AnsiColour(4, 3).first, E + "[1;37;");
   EXPECT_EQ(AnsiColour(4, 3).second, "40m");
   // The blink form still chooses by the colour asked for.
@@ -59,7 +54,7 @@ TEST_F(Markup, BlinkFormsForBrightAndDarkColours) {
 }
 
 TEST_F(Markup, PausePromptExpandsByteForByte) {
-  Expanded out = Expand(" Press (%}ENTER}) to Continue ", 12, 0, 0);
+  MarkedUpText out = Expand(" Press (%}ENTER}) to Continue ", 12, 0, 0);
   EXPECT_EQ(out.coloured, E + "[1;31;40m Press (" + E + "[0m" + E + "[1;37;40m" + E + "[5;37;40mENTER" + E + "[0m" + E +
                               "[1;31;40m) to Continue ");
   EXPECT_EQ(out.plain, " Press (ENTER) to Continue ");
@@ -75,26 +70,26 @@ TEST_F(Markup, DarkAndBlinkModifiers) {
 }
 
 TEST_F(Markup, EmptySpan) {
-  Expanded out = Expand("a~~b", 7, 0, 0);
+  MarkedUpText out = Expand("a~~b", 7, 0, 0);
   EXPECT_EQ(out.coloured, E + "[0;37;40ma" + E + "[0m" + E + "[1;34;40m" + E + "[0m" + E + "[0;37;40mb");
   EXPECT_EQ(out.plain, "ab");
 }
 
 TEST_F(Markup, RestOfTextKeepsTheWritersBlink) {
-  Expanded out = Expand("a^b^c", 4, 0, 1);
+  MarkedUpText out = Expand("a^b^c", 4, 0, 1);
   EXPECT_EQ(out.coloured, E + "[5;31;40ma" + E + "[0m" + E + "[1;31;40mb" + E + "[0m" + E + "[5;31;40mc");
 }
 
 TEST_F(Markup, SpansDoNotNest) {
   // The inner span ends in the base colour, not the outer span's.
-  Expanded out = Expand("~a{b{c~", 7, 0, 0);
+  MarkedUpText out = Expand("~a{b{c~", 7, 0, 0);
   EXPECT_EQ(out.plain, "abc");
   EXPECT_EQ(out.coloured, E + "[0;37;40m" + E + "[0m" + E + "[1;34;40ma" + E + "[0m" + E + "[1;33;40mb" + E + "[0m" +
                               E + "[0;37;40mc" + E + "[0m" + E + "[0;37;40m");
 }
 
 TEST_F(Markup, LoneCodeCharacterStaysLiteral) {
-  Expanded out = Expand("@x@ y @", 15, 0, 0);
+  MarkedUpText out = Expand("@x@ y @", 15, 0, 0);
   // The lone third "@" stays in the coloured text; the plain copy loses the
   // first two "@" wherever they stand.
   EXPECT_EQ(out.coloured, E + "[1;37;40m" + E + "[0m" + E + "[1;36;40mx" + E + "[0m" + E + "[1;37;40m y @");
@@ -102,7 +97,7 @@ TEST_F(Markup, LoneCodeCharacterStaysLiteral) {
 }
 
 TEST_F(Markup, ModifierBeforeALoneCodeStaysVisibleButLeavesThePlainCopy) {
-  Expanded out = Expand("50*{ off", 15, 0, 0);
+  MarkedUpText out = Expand("50*{ off", 15, 0, 0);
   EXPECT_EQ(out.coloured, E + "[1;37;40m50*{ off");
   EXPECT_EQ(out.plain, "50 off");
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/session/options.h"
+#include "framework/state/options.h"
 
 using namespace hingework;
 

@@ -1,14 +1,14 @@
 // The press-Enter pause and the screen-file viewer.
 #include <gtest/gtest.h>
 
+#include "framework/input/file_viewer.h"
 #include "framework/input/pause.h"
-#include "framework/output/file_viewer.h"
 #include "framework/output/screen_control.h"
 #include "framework/output/status_line.h"
 #include "framework/output/text_writer.h"
-#include "framework/session/door_clock.h"
-#include "framework/session/door_state.h"
-#include "framework/session/options.h"
+#include "framework/state/door_clock.h"
+#include "framework/state/door_state.h"
+#include "framework/state/options.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/platform.h"
@@ -39,12 +39,12 @@ TEST_F(PauseAndViewer, AnsiPausePromptOnRow23CentredAndWipedAfterwards) {
   EXPECT_EQ(fake::ScreenRow(23), std::string(80, ' '));
   EXPECT_EQ(door.cursor_row, 10);
   EXPECT_EQ(door.cursor_col, 7);
-  WriteText("next", 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  WriteText("next", {});
   EXPECT_EQ(fake::ScreenRow(10).substr(6, 4), "next");
 }
 
 TEST_F(PauseAndViewer, AnsiPauseOnTheBottomRowScrollsFirst) {
-  WriteText("bottom line", 15, 0, 0, 0, 23, 1, 0, 0, 0, 0);
+  WriteText("bottom line", {.row = 23, .col = 1});
   world.line.CallerSends(world.In(500), "\r");
   PauseForEnter();
   EXPECT_EQ(fake::ScreenRow(22).substr(0, 11), "bottom line");
@@ -53,7 +53,7 @@ TEST_F(PauseAndViewer, AnsiPauseOnTheBottomRowScrollsFirst) {
 }
 
 TEST_F(PauseAndViewer, PlainPauseOnTheNextLineStaysThere) {
-  door.ansi_mode = 0;
+  door.ansi_mode = false;
   door.cursor_row = 5;
   world.line.CallerSends(world.In(500), "\r");
   PauseForEnter();
@@ -72,7 +72,7 @@ TEST_F(PauseAndViewer, EveryByteOfAScreenFileGoesOutIn256BytePieces) {
     dir.Write("7", bytes);
     world.line.sends.clear();
     world.line.sent.clear();
-    DisplayFile("7", 0);
+    DisplayFile("7", {});
     std::vector<size_t> sizes;
     for (const std::string& s : world.line.sends) sizes.push_back(s.size());
     EXPECT_EQ(sizes, c.pieces) << c.length;
@@ -114,7 +114,7 @@ TEST_F(PauseAndViewer, AScreenWithASauceRecordIsShownUpToItsCtrlZ) {
     world.line.sent.clear();
     ClearScreen(0);
     world.line.sent.clear();
-    DisplayFile("7", 0);
+    DisplayFile("7", {});
     EXPECT_EQ(world.line.sent, c.shown) << c.what;
     // The console shows what the caller sees, no record text.
     std::string screen;
@@ -129,7 +129,7 @@ TEST_F(PauseAndViewer, AScreenReadInBlocksKeepsItsPiecesAndTheirSteps) {
   std::string bytes(3 * 65536 + 300, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
   dir.Write("4", bytes);
-  DisplayFile("4", 0);
+  DisplayFile("4", {});
   EXPECT_TRUE(world.line.sent == bytes);
   ASSERT_EQ(world.line.sends.size(), 3u * 256 + 2);
   EXPECT_EQ(world.line.sends[256].size(), 256u);
@@ -140,20 +140,20 @@ TEST_F(PauseAndViewer, AScreenReadInBlocksKeepsItsPiecesAndTheirSteps) {
   world.line.on_send = [this](std::string_view) {
     if (world.line.sends.size() == 300) world.line.HangUpAt(world.Now());
   };
-  EXPECT_THROW(DisplayFile("4", 0), platform::ProgramEnd);
+  EXPECT_THROW(DisplayFile("4", {}), platform::ProgramEnd);
   EXPECT_EQ(world.line.sent, bytes.substr(0, 300 * 256));
 }
 
 TEST_F(PauseAndViewer, AnEmptyFileStillPauses) {
   dir.Write("3", "");
   world.line.CallerSends(world.In(500), "\r");
-  DisplayFile("3", 1);
+  DisplayFile("3", {.pause = true});
   EXPECT_NE(world.line.sent.find("ENTER"), std::string::npos);
 }
 
 TEST_F(PauseAndViewer, TheFileIsFoundByItsTrimmedNameIgnoringCase) {
   dir.Write("menu", "the menu");
-  DisplayFile("  MENU ", 0);
+  EXPECT_TRUE(DisplayFile("  MENU ", {}));
   EXPECT_EQ(world.line.sent, "the menu");
 }
 
@@ -165,17 +165,17 @@ TEST_F(PauseAndViewer, ScreensComeFromTheScreensDirectory) {
   CommandLine options;
   options.screens = dir.path() + "/ART";
   SetOptions(options);
-  DisplayFile("MENU", 0);
+  DisplayFile("MENU", {});
   SetOptions({});
   EXPECT_EQ(world.line.sent, "the art's menu");
   world.line.sent.clear();
-  DisplayFile("MENU", 0);
+  DisplayFile("MENU", {});
   EXPECT_EQ(world.line.sent, "the node's menu");
 }
 
 TEST_F(PauseAndViewer, AMissingFileSaysSoAndWaitsTwoSeconds) {
   int64_t start = world.Now();
-  DisplayFile("42", 1);
+  EXPECT_FALSE(DisplayFile("42", {.pause = true}));
   EXPECT_GE(world.Now() - start, 1900);
   EXPECT_NE(world.line.sent.find("File not found!" + E + "[0m\a"), std::string::npos);
   EXPECT_EQ(world.line.sent.find("ENTER"), std::string::npos);
@@ -188,7 +188,7 @@ TEST_F(PauseAndViewer, LocalKeysDuringADisplayAreSwallowedOnePerPiece) {
   world.keyboard.Press(world.Now(), "c");
   world.keyboard.Press(world.Now(), "d");
   world.line.CallerSends(world.Now(), "q");
-  DisplayFile("5", 0);
+  DisplayFile("5", {});
   EXPECT_EQ(world.keyboard.KeysLeft(), 1u);
   EXPECT_EQ(world.line.ReceiveByte(), 'q');  // the caller's bytes wait for the next input
 }
@@ -202,7 +202,7 @@ TEST_F(PauseAndViewer, AScreenFileLeavesTheStatusLinesOnRows24And25) {
   std::string lines;
   for (int i = 1; i <= 30; ++i) lines += "line " + std::to_string(i) + "\r\n";
   dir.Write("9", E + "[2J" + E + "[25;1Hbottom" + E + "[1;1Htop" + E + "[J" + lines + "end!");
-  DisplayFile("9", 0);
+  DisplayFile("9", {});
   EXPECT_EQ(fake::ScreenRow(24), row24);
   EXPECT_EQ(fake::ScreenRow(25), row25);
   EXPECT_EQ(fake::ScreenRow(23).substr(0, 3), "end");
@@ -214,15 +214,15 @@ TEST_F(PauseAndViewer, AScreenFileLeavesTheStatusLinesOnRows24And25) {
 
 TEST_F(PauseAndViewer, DisplayOffKeepsTheConsoleCurrentAndALocalSessionShowsOnlyTheSysop) {
   dir.Write("2", "two");
-  door.local_display = 0;
-  DisplayFile("2", 0);
+  door.local_display = false;
+  DisplayFile("2", {});
   EXPECT_EQ(world.line.sent, "two");
   EXPECT_EQ(fake::ScreenRow(1).substr(0, 3), "two");
 
   world.line.sent.clear();
-  door.local_display = -1;
+  door.local_display = true;
   door.local_mode = 1;
-  DisplayFile("2", 0);
+  DisplayFile("2", {});
   EXPECT_EQ(world.line.sent, "");
   EXPECT_EQ(fake::ScreenRow(1).substr(0, 3), "two");
 }
@@ -232,7 +232,7 @@ TEST_F(PauseAndViewer, AHangUpDuringAScreenFileStopsItAndEndsTheSession) {
   world.line.on_send = [this](std::string_view) {
     if (world.line.sends.size() == 3) world.line.HangUpAt(world.Now());
   };
-  EXPECT_THROW(DisplayFile("8", 1), platform::ProgramEnd);
+  EXPECT_THROW(DisplayFile("8", {.pause = true}), platform::ProgramEnd);
   EXPECT_EQ(world.line.sent.size(), 3u * 256);
   EXPECT_NE(fake::ScreenRow(10).find("Carrier lost ..."), std::string::npos);
 }

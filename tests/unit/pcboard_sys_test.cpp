@@ -8,7 +8,8 @@
 #include <string>
 
 #include "framework/dropfiles/drop_files.h"
-#include "framework/session/door_state.h"
+#include "framework/session/configuration_file.h"
+#include "framework/state/door_state.h"
 #include "platform/failure.h"
 #include "tests/support/fake_platform.h"
 #include "tests/unit/dropfile_test_helpers.h"
@@ -77,14 +78,14 @@ TEST_F(PcboardSys, ReadsTheRecordPcboardDatAndTheUserRecord) {
   ReadPcboardSys();
   EXPECT_EQ(door.drop_file_kind, 1);
   EXPECT_EQ(door.baud_rate, "14400");
-  EXPECT_EQ(door.local_display, -1);
-  EXPECT_EQ(door.printer_on, 0);
-  EXPECT_EQ(door.page_bell, -1);
-  EXPECT_EQ(door.caller_alarm, 0);
+  EXPECT_TRUE(door.local_display);
+  EXPECT_FALSE(door.printer_on);
+  EXPECT_TRUE(door.page_bell);
+  EXPECT_FALSE(door.caller_alarm);
   EXPECT_EQ(door.sysop_flag, "");
-  EXPECT_EQ(door.error_correcting, -1);
+  EXPECT_TRUE(door.error_correcting);
   EXPECT_EQ(door.graphics_mode, "Y");
-  EXPECT_EQ(door.colour_mode, -1);
+  EXPECT_TRUE(door.colour_mode);
   EXPECT_EQ(door.node_chat_status, "A");
   EXPECT_EQ(door.user_record, 2);
   EXPECT_EQ(door.logon_minute, 600);
@@ -152,7 +153,7 @@ TEST_F(PcboardSys, AFileReplacedSinceItWasReadLeavesBothAsTheyAre) {
     SCOPED_TRACE(replaced);
     ResetDoorState();
     Install(PcboardSysBytes().data, UserFile(UserRecordBytes().data));
-    ReadPcboardSys();
+    ReadShowingFailures(ReadPcboardSys);
     const std::string before = DropFile() + UsersFile();
     const std::string path = dir.path() + "/" + replaced;
     dir.Write("copy", dir.Read(replaced));
@@ -173,10 +174,10 @@ TEST_F(PcboardSys, RoundTripChangesOnlyWhatTheSessionChanged) {
   door.minutes_used = 35;
   door.minutes_left = 20;
   door.security_level = 255;
-  door.local_display = 0;
-  door.printer_on = -1;
-  door.page_bell = 0;
-  door.caller_alarm = -1;
+  door.local_display = false;
+  door.printer_on = true;
+  door.page_bell = false;
+  door.caller_alarm = true;
   door.sysop_flag = "N";
   door.uploads = 40000;  // above 32767: its low 16 bits go back
   WritePcboardSys();
@@ -203,12 +204,12 @@ TEST_F(PcboardSys, FlagsAreMinusOneOrBlankZero) {
     SCOPED_TRACE(c.field);
     Install(PcboardSysBytes().Text(0, c.field).Text(2, c.field).Text(4, c.field).Text(6, c.field).Text(9, c.field).data,
             UserFile(UserRecordBytes().data));
-    ReadPcboardSys();
-    EXPECT_EQ(door.local_display, c.read);
-    EXPECT_EQ(door.printer_on, c.read);
-    EXPECT_EQ(door.page_bell, c.read);
-    EXPECT_EQ(door.caller_alarm, c.read);
-    EXPECT_EQ(door.error_correcting, c.read);
+    ReadShowingFailures(ReadPcboardSys);
+    EXPECT_EQ(door.local_display, c.read == -1);
+    EXPECT_EQ(door.printer_on, c.read == -1);
+    EXPECT_EQ(door.page_bell, c.read == -1);
+    EXPECT_EQ(door.caller_alarm, c.read == -1);
+    EXPECT_EQ(door.error_correcting, c.read == -1);
     door.minutes_used = 3;
     door.minutes_left = 55;
     WritePcboardSys();
@@ -235,7 +236,7 @@ TEST_F(PcboardSys, SysopFlag) {
     for (int line = 1; line < 78; ++line) at = dat.find("\r\n", at) + 2;
     dat.replace(at, dat.find("\r\n", at) - at, c.line_78);
     dir.Write("node7/pcboard.dat", dat);
-    ReadPcboardSys();
+    ReadShowingFailures(ReadPcboardSys);
     EXPECT_EQ(door.sysop_flag, c.read);
     door.minutes_used = 3;
     door.minutes_left = 55;
@@ -252,7 +253,7 @@ TEST_F(PcboardSys, ConnectionRate) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.field);
     Install(PcboardSysBytes().Text(18, c.field).data, UserFile(UserRecordBytes().data));
-    ReadPcboardSys();
+    ReadShowingFailures(ReadPcboardSys);
     EXPECT_EQ(door.baud_rate, c.baud_rate);
   }
 }
@@ -265,7 +266,7 @@ TEST_F(PcboardSys, BlankConnectionRateEndsAtOnceAsNoCaller) {
   const std::string drop_file = DropFile();
   int status = -1;
   try {
-    ReadPcboardSys();
+    ReadShowingFailures(ReadPcboardSys);
   } catch (const platform::ProgramEnd& end) {
     status = end.exit_code;
   }
@@ -298,7 +299,7 @@ TEST_F(PcboardSys, PathsAreFoundIgnoringCaseAndPcbdatNamesTheConfiguration) {
 
 TEST_F(PcboardSys, MissingDropFileIsReportedAtSite50) {
   door.drop_file_path = dir.path() + "/NODE7/NOSUCH.SYS";
-  EXPECT_THROW(ReadPcboardSys(), platform::ProgramEnd);
+  EXPECT_THROW(ReadShowingFailures(ReadPcboardSys), platform::ProgramEnd);
   EXPECT_NE(dir.Read("HINGWK.ERR").find("ERROR #  53  in Line 50 "), std::string::npos);
 }
 
@@ -348,7 +349,7 @@ TEST_F(PcboardSys, FigureTooLargeForItsByteIsStoredAsTheNearest) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.security_level * 1000 + c.page_length);
     Install(PcboardSysBytes().data, UserFile(UserRecordBytes().data));
-    ReadPcboardSys();
+    ReadShowingFailures(ReadPcboardSys);
     door.security_level = c.security_level;
     door.page_length = c.page_length;
     door.minutes_left = 44;

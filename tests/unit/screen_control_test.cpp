@@ -6,7 +6,7 @@
 #include "framework/output/screen_control.h"
 #include "framework/output/screen_save.h"
 #include "framework/output/text_writer.h"
-#include "framework/session/door_state.h"
+#include "framework/state/door_state.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/platform.h"
@@ -40,13 +40,13 @@ TEST_F(ScreenControl, ClearScreenFoldsTheBackground) {
 }
 
 TEST_F(ScreenControl, ClearScreenWithoutAnsiSendsOneFormFeed) {
-  door.ansi_mode = 0;
+  door.ansi_mode = false;
   ClearScreen(4);
   EXPECT_EQ(world.line.sent, "\f");
 }
 
 TEST_F(ScreenControl, ClearScreenClearsTheLocalScreenAndRedrawsTheStatusLines) {
-  WriteText("junk", 15, 0, 0, 0, 3, 3, 0, 0, 0, 0);
+  WriteText("junk", {.row = 3, .col = 3});
   door.node_number = 4;
   ClearScreen(1);
   platform::Console& console = platform::console();
@@ -67,8 +67,8 @@ TEST_F(ScreenControl, ClearToEndOfLineOutsideTheTextAreaDoesNothing) {
 }
 
 TEST_F(ScreenControl, ClearToEndOfLineOnBothScreens) {
-  WriteText(std::string(79, '#'), 15, 0, 0, 0, 23, 1, 0, 0, 0, 0);
-  WriteText("above", 15, 0, 0, 0, 22, 1, 0, 0, 0, 0);
+  WriteText(std::string(79, '#'), {.row = 23, .col = 1});
+  WriteText("above", {.row = 22, .col = 1});
   world.line.sent.clear();
   ClearToEndOfLine(23, 11, 0);
   const std::string position = E + "[23;11f" + E + "[0;30;40m" + E + "[0m";

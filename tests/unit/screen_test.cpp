@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "framework/session/door_state.h"
+#include "framework/state/door_state.h"
 #include "hingework/hingework.h"
 #include "platform/console.h"
 #include "platform/platform.h"
@@ -81,7 +81,7 @@ TEST_F(Screen, ClearToEndOfLineClearsFromTheCursorOnBothScreens) {
   }
 
   // A caller without ANSI gets no escape sequence.
-  door.ansi_mode = 0;
+  door.ansi_mode = false;
   world.line.sent.clear();
   ClearToEndOfLine();
   EXPECT_EQ(world.line.sent, "");

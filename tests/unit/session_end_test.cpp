@@ -11,11 +11,11 @@
 #include <string>
 
 #include "framework/dropfiles/drop_files.h"
-#include "framework/session/door_clock.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_trap.h"
-#include "framework/session/options.h"
-#include "framework/session/session_end.h"
+#include "framework/ending/error_trap.h"
+#include "framework/ending/session_end.h"
+#include "framework/state/door_clock.h"
+#include "framework/state/door_state.h"
+#include "framework/state/options.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -61,7 +61,7 @@ TEST_F(SessionEnd, FarewellWithAnsiIsCentredAndTheLineReleased) {
 }
 
 TEST_F(SessionEnd, FarewellWithoutAnsiIsIndentedByBlanks) {
-  door.ansi_mode = 0;
+  door.ansi_mode = false;
   door.door_name = "TWELVE CHARS";
   door.bbs_name = "Twelve Chars";
   EndWith("Y");
@@ -73,7 +73,7 @@ TEST_F(SessionEnd, FarewellWithoutAnsiIsIndentedByBlanks) {
 }
 
 TEST_F(SessionEnd, ALongDoorNameIsCutForTheIndentOnly) {
-  door.ansi_mode = 0;
+  door.ansi_mode = false;
   door.door_name = std::string(70, 'N');
   EndWith("Y");
   EXPECT_NE(world.line.sent.find("\r\n Thank you for using " + std::string(70, 'N')), std::string::npos);
@@ -119,7 +119,7 @@ TEST_F(SessionEnd, CarrierLostShowsItselfAndEndsWithoutFarewell) {
 }
 
 TEST_F(SessionEnd, WithTheDisplayOffCarrierLossShowsNothing) {
-  door.local_display = 0;
+  door.local_display = false;
   EXPECT_THROW(CarrierLost(), platform::ProgramEnd);
   EXPECT_EQ(fake::ScreenRow(10), std::string(80, ' '));
 }

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/output/file_viewer.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_trap.h"
+#include "framework/ending/error_trap.h"
+#include "framework/input/file_viewer.h"
 #include "framework/session/set_up_check.h"
 #include "framework/session/startup.h"
+#include "framework/state/door_state.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "tests/support/dropfile_fixtures.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "framework/dropfiles/drop_files.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "tests/support/fake_platform.h"
 #include "tests/unit/dropfile_test_helpers.h"
 
@@ -50,15 +50,15 @@ TEST_F(SfdoorsDat, RoundTrip) {
   EXPECT_EQ(door.baud_rate, "14400");
   EXPECT_EQ(door.com_port, 2);
   EXPECT_EQ(door.minutes_left_at_start, 60);
-  EXPECT_EQ(door.ansi_mode, -1);
-  EXPECT_EQ(door.colour_mode, -1);
+  EXPECT_TRUE(door.ansi_mode);
+  EXPECT_TRUE(door.colour_mode);
   EXPECT_EQ(door.security_level, 20);
   EXPECT_EQ(door.uploads, 3);
   EXPECT_EQ(door.downloads, 11);
   EXPECT_EQ(door.time_allowed, 90);
   EXPECT_EQ(door.logon_time, "10:5");         // 36300 seconds
   EXPECT_EQ(door.logon_minute, 9 * 60 + 41);  // from the clock, not from line 15
-  EXPECT_EQ(door.error_correcting, -1);
+  EXPECT_TRUE(door.error_correcting);
   EXPECT_EQ(door.node_number, 3);
   EXPECT_EQ(door.today_download_files, 2);
   EXPECT_EQ(door.daily_kbyte_limit, 500);
@@ -69,7 +69,7 @@ TEST_F(SfdoorsDat, RoundTrip) {
   EXPECT_EQ(door.city, "SPRINGFIELD, IL");
   EXPECT_EQ(door.last_call_date, "03-07-94");
   EXPECT_EQ(door.times_on, 1);
-  EXPECT_EQ(door.local_display, -1);
+  EXPECT_TRUE(door.local_display);
   EXPECT_EQ(WriteBack(), Fixture("SFDOORS.DAT.after"));
 }
 
@@ -81,22 +81,22 @@ TEST_F(SfdoorsDat, SingleLines) {
       {"a rate without a number is local", 5, "LOCAL", [] { EXPECT_EQ(door.baud_rate, "LOCAL"); }, {{5, "LOCAL"}}},
       {"graphics in lower case", 10, "true",
        [] {
-         EXPECT_EQ(door.ansi_mode, -1);
-         EXPECT_EQ(door.colour_mode, -1);
+         EXPECT_TRUE(door.ansi_mode);
+         EXPECT_TRUE(door.colour_mode);
        },
        {{10, "true"}}},
       {"no graphics", 10, "FALSE",
        [] {
-         EXPECT_EQ(door.ansi_mode, 0);
-         EXPECT_EQ(door.colour_mode, 0);
+         EXPECT_FALSE(door.ansi_mode);
+         EXPECT_FALSE(door.colour_mode);
        },
        {{10, "FALSE"}}},
       {"whole hours", 15, "36000", [] { EXPECT_EQ(door.logon_time, "10:0"); }, {{15, "36000"}}},
       {"seconds as a decimal", 15, "59.7", [] { EXPECT_EQ(door.logon_time, "0:1"); }, {{15, "59.7"}}},
       {"line 16 as written", 16, "38400 bps", [] {}, {{16, "38400 bps"}}},
-      {"error correction in lower case", 21, "true", [] { EXPECT_EQ(door.error_correcting, -1); }, {{21, "true"}}},
-      {"no error correction", 21, "", [] { EXPECT_EQ(door.error_correcting, 0); }, {{21, ""}}},
-      {"anything else is false", 21, "YES", [] { EXPECT_EQ(door.error_correcting, 0); }, {{21, "YES"}}},
+      {"error correction in lower case", 21, "true", [] { EXPECT_TRUE(door.error_correcting); }, {{21, "true"}}},
+      {"no error correction", 21, "", [] { EXPECT_FALSE(door.error_correcting); }, {{21, ""}}},
+      {"anything else is false", 21, "YES", [] { EXPECT_FALSE(door.error_correcting); }, {{21, "YES"}}},
       {"node 0 is kept", 24, "0", [] { EXPECT_EQ(door.node_number, 0); }, {{24, "0"}}},
       {"no line 33, none written", 33, "", [] {}, {{33, ""}}},
   };

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "framework/dropfiles/drop_file_common.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_trap.h"
-#include "framework/session/session_end.h"
+#include "framework/ending/error_trap.h"
+#include "framework/ending/session_end.h"
 #include "framework/session/startup.h"
+#include "framework/state/door_state.h"
 #include "framework/sysop/console_session.h"
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -61,9 +61,9 @@ TEST_F(Startup, LocalSessions) {
     EXPECT_EQ(failure.code, 0) << tail;
     EXPECT_EQ(door.drop_file_kind, 0);
     EXPECT_EQ(door.local_mode, 1);
-    EXPECT_EQ(door.local_display, -1);
-    EXPECT_EQ(door.ansi_mode, -1);
-    EXPECT_EQ(door.colour_mode, -1);
+    EXPECT_TRUE(door.local_display);
+    EXPECT_TRUE(door.ansi_mode);
+    EXPECT_TRUE(door.colour_mode);
     EXPECT_EQ(door.com_port, 1);
     EXPECT_EQ(door.node_number, 1);
     EXPECT_EQ(door.bbs_name, "Local");
@@ -416,40 +416,40 @@ TEST_F(Startup, ADropFileLinkAnotherUserOwnsIsNotRead) {
 TEST_F(Startup, DetectAnsi) {
   door.local_mode = 1;
   DetectAnsi();
-  EXPECT_EQ(door.ansi_mode, -1);
+  EXPECT_TRUE(door.ansi_mode);
 
   door.local_mode = 0;
-  door.ansi_mode = 0;
+  door.ansi_mode = false;
   world.line.Open({});
   world.line.on_send = [this](std::string_view bytes) {
     if (bytes == "\x1b[6n") world.line.CallerSends(world.In(150), "\x1b[12;40R");
   };
   int64_t start = world.Now();
   DetectAnsi();
-  EXPECT_EQ(door.ansi_mode, -1);
+  EXPECT_TRUE(door.ansi_mode);
   // Done when the report's final letter came, not after two seconds.
   EXPECT_LT(world.Now() - start, 200);
   EXPECT_FALSE(world.line.ByteWaiting());
   EXPECT_EQ(world.line.sent, "\x1b[6n");  // nothing of the answer echoed
 
   // A report that stops short is taken 50 ms after its "[".
-  door.ansi_mode = 0;
+  door.ansi_mode = false;
   world.line.sent.clear();
   world.line.on_send = [this](std::string_view bytes) {
     if (bytes == "\x1b[6n") world.line.CallerSends(world.In(100), "\x1b[12;4");
   };
   start = world.Now();
   DetectAnsi();
-  EXPECT_EQ(door.ansi_mode, -1);
+  EXPECT_TRUE(door.ansi_mode);
   EXPECT_GE(world.Now() - start, 150);
   EXPECT_LT(world.Now() - start, 300);
   world.line.sent.clear();
 
-  door.ansi_mode = 0;
+  door.ansi_mode = false;
   world.line.on_send = nullptr;
   start = world.Now();
   DetectAnsi();
-  EXPECT_EQ(door.ansi_mode, 0);
+  EXPECT_FALSE(door.ansi_mode);
   EXPECT_GE(world.Now() - start, 3900);
   EXPECT_EQ(world.line.sent, "\x1b[6n\x1b[6n");  // two probes
 }

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/output/status_line.h"
-#include "framework/session/door_clock.h"
-#include "framework/session/door_state.h"
+#include "framework/state/door_clock.h"
+#include "framework/state/door_state.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
@@ -18,9 +18,9 @@ class StatusLine : public ::testing::Test {
   void SetUp() override {
     world.clock.SetTime(10, 30, 0);
     MarkDoorStart();
-    door.local_display = -1;
+    door.local_display = true;
     door.local_mode = 0;
-    door.ansi_mode = -1;
+    door.ansi_mode = true;
     door.door_name = "ZENTHARO";
     door.door_version = " 1.7";
     door.node_number = 7;
@@ -113,7 +113,7 @@ TEST_F(StatusLine, ALongNamePushesTheTitle) {
 }
 
 TEST_F(StatusLine, ErrorCorrectionOnlyForARemoteLine) {
-  door.error_correcting = -1;
+  door.error_correcting = true;
   ShowStatusLine();
   EXPECT_EQ(Row(24).substr(2, 7), "(2400E)");
   door.local_mode = 1;
@@ -153,7 +153,7 @@ TEST_F(StatusLine, AClockChangeNeitherEndsNorStretchesTheSession) {
 }
 
 TEST_F(StatusLine, MinutesLeftNeverNegativeAndAlwaysComputed) {
-  door.local_display = 0;
+  door.local_display = false;
   door.minutes_adjust = 100;
   ShowStatusLine();
   EXPECT_EQ(door.minutes_left, 0);
@@ -182,9 +182,9 @@ TEST_F(StatusLine, HelpBarVariants) {
 }
 
 TEST_F(StatusLine, HelpBarFlags) {
-  door.printer_on = -1;
-  door.page_bell = 0;
-  door.caller_alarm = -1;
+  door.printer_on = true;
+  door.page_bell = false;
+  door.caller_alarm = true;
   ToggleHelpBar();
   EXPECT_EQ(Row(25),
             "  F3=Print[Y]  F4=Page[N]  F5=Shell  F7=Alarm[Y]  F8=Dump  F9=Display  F10=Chat" + std::string(1, ' '));
@@ -194,7 +194,7 @@ TEST_F(StatusLine, HelpBarFlags) {
 }
 
 TEST_F(StatusLine, HelpBarFlipsEvenWithTheDisplayOff) {
-  door.local_display = 0;
+  door.local_display = false;
   ToggleHelpBar();
   EXPECT_EQ(door.help_bar_shown, 1);
   EXPECT_EQ(Row(25), std::string(80, ' '));

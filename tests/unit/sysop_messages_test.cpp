@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/session/door_state.h"
-#include "framework/session/error_trap.h"
-#include "framework/session/failure_messages.h"
+#include "framework/ending/error_trap.h"
+#include "framework/ending/failure_messages.h"
 #include "framework/session/set_up_check.h"
 #include "framework/session/startup.h"
+#include "framework/state/door_state.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/linux/linux_platform.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/output/text_writer.h"
-#include "framework/session/door_state.h"
+#include "framework/state/door_state.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
@@ -25,7 +25,7 @@ class TextWriter : public ::testing::Test {
 };
 
 TEST_F(TextWriter, AnsiCallerGetsPositionTextAndResetInOneSend) {
-  WriteText("Hello", 14, 1, 0, 0, 5, 10, 0, 0, 0, 0);
+  WriteText("Hello", {.fg = 14, .bg = 1, .row = 5, .col = 10});
   ASSERT_EQ(world.line.sends.size(), 1u);
   EXPECT_EQ(world.line.sends[0], E + "[5;10f" + E + "[1;33;44mHello" + E + "[0m");
   EXPECT_EQ(door.cursor_row, 5);
@@ -37,22 +37,22 @@ TEST_F(TextWriter, AnsiCallerGetsPositionTextAndResetInOneSend) {
 }
 
 TEST_F(TextWriter, ColourOffSendsThePlainCopyInsideThePositioning) {
-  door.colour_mode = 0;
-  WriteText("a{b{c", 12, 0, 0, 0, 2, 3, 0, 0, 0, 1);
+  door.colour_mode = false;
+  WriteText("a{b{c", {.fg = 12, .row = 2, .col = 3, .markup = true});
   EXPECT_EQ(world.line.sent, E + "[2;3fabc" + E + "[0m");
 }
 
 TEST_F(TextWriter, WithoutAnsiOnlyThePlainCopyGoesOutButTheLocalScreenIsPlaced) {
-  door.ansi_mode = 0;
-  WriteText("a{b{c", 12, 0, 0, 0, 7, 40, 0, 0, 0, 1);
+  door.ansi_mode = false;
+  WriteText("a{b{c", {.fg = 12, .row = 7, .col = 40, .markup = true});
   EXPECT_EQ(world.line.sent, "abc");
   EXPECT_EQ(fake::ScreenRow(7).substr(39, 3), "abc");
   EXPECT_EQ(door.cursor_col, 43);
 }
 
 TEST_F(TextWriter, MarkupOffKeepsCodeCharactersAsText) {
-  door.ansi_mode = 0;
-  WriteText("%{x{", 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  door.ansi_mode = false;
+  WriteText("%{x{", {});
   EXPECT_EQ(world.line.sent, "%{x{");
 }
 
@@ -62,39 +62,39 @@ TEST_F(TextWriter, CentringUsesThePlainLength) {
   } cases[] = {{20, 30}, {76, 2}, {77, 1}, {78, 1}, {79, 1}, {80, 1}, {81, 5}};
   for (const Case& c : cases) {
     door.cursor_col = 5;
-    WriteText(std::string(c.length, 'x'), 15, 0, 0, 0, 1, 0, 0, 1, 0, 0);
+    WriteText(std::string(c.length, 'x'), {.row = 1, .centre = true});
     std::string position = E + "[1;" + std::to_string(c.col) + "f";
     EXPECT_EQ(world.line.sends.back().substr(0, position.size()), position) << c.length;
   }
   door.cursor_col = 1;
-  WriteText(" Press (%}ENTER}) to Continue ", 12, 0, 0, 0, 23, 1, 0, 1, 0, 1);
+  WriteText(" Press (%}ENTER}) to Continue ", {.fg = 12, .row = 23, .col = 1, .centre = true, .markup = true});
   EXPECT_EQ(world.line.sends.back().substr(0, 8), E + "[23;26f");
 }
 
 TEST_F(TextWriter, RowsAndColumnsAreClampedAndTheColumnHeldAt80) {
-  WriteText("x", 15, 0, 0, 0, 24, 0, 0, 0, 0, 0);
+  WriteText("x", {.row = 24});
   EXPECT_EQ(world.line.sends.back().substr(0, 7), E + "[23;1f");
-  WriteText("y", 15, 0, 0, 0, 25, 90, 0, 0, 0, 0);
+  WriteText("y", {.row = 25, .col = 90});
   EXPECT_EQ(world.line.sends.back().substr(0, 8), E + "[23;80f");
-  WriteText(std::string(30, 'z'), 15, 0, 0, 0, 10, 60, 0, 0, 0, 0);
+  WriteText(std::string(30, 'z'), {.row = 10, .col = 60});
   EXPECT_EQ(door.cursor_col, 80);
 }
 
 TEST_F(TextWriter, BellGoesOnlyToTheCaller) {
-  WriteText("!", 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);
+  WriteText("!", {.bell = true});
   EXPECT_EQ(world.line.sent.back(), '\a');
   EXPECT_EQ(platform::console().PendingBeeps(), 0);
 
   world.line.sent.clear();
   door.local_mode = 1;
-  WriteText("!", 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);
+  WriteText("!", {.bell = true});
   EXPECT_EQ(world.line.sent, "");
   EXPECT_EQ(platform::console().PendingBeeps(), 0);
 }
 
 TEST_F(TextWriter, EmptyTextOnlyPositions) {
   door.cursor_col = 33;
-  WriteText("", 0, 0, 0, 0, 23, 1, 0, 0, 0, 0);
+  WriteText("", {.fg = 0, .row = 23, .col = 1});
   EXPECT_EQ(door.cursor_row, 23);
   EXPECT_EQ(door.cursor_col, 1);
   EXPECT_EQ(platform::console().CursorRow(), 23);
@@ -102,27 +102,27 @@ TEST_F(TextWriter, EmptyTextOnlyPositions) {
 }
 
 TEST_F(TextWriter, CaseChangesAsciiLettersOnly) {
-  door.ansi_mode = 0;
-  WriteText("Mixed 1x\x82", 15, 0, 0, 0, 0, 0, 0, 0, 1, 0);
-  WriteText("Mixed", 15, 0, 0, 0, 0, 0, 0, 0, -1, 0);
+  door.ansi_mode = false;
+  WriteText("Mixed 1x\x82", {.text_case = TextCase::kUpper});
+  WriteText("Mixed", {.text_case = TextCase::kLower});
   EXPECT_EQ(world.line.sent, "MIXED 1X\x82mixed");
 }
 
 TEST_F(TextWriter, NewlineAfterTheText) {
-  WriteText("x", 15, 0, 0, 0, 4, 7, 1, 0, 0, 0);
+  WriteText("x", {.row = 4, .col = 7, .newline = true});
   EXPECT_EQ(door.cursor_row, 5);
   EXPECT_EQ(door.cursor_col, 1);
   EXPECT_EQ(world.line.sends.back(), "\r\n");
 }
 
 TEST_F(TextWriter, LocalColoursAreWhiteOnBlackAfterwards) {
-  WriteText("x", 4, 2, 0, 0, 1, 1, 0, 0, 0, 0);
+  WriteText("x", {.fg = 4, .bg = 2, .row = 1, .col = 1});
   EXPECT_EQ(platform::console().Attribute(), 0x0F);
 }
 
 TEST_F(TextWriter, LocalDisplayOffStillKeepsTheConsoleCurrent) {
-  door.local_display = 0;
-  WriteText("hidden", 15, 0, 0, 0, 3, 1, 1, 0, 0, 0);
+  door.local_display = false;
+  WriteText("hidden", {.row = 3, .col = 1, .newline = true});
   EXPECT_EQ(fake::ScreenRow(3).substr(0, 6), "hidden");
   EXPECT_EQ(platform::console().CursorRow(), 4) << "the line end too";
   EXPECT_NE(world.line.sent.find("hidden"), std::string::npos);
@@ -153,8 +153,8 @@ TEST_F(NewLinesTest, AtTheBottomOneMoreLineEndUnlessTheLastInputWasCr) {
 
 TEST_F(NewLinesTest, TheLocalWindowScrollsOnRow23Only) {
   platform::console().WriteAt(24, 1, "status", 0, 7);
-  WriteText("top", 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
-  WriteText("bottom", 15, 0, 0, 0, 23, 1, 0, 0, 0, 0);
+  WriteText("top", {.row = 1, .col = 1});
+  WriteText("bottom", {.row = 23, .col = 1});
   NewLines(1);
   EXPECT_EQ(fake::ScreenRow(22).substr(0, 6), "bottom");
   EXPECT_EQ(fake::ScreenRow(23), std::string(80, ' '));

@@ -4,10 +4,10 @@
 
 #include <vector>
 
+#include "framework/ending/time_watch.h"
 #include "framework/input/line_input.h"
-#include "framework/session/door_clock.h"
-#include "framework/session/door_state.h"
-#include "framework/session/time_watch.h"
+#include "framework/state/door_clock.h"
+#include "framework/state/door_state.h"
 #include "platform/failure.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
@@ -46,7 +46,7 @@ TEST_F(TimeWatch, AnUnsetReferenceStartsCountingNow) {
 
 TEST_F(TimeWatch, AnIdleLineEditorEndsAfterTheLimit) {
   int64_t start = world.Now();
-  EXPECT_THROW(LineInput(0, 0, 15, 0, 1, "", 11, 0, 0, 0, 1), platform::ProgramEnd);
+  EXPECT_THROW(LineInput({.prompt_fg = 11}), platform::ProgramEnd);
   int64_t elapsed = world.Now() - start;
   EXPECT_GT(elapsed, 301'000);
   EXPECT_LT(elapsed, 301'000 + 2'000 + 4'000);  // the next pass, then the 3-second message wait
@@ -57,7 +57,7 @@ TEST_F(TimeWatch, InactivityHoldsAcrossMidnightAndClockChanges) {
   int64_t start = world.Now();
   world.clock.Advance(100'000);
   world.clock.SetTime(1, 0, 0);  // and then the clock jumps
-  EXPECT_THROW(LineInput(0, 0, 15, 0, 1, "", 11, 0, 0, 0, 1), platform::ProgramEnd);
+  EXPECT_THROW(LineInput({.prompt_fg = 11}), platform::ProgramEnd);
   EXPECT_GT(world.Now() - start, 301'000);
 }
 
@@ -170,7 +170,7 @@ TEST_F(TimeWatch, AnIdleEditorReopensTheLineInTheSecondsAPassEverySecondDoes) {
   const int64_t start = world.Now();
   world.line.on_close = [&] { closed_at.push_back((world.Now() - start) / 1000); };
   world.line.CallerSends(world.In(130'000), "\r");
-  LineInput(0, 0, 15, 0, 1, "", 11, 0, 0, 0, 1);
+  LineInput({.prompt_fg = 11});
   EXPECT_EQ(closed_at, (std::vector<int64_t>{50, 52, 54, 110, 112, 114}));
   // Wake-ups only for what is due: four refreshes (10:00:30 to 10:02:00),
   // the entry and three reopenings of each window, and the Enter.
@@ -183,7 +183,7 @@ TEST_F(TimeWatch, AKeyDuringAWindowStopsTheReopening) {
   // 50 seconds after it.
   world.line.CallerSends(world.In(51'500), "a");
   world.line.CallerSends(world.In(95'000), "\r");
-  LineInput(0, 0, 15, 0, 1, "", 11, 0, 0, 0, 1);
+  LineInput({.prompt_fg = 11});
   EXPECT_EQ(world.line.opens, 2);
   EXPECT_EQ(door.last_input, "a");
 }

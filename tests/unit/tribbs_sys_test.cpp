@@ -7,8 +7,8 @@
 #include <string>
 
 #include "framework/dropfiles/drop_files.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "tests/support/fake_platform.h"
 #include "tests/unit/dropfile_test_helpers.h"
 
@@ -45,7 +45,7 @@ TEST_F(TribbsSys, RoundTrip) {
   EXPECT_EQ(door.user_name, "JOHN DOE  ");
   EXPECT_EQ(door.security_level, 20);
   EXPECT_EQ(door.expert_mode, "X");
-  EXPECT_EQ(door.ansi_mode, -1);  // " Y "
+  EXPECT_TRUE(door.ansi_mode);  // " Y "
   EXPECT_EQ(door.minutes_left_at_start, 60);
   EXPECT_EQ(door.home_phone, "555-1234");
   EXPECT_EQ(door.city, "SPRINGFIELD, IL");
@@ -54,10 +54,10 @@ TEST_F(TribbsSys, RoundTrip) {
   EXPECT_EQ(door.com_port, 2);
   EXPECT_EQ(door.baud_rate, "14400");
   EXPECT_EQ(door.port_rate, "38400");
-  EXPECT_EQ(door.error_correcting, -1);  // " Y "
+  EXPECT_TRUE(door.error_correcting);  // " Y "
   EXPECT_EQ(door.board_name, "THE BOARD");
   EXPECT_EQ(door.sysop_name, "SAM SYSOP");
-  EXPECT_EQ(door.local_display, -1);
+  EXPECT_TRUE(door.local_display);
   EXPECT_EQ(door.logon_time, "23:59");
   EXPECT_EQ(door.logon_minute, 23 * 60 + 59);
   EXPECT_EQ(door.times_on, 1);
@@ -90,11 +90,11 @@ TEST_F(TribbsSys, SingleLines) {
          EXPECT_EQ(door.port_rate, "0 ");
        },
        {{13, "0 "}, {14, "0 "}}},
-      {"no ANSI", {{6, "N"}}, [] { EXPECT_EQ(door.ansi_mode, 0); }, {{6, "N"}}},
+      {"no ANSI", {{6, "N"}}, [] { EXPECT_FALSE(door.ansi_mode); }, {{6, "N"}}},
       {"lower-case y is no", {{6, "y"}, {16, "y"}},
        [] {
-         EXPECT_EQ(door.ansi_mode, 0);
-         EXPECT_EQ(door.error_correcting, 0);
+         EXPECT_FALSE(door.ansi_mode);
+         EXPECT_FALSE(door.error_correcting);
        },
        {{6, "y"}, {16, "y"}}},
       {"node 0 is kept", {{11, "0"}}, [] { EXPECT_EQ(door.node_number, 0); }, {{11, "0"}}},
@@ -119,7 +119,7 @@ TEST_F(TribbsSys, SingleLines) {
 // The terminal probe runs after the reader; line 6 goes back as it found.
 TEST_F(TribbsSys, AnsiGoesBackAsTheSessionLeftIt) {
   Read(Fixture("TRIBBS.SYS"));
-  door.ansi_mode = 0;
+  door.ansi_mode = false;
   EXPECT_EQ(SplitCrlf(WriteBack())[5], "N");
 }
 
@@ -131,7 +131,7 @@ TEST_F(TribbsSys, ShortFileReadsEmptyLines) {
   EXPECT_EQ(door.user_name, "JANE");
   EXPECT_EQ(door.minutes_left_at_start, 20);
   EXPECT_EQ(door.baud_rate, "");
-  EXPECT_EQ(door.ansi_mode, 0);
+  EXPECT_FALSE(door.ansi_mode);
   door.minutes_left = 5;
   WriteTribbsSys();
   EXPECT_EQ(dir.Read("TRIBBS.SYS"), JoinLines({"7", "JANE", "", "", "", "", "5"}, "\n"));

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "framework/dropfiles/drop_files.h"
-#include "framework/session/door_state.h"
+#include "framework/session/configuration_file.h"
+#include "framework/state/door_state.h"
 #include "platform/failure.h"
 #include "tests/support/fake_platform.h"
 #include "tests/unit/dropfile_test_helpers.h"
@@ -51,7 +52,7 @@ TEST_F(UserinfoDat, ReadOverDoorSys) {
   EXPECT_EQ(door.user_name, "JANE ROE");
   EXPECT_EQ(door.baud_rate, "14400");
   EXPECT_EQ(door.ansi_ng_text, "N");
-  EXPECT_EQ(door.error_correcting, -1);
+  EXPECT_TRUE(door.error_correcting);
   EXPECT_EQ(door.logon_time, "09:45");
   EXPECT_EQ(door.logon_minute, 585);
   EXPECT_EQ(door.minutes_left_at_start, 45);
@@ -62,7 +63,7 @@ TEST_F(UserinfoDat, ReadOverDoorSys) {
   EXPECT_EQ(door.node_number, 3);
   EXPECT_EQ(door.security_level, 100);
   EXPECT_EQ(door.city, "Springfield, IL");
-  EXPECT_EQ(door.colour_mode, -1);
+  EXPECT_TRUE(door.colour_mode);
 }
 
 TEST_F(UserinfoDat, OnlyUserinfoGoesBack) {
@@ -70,7 +71,7 @@ TEST_F(UserinfoDat, OnlyUserinfoGoesBack) {
   ReadBoth();
   door.minutes_left = 20;
   door.security_level = 250;  // DOOR.SYS's field; USERINFO.DAT has no line for it
-  door.printer_on = -1;
+  door.printer_on = true;
   WriteUserinfoDat();
   EXPECT_EQ(dir.Read("USERINFO.DAT"), Fixture("USERINFO.DAT.after"));
   EXPECT_EQ(dir.Read("DOOR.SYS"), door_sys);
@@ -97,7 +98,7 @@ TEST_F(UserinfoDat, ShortFileEmptiesItsFields) {
   EXPECT_EQ(door.baud_rate, "LOCAL");
   // Lines the file lacks overwrite what DOOR.SYS gave.
   EXPECT_EQ(door.alias_name, "");
-  EXPECT_EQ(door.error_correcting, 0);
+  EXPECT_FALSE(door.error_correcting);
   EXPECT_EQ(door.logon_time, "");
   EXPECT_EQ(door.minutes_left_at_start, 25);
   door.minutes_left = 20;
@@ -110,7 +111,7 @@ TEST_F(UserinfoDat, ShortFileEmptiesItsFields) {
 TEST_F(UserinfoDat, MissingDoorSys) {
   dir.Write("USERINFO.DAT", userinfo);
   WatchRowAtFirstWait(world, shown);
-  EXPECT_THROW(ReadBoth(), platform::ProgramEnd);
+  EXPECT_THROW(ReadShowingFailures([this] { ReadBoth(); }), platform::ProgramEnd);
   EXPECT_EQ(shown.substr(19, 27), "Error reading System File!!");
   EXPECT_NE(dir.Read("HINGWK.ERR").find("ERROR #  53  in Line 30  ON"), std::string::npos);
   EXPECT_EQ(dir.Read("USERINFO.DAT"), userinfo);
@@ -120,7 +121,7 @@ TEST_F(UserinfoDat, MissingDoorSys) {
 TEST_F(UserinfoDat, MissingUserinfo) {
   dir.Write("DOOR.SYS", door_sys);
   WatchRowAtFirstWait(world, shown);
-  EXPECT_THROW(ReadBoth(), platform::ProgramEnd);
+  EXPECT_THROW(ReadShowingFailures([this] { ReadBoth(); }), platform::ProgramEnd);
   EXPECT_EQ(shown.substr(19, 27), "Error reading System File!!");
   EXPECT_NE(dir.Read("HINGWK.ERR").find("ERROR #  53  in Line 75  ON"), std::string::npos);
   EXPECT_EQ(door.drop_file_kind, 8);

@@ -10,7 +10,8 @@
 
 #include "framework/dropfiles/drop_file_common.h"
 #include "framework/dropfiles/drop_files.h"
-#include "framework/session/door_state.h"
+#include "framework/session/configuration_file.h"
+#include "framework/state/door_state.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "tests/support/fake_platform.h"
@@ -107,12 +108,12 @@ TEST_F(UsersSys, ReadsTheRecordWithThePcboardSysBesideIt) {
   EXPECT_EQ(door.drop_file_kind, 2);
   // From PCBOARD.SYS, without its name and language.
   EXPECT_EQ(door.baud_rate, "LOCAL");
-  EXPECT_EQ(door.local_display, -1);
-  EXPECT_EQ(door.page_bell, -1);
-  EXPECT_EQ(door.printer_on, 0);
+  EXPECT_TRUE(door.local_display);
+  EXPECT_TRUE(door.page_bell);
+  EXPECT_FALSE(door.printer_on);
   EXPECT_EQ(door.sysop_flag, "");
   EXPECT_EQ(door.graphics_mode, "N");
-  EXPECT_EQ(door.colour_mode, 0);
+  EXPECT_FALSE(door.colour_mode);
   EXPECT_EQ(door.node_chat_status, "U");
   EXPECT_EQ(door.user_record, 1);
   EXPECT_EQ(door.logon_minute, 555);
@@ -152,10 +153,10 @@ TEST_F(UsersSys, RoundTripChangesOnlyWhatTheSessionChanged) {
   door.minutes_left = 20;
   door.minutes_adjust = 10;
   door.security_level = 200;
-  door.local_display = 0;
-  door.printer_on = -1;
-  door.page_bell = 0;
-  door.caller_alarm = -1;
+  door.local_display = false;
+  door.printer_on = true;
+  door.page_bell = false;
+  door.caller_alarm = true;
   door.sysop_flag = "N";
   door.language = "ENG";  // not this format's to write
   WriteUsersSys();
@@ -272,7 +273,7 @@ TEST_F(UsersSys, UnreadablePcboardSysEndsWithTheMessage) {
     if (c.key) world.keyboard.Press(world.In(1000), "x");
     int status = -1;
     try {
-      ReadUsersSys();
+      ReadShowingFailures(ReadUsersSys);
     } catch (const platform::ProgramEnd& end) {
       status = end.exit_code;
     }
@@ -293,7 +294,7 @@ TEST_F(UsersSys, UnreadablePcboardSysEndsWithTheMessage) {
 
 TEST_F(UsersSys, BlankConnectionRateEndsAtOnceWithoutAMessage) {
   dir.Write("node3/pcboard.sys", PcboardSysBytes().Text(18, "     ").data);
-  EXPECT_THROW(ReadUsersSys(), platform::ProgramEnd);
+  EXPECT_THROW(ReadShowingFailures(ReadUsersSys), platform::ProgramEnd);
   EXPECT_EQ(world.clock.Ms(), 1'000'000);
   EXPECT_EQ(fake::ScreenRow(19), std::string(80, ' '));
   EXPECT_EQ(UsersSysFile(), UsersSysBytes().data);

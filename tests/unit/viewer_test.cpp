@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/zentharo/viewer.h"
-#include "framework/session/door_state.h"
+#include "framework/state/door_state.h"
 #include "platform/failure.h"
 #include "platform/platform.h"
 #include "tests/support/dropfile_fixtures.h"
@@ -87,7 +87,7 @@ TEST_F(Viewer, TheColourQuestionAndTheColourModePutBack) {
   Run();
   EXPECT_NE(world.line.sent.find("You will need to be in Color Mode to play this game."), std::string::npos);
   EXPECT_EQ(Shown("MENU-SCREEN"), 1);
-  EXPECT_EQ(door.colour_mode, 0);  // the caller's own setting goes back
+  EXPECT_FALSE(door.colour_mode);  // the caller's own setting goes back
 }
 
 TEST_F(Viewer, RefusingColourEndsWithTheFarewell) {

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "framework/dropfiles/drop_files.h"
+#include "framework/ending/session_end.h"
 #include "framework/output/status_line.h"
-#include "framework/session/door_state.h"
-#include "framework/session/session_end.h"
 #include "framework/session/startup.h"
+#include "framework/state/door_state.h"
 #include "platform/failure.h"
 #include "tests/support/fake_platform.h"
 #include "tests/unit/dropfile_test_helpers.h"

@@ -1,5 +1,5 @@
 // EndSession, CarrierLost and the step-boundary check of the notices.
-#include "framework/session/session_end.h"
+#include "framework/ending/session_end.h"
 
 #include <cmath>
 
@@ -8,10 +8,11 @@
 #include "framework/output/screen_control.h"
 #include "framework/output/screen_save.h"
 #include "framework/output/text_writer.h"
-#include "framework/session/command_line.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
+#include "framework/state/command_line.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
+#include "platform/ascii_case.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/line.h"
@@ -28,13 +29,6 @@ int ended_with = -1;
 bool carrier_lost_running = false;
 bool session_ending = false;
 
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 // Blanks that centre the plain text on 80 columns: an exact half goes to
 // the even neighbour.
 std::string FarewellIndent(std::string plain) {
@@ -43,11 +37,11 @@ std::string FarewellIndent(std::string plain) {
   return std::string(static_cast<size_t>(indent), ' ');
 }
 
-void FarewellLine(const std::string& plain, const std::string& visible, int fg, int newline) {
+void FarewellLine(const std::string& plain, const std::string& visible, int fg, bool newline) {
   if (AnsiOn()) {
-    WriteText(visible, fg, 0, 0, 0, 0, 0, newline, 1, 0, 1);
+    WriteText(visible, {.fg = fg, .centre = true, .newline = newline, .markup = true});
   } else {
-    WriteText(FarewellIndent(plain) + visible, fg, 0, 0, 0, 0, 0, newline, 0, 0, 1);
+    WriteText(FarewellIndent(plain) + visible, {.fg = fg, .newline = newline, .markup = true});
   }
 }
 
@@ -83,17 +77,17 @@ void EndSession(const std::string& farewell, int exit_status) {
     platform::console().LineEnd();
     LocalLine("Returning you to DOS");
   } else {
-    if (Upper(farewell) == "Y") {
+    if (platform::SameIgnoringCase(farewell, "Y")) {
       NewLines(1);
       ActOnNotices();
-      FarewellLine("Thank YOU FOR USING " + door.door_name, "Thank you for using ^" + door.door_name + "^", 14, 1);
+      FarewellLine("Thank YOU FOR USING " + door.door_name, "Thank you for using ^" + door.door_name + "^", 14, true);
       ActOnNotices();
       NewLines(1);
       ActOnNotices();
       const std::string bbs = Trim(door.bbs_name);
-      FarewellLine("PLEASE WAIT WHILE " + bbs + " RELOADS.", "Please wait while |" + bbs + "| reloads.", 11, 0);
+      FarewellLine("PLEASE WAIT WHILE " + bbs + " RELOADS.", "Please wait while |" + bbs + "| reloads.", 11, false);
       ActOnNotices();
-      WriteText(" ", 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+      WriteText(" ", {.newline = true});
       ActOnNotices();
     }
     WriteBackDropFile();

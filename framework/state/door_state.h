@@ -1,11 +1,9 @@
-// The door state: the one record the framework and the application share for
-// the whole run, read and written directly by field name. Texts are strings,
-// "int" and flag fields 16-bit, "long" fields 32-bit. Everything is zero or
-// empty at program start; ResetDoorState() makes it so again for tests.
-//
-// Flags store true as -1 (local_display, ansi_mode, colour_mode, printer_on,
-// page_bell, caller_alarm, error_correcting) or as 1 (local_mode, use_fossil,
-// chat_active, help_bar_shown, suppress_input_newline).
+// The door state: the one record `door` the framework shares for the whole
+// run, read and written by field name, made of one part per concern. Texts
+// are strings; figures keep the widths the drop files give them ("int"
+// fields 16-bit, "long" fields 32-bit); every yes or no is a bool, the -1
+// and "Y" of the files being the codecs' business alone. Everything is zero
+// or empty at program start; ResetDoorState() makes it so again for tests.
 #pragma once
 
 #include <cstdint>
@@ -13,36 +11,42 @@
 
 namespace hingework {
 
-struct DoorState {
-  // Door identity, set by the application first.
-  std::string door_name;
+// The door's identity and what the configuration and the command line set
+// up.
+struct SetUp {
+  std::string door_name;  // set by the door first
   std::string door_version;
-
-  // Configuration and line set-up.
   std::string command_line;  // the command tail, upper-cased
   std::string drop_file_path;
   std::string bbs_name;
   std::string sysop_first_name;
   std::string sysop_last_name;
   std::string sysop_name;
-  int16_t use_fossil = 0;
   int16_t com_irq = 0;
   int16_t fossil_status = 0;
-  int16_t start_minute = 0;
-  int16_t minutes_adjust = 0;
+};
 
-  // Session mode.
-  int16_t local_mode = 0;
-  int16_t local_display = 0;
-  int16_t ansi_mode = 0;
-  int16_t colour_mode = 0;
+// How the session runs.
+struct SessionModes {
+  bool local_mode = false;     // no caller's line
+  bool use_fossil = false;     // the caller on descriptors 0 and 1 (/FD)
+  bool local_display = false;  // the sysop sees the session (F9)
+  bool ansi_mode = false;      // the caller's terminal takes ANSI
+  bool colour_mode = false;    // and the caller wants colour
   std::string baud_rate;
   std::string port_rate;
   int16_t com_port = 0;
   int16_t node_number = 0;
   int16_t drop_file_kind = 0;
+  bool chat_active = false;
+  bool help_bar_shown = false;
+  bool suppress_input_newline = false;  // the next LineInput ends without a line end
+};
 
-  // Time.
+// The caller's time.
+struct SessionTime {
+  int16_t start_minute = 0;
+  int16_t minutes_adjust = 0;
   int16_t minutes_left_at_start = 0;
   int16_t minutes_left = 0;
   int16_t minutes_used = 0;
@@ -57,22 +61,28 @@ struct DoorState {
   // neither ends nor stretches a session.
   int32_t start_ms_of_day = 0;
   int64_t start_monotonic_ms = 0;
+};
 
-  // Screen and input.
+// Where the next text goes on both screens (rows 1-23, columns 1-80), and
+// the line editor's last answer, which NewLines reads.
+struct TrackedCursor {
   int16_t cursor_row = 0;
   int16_t cursor_col = 0;
   std::string last_input;
-  int16_t suppress_input_newline = 0;
-  int16_t help_bar_shown = 0;
-  int16_t chat_active = 0;
+};
 
-  // Sysop toggles.
-  int16_t printer_on = 0;
-  int16_t page_bell = 0;
-  int16_t caller_alarm = 0;
+// The sysop's toggles (F3, F4, F7) and the flag the BBS reads back (Alt-X,
+// Alt-N): the sysop's keys change them, the PCBoard family's files carry
+// them.
+struct SysopToggles {
+  bool printer_on = false;
+  bool page_bell = false;
+  bool caller_alarm = false;
   std::string sysop_flag;
+};
 
-  // The caller's record and line, as the drop files give them.
+// The caller's record and line as the drop files give them.
+struct CallerRecord {
   std::string user_name;
   std::string first_name;
   std::string last_name;
@@ -103,7 +113,7 @@ struct DoorState {
   int32_t today_download_files = 0;
   int16_t messages_left = 0;
   std::string graphics_mode;
-  int16_t error_correcting = 0;
+  bool error_correcting = false;
   std::string com_port_name;
   std::string board_name;
   int16_t time_allowed = 0;
@@ -134,8 +144,8 @@ struct DoorState {
   int16_t users_sys_version = 0;
   int16_t messages_read = 0;
 
-  // DOOR32.SYS: the kind of line (0 local, 1 serial, 2 telnet or socket) and
-  // the descriptor the BBS says it handed the caller over on.
+  // DOOR32.SYS: the kind of line (LineType, or another number the file
+  // holds) and the descriptor the BBS says it handed the caller over on.
   int16_t line_type = 0;
   int32_t line_handle = 0;
 
@@ -143,17 +153,24 @@ struct DoorState {
   std::string board_sysop_first_name;
   std::string board_sysop_last_name;
   std::string line_settings;
-
-  // Fixed texts of the output procedures.
-  std::string crlf_text = "\r\n";
-  std::string esc_text = "\x1b";
-  std::string blank_text = " ";
-  std::string backspace_text = "\b";
 };
+
+// The kinds of line DOOR32.SYS names.
+enum class LineType : int16_t { kLocal = 0, kSerial = 1, kSocket = 2 };
+
+inline bool IsLineType(int16_t line_type, LineType kind) { return line_type == static_cast<int16_t>(kind); }
+
+struct DoorState : SetUp, SessionModes, SessionTime, TrackedCursor, SysopToggles, CallerRecord {};
 
 extern DoorState door;
 
 // Zeroes the door state, as at program start.
 void ResetDoorState();
+
+// The fixed texts of the output procedures (crlf_text, esc_text,
+// blank_text).
+inline constexpr const char* kCrLfText = "\r\n";
+inline constexpr const char* kEscText = "\x1b";
+inline constexpr const char* kBlankText = " ";
 
 }  // namespace hingework

@@ -1,5 +1,5 @@
 // The failure-message table.
-#include "framework/session/failure_messages.h"
+#include "framework/ending/failure_messages.h"
 
 namespace hingework {
 

@@ -1,12 +1,12 @@
 // PassScreenBytes and ShowScreenBytes.
-#include "framework/output/screen_bytes.h"
+#include "framework/input/screen_bytes.h"
 
 #include <algorithm>
 
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
-#include "framework/session/session_end.h"
+#include "framework/ending/session_end.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/keyboard.h"

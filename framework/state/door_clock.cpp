@@ -1,7 +1,7 @@
 // The door's start and its running time of day.
-#include "framework/session/door_clock.h"
+#include "framework/state/door_clock.h"
 
-#include "framework/session/door_state.h"
+#include "framework/state/door_state.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 

@@ -1,21 +1,21 @@
 // DisplayFile.
-#include "framework/output/file_viewer.h"
+#include "framework/input/file_viewer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 
 #include "framework/dropfiles/drop_file_common.h"
+#include "framework/ending/session_end.h"
 #include "framework/input/pause.h"
-#include "framework/output/screen_bytes.h"
+#include "framework/input/screen_bytes.h"
 #include "framework/output/screen_control.h"
 #include "framework/output/text_writer.h"
-#include "framework/session/command_line.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
-#include "framework/session/options.h"
-#include "framework/session/session_end.h"
+#include "framework/state/command_line.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
+#include "framework/state/options.h"
+#include "platform/ascii_case.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -99,8 +99,7 @@ ScreensPlace FindScreens(const std::vector<std::string>& installed) {
 }
 
 std::vector<std::string> InstalledScreens() {
-  std::string door_directory;
-  for (char c : door.door_name) door_directory += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string door_directory = platform::InSmallLetters(door.door_name);
   std::vector<std::string> directories;
   if (door_directory.empty()) return directories;
   const std::string_view data = kDataDirectories;
@@ -117,14 +116,14 @@ std::vector<std::string> InstalledScreens() {
 
 std::string ScreenFilePath(const std::string& name) { return InDirectory(FindScreens().directory, name); }
 
-void DisplayFile(const std::string& name, int pause) {
+bool DisplayFile(const std::string& name, const ShowOptions& options) {
   platform::ErrorSite site(site::kDisplayFile);
   const std::string file_name = ScreenFilePath(Trim(name));
   if (Trim(name).empty() || !platform::FileExists(file_name)) {
     NewLines(1);
-    WriteText("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    WriteText("File not found!", {.fg = 12, .centre = true, .newline = true, .bell = true});
     DelaySeconds(2);
-    return;
+    return false;
   }
   platform::Console& console = platform::console();
   console.SetWindow(1, 25);
@@ -138,7 +137,8 @@ void DisplayFile(const std::string& name, int pause) {
     ActOnNotices();
   }
   console.SetWindow(1, 23);
-  if (pause == 1) PauseForEnter();
+  if (options.pause) PauseForEnter();
+  return true;
 }
 
 }  // namespace hingework

@@ -45,10 +45,6 @@ bool AsksForInheritedLine(const std::string& command_line);
 // %IRQ% with the value of IRQ); 0 when none.
 int InterruptLine(const std::string& command_line, const std::string& irq_environment);
 
-// The number a text starts with, blanks anywhere in it ignored, 0 when it
-// does not start with one, rounded.
-int NumericValue(const std::string& text);
-
 // The door state's command line, as start-up recorded it.
 bool LocalTestSession();
 

@@ -2,18 +2,18 @@
 // call, so the time watch, the carrier watch and the other sysop keys keep
 // working; only the sysop's Esc, or the attached terminal letting go (the
 // keyboard's kLetGo), through SysopKey, ends the chat.
-#include "framework/sysop/sysop_chat.h"
+#include "framework/input/sysop_chat.h"
 
 #include <string>
 
 #include "framework/input/line_input.h"
 #include "framework/input/pause.h"
+#include "framework/input/sysop_keys.h"
 #include "framework/output/repaint.h"
 #include "framework/output/screen_control.h"
 #include "framework/output/status_line.h"
 #include "framework/output/text_writer.h"
-#include "framework/session/door_state.h"
-#include "framework/sysop/sysop_keys.h"
+#include "framework/state/door_state.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 
@@ -30,7 +30,7 @@ int MinuteOfDay(const platform::TimeOfDay& t) { return t.hour * 60 + t.minute; }
 
 // "hh:mm" of the reading, for the chat's first and last lines.
 void ChatNotice(const std::string& text, const platform::TimeOfDay& t) {
-  WriteText(text + platform::TimeText(t).substr(0, 5), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  WriteText(text + platform::TimeText(t).substr(0, 5), {.newline = true});
 }
 
 }  // namespace
@@ -41,8 +41,8 @@ int ChatMinutes(const platform::TimeOfDay& start, const platform::TimeOfDay& end
 }
 
 void SysopChat() {
-  const int16_t local_display = door.local_display;
-  door.local_display = -1;
+  const bool local_display = door.local_display;
+  door.local_display = true;
   ApplyLocalDisplay();
   const TakenScreen taken = TakeScreen();
 
@@ -50,15 +50,15 @@ void SysopChat() {
   const platform::TimeOfDay start = platform::clock().Now();
   ChatNotice("Sysop CHAT active at ", start);
   ShowStatusHint(kChatHint);
-  door.chat_active = 1;
+  door.chat_active = true;
   door.cursor_row = 3;
   door.cursor_col = 1;
   platform::console().PutCursor(3, 1);
 
-  door.last_input.clear();
-  while (door.last_input != kEscape) {
-    LineInput(0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
+  for (;;) {
+    const Answer line = LineInput({.echo_fg = 10, .prompt_fg = 11});
     platform::console().PutCursor(door.cursor_row, door.cursor_col);
+    if (line.text == kEscape) break;
   }
 
   door.last_input.clear();
@@ -68,7 +68,7 @@ void SysopChat() {
   door.minutes_adjust = static_cast<int16_t>(door.minutes_adjust - ChatMinutes(start, end));
   ShowStatusLine();
 
-  door.chat_active = 0;
+  door.chat_active = false;
   door.local_display = local_display;
   ApplyLocalDisplay();
   PauseForEnter();

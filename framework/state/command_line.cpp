@@ -1,12 +1,13 @@
 // Reading the command line.
-#include "framework/session/command_line.h"
+#include "framework/state/command_line.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string_view>
 #include <vector>
 
-#include "framework/session/door_state.h"
+#include "framework/state/door_state.h"
+#include "framework/state/field_text.h"
+#include "platform/ascii_case.h"
 
 namespace hingework {
 
@@ -24,10 +25,7 @@ std::string_view TrimBlanks(std::string_view text) {
 std::string NormaliseCommandLine(const std::string& tail) {
   size_t first = tail.find_first_not_of(' ');
   std::string line = first == std::string::npos ? std::string() : tail.substr(first);
-  for (char& c : line) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return line;
+  return platform::InCapitals(line);
 }
 
 std::string CommandLineAsWritten(const std::string& tail) {
@@ -89,39 +87,28 @@ bool AsksForInheritedLine(const std::string& command_line) {
   return CommandSwitches(command_line).find("/FD") != std::string::npos;
 }
 
-int InterruptLine(const std::string& command_line, const std::string& irq_environment) {
-  const std::string switches = CommandSwitches(command_line);
-  if (switches.find('/') == std::string::npos && switches.find('*') == std::string::npos) return 0;
-  if (switches.find("%IRQ%") != std::string::npos) return NumericValue(irq_environment);
-  size_t slash = switches.find('/');
-  std::string digits = slash == std::string::npos ? switches.substr(0, 2) : switches.substr(slash + 1, 2);
-  return NumericValue(digits);
-}
+namespace {
 
-int NumericValue(const std::string& text) {
+// The number a text starts with, blanks anywhere in it ignored (as BASIC's
+// VAL reads "1 0"), by the drop files' rules.
+int NumberIgnoringBlanks(std::string_view text) {
   std::string compact;
   for (char c : text) {
     if (c != ' ') compact += c;
   }
-  size_t i = 0;
-  bool negative = false;
-  if (i < compact.size() && (compact[i] == '-' || compact[i] == '+')) negative = compact[i++] == '-';
-  double value = 0;
-  bool any = false;
-  while (i < compact.size() && compact[i] >= '0' && compact[i] <= '9') {
-    value = value * 10 + (compact[i++] - '0');
-    any = true;
-  }
-  if (i < compact.size() && compact[i] == '.') {
-    double scale = 0.1;
-    for (++i; i < compact.size() && compact[i] >= '0' && compact[i] <= '9'; ++i, scale /= 10) {
-      value += (compact[i] - '0') * scale;
-      any = true;
-    }
-  }
-  if (!any) return 0;
-  if (value > 32767) value = 32767;
-  return static_cast<int>(std::nearbyint(negative ? -value : value));
+  return Int16FromText(compact);
+}
+
+}  // namespace
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the tail, then the variable it may name
+int InterruptLine(const std::string& command_line, const std::string& irq_environment) {
+  const std::string switches = CommandSwitches(command_line);
+  if (switches.find('/') == std::string::npos && switches.find('*') == std::string::npos) return 0;
+  if (switches.find("%IRQ%") != std::string::npos) return NumberIgnoringBlanks(irq_environment);
+  size_t slash = switches.find('/');
+  std::string digits = slash == std::string::npos ? switches.substr(0, 2) : switches.substr(slash + 1, 2);
+  return NumberIgnoringBlanks(digits);
 }
 
 bool LocalTestSession() { return AsksForLocalSession(door.command_line); }

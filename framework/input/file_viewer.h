@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "hingework/screens.h"
+
 namespace hingework {
 
 // Shows the file named (blanks trimmed; no extension added), in the screens
-// directory; pause 1 asks for Enter afterwards. A missing file says
+// directory, and says whether it was there: a missing file says
 // "File not found!". A file that ends in a SAUCE record is shown up to the
 // Ctrl-Z before it.
-void DisplayFile(const std::string& name, int pause);
+bool DisplayFile(const std::string& name, const ShowOptions& options);
 
 // Where the screens are, and why there.
 struct ScreensPlace {

@@ -1,5 +1,5 @@
 // The one door state.
-#include "framework/session/door_state.h"
+#include "framework/state/door_state.h"
 
 namespace hingework {
 

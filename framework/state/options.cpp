@@ -1,5 +1,5 @@
 // The option table, its parser and the usage text.
-#include "framework/session/options.h"
+#include "framework/state/options.h"
 
 #include <algorithm>
 #include <cstdlib>

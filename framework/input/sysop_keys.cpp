@@ -1,17 +1,17 @@
 // The key table of the sysop-key dispatcher and the small actions in it;
 // the shell and the chat have their own units.
-#include "framework/sysop/sysop_keys.h"
+#include "framework/input/sysop_keys.h"
 
 #include <cstdint>
 #include <string>
 
 #include "framework/dropfiles/drop_files.h"
+#include "framework/ending/session_end.h"
+#include "framework/input/sysop_chat.h"
+#include "framework/input/sysop_shell.h"
 #include "framework/output/status_line.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
-#include "framework/session/session_end.h"
-#include "framework/sysop/sysop_chat.h"
-#include "framework/sysop/sysop_shell.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
@@ -36,9 +36,9 @@ void ChangeLevel(int by) {
 }
 
 // -1 becomes 0, anything else -1; the help bar is drawn afresh to show it.
-void Toggle(int16_t& flag) {
-  flag = flag == -1 ? 0 : -1;
-  door.help_bar_shown = 0;
+void Toggle(bool& flag) {
+  flag = !flag;
+  door.help_bar_shown = false;
   ToggleHelpBar();
 }
 
@@ -56,11 +56,7 @@ void Chat() {
 
 // Esc (or the sysop's terminal letting go) means something only in chat:
 // the chat line ends at once.
-bool EndChat() {
-  if (!ChatActive()) return false;
-  door.last_input = std::string(1, static_cast<char>(kEsc));
-  return true;
-}
+bool EndChat() { return ChatActive(); }
 
 // An action; true makes the line editor return at once.
 using KeyAction = bool (*)();
@@ -115,16 +111,16 @@ bool SysopClaims(int code) {
 // window and colours stay the caller's screen, for F9 back on, a console dump
 // or a screen save to show as the caller has it.
 void ToggleLocalDisplay() {
-  if (door.local_display == 0) {
-    door.local_display = -1;
+  if (!door.local_display) {
+    door.local_display = true;
     platform::Console& console = platform::console();
     const std::string blanks(platform::kScreenCols, ' ');
     console.WriteAt(24, 1, blanks, 0, 7);
     console.WriteAt(25, 1, blanks, 0, 7);
     ApplyLocalDisplay();
     ShowStatusLine();
-  } else if (LocalDisplayOn()) {
-    door.local_display = 0;
+  } else {
+    door.local_display = false;
     ApplyLocalDisplay();
   }
 }

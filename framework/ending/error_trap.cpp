@@ -1,5 +1,5 @@
 // The trap in main, ReportError and its log line.
-#include "framework/session/error_trap.h"
+#include "framework/ending/error_trap.h"
 
 #include <algorithm>
 #include <exception>
@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "framework/dropfiles/drop_files.h"
+#include "framework/ending/failure_messages.h"
+#include "framework/ending/session_end.h"
 #include "framework/output/screen_control.h"
 #include "framework/output/screen_save.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
-#include "framework/session/failure_messages.h"
-#include "framework/session/options.h"
-#include "framework/session/session_end.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
+#include "framework/state/options.h"
 #include "platform/charset_filter.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -114,7 +114,7 @@ std::vector<int> LineDescriptors() {
   if (UsesFossil()) return {0, 1};
   if (door.drop_file_kind != kind::kDoor32Sys) return {};
   if (door.line_handle >= 0) return {door.line_handle};
-  return door.line_type == 2 ? std::vector<int>{0, 1} : std::vector<int>{};
+  return IsLineType(door.line_type, LineType::kSocket) ? std::vector<int>{0, 1} : std::vector<int>{};
 }
 
 bool StandardErrorIsTheCallersLine() {
@@ -147,6 +147,7 @@ void TellTheCallerOnStandardError() {
 
 // What a failure's `what` says after its kind ("line: ") and the subject
 // it begins with, for the log's words.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): what failed, then the file it concerns, as in the log line
 std::string DetailOf(const std::string& what, const std::string& subject) {
   const size_t colon = what.find(": ");
   std::string detail = colon == std::string::npos ? what : what.substr(colon + 2);
@@ -156,6 +157,7 @@ std::string DetailOf(const std::string& what, const std::string& subject) {
 
 // One failure told: the log line, then the line on standard error (or the
 // caller's sentence there); in --check a problem on standard output only.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): in the order of the log line
 void Tell(int16_t code, int16_t site, const std::string& subject, const std::string& what, const std::string& reason) {
   const std::string name = door.door_name.empty() ? "door" : door.door_name;
   const bool named = subject.empty() || what.find(subject) != std::string::npos;
@@ -211,6 +213,7 @@ int ExitStatusForSite(int16_t site) {
   return exit_status::kRunTime;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): in the order of the log line
 std::string ErrorLogLine(int16_t code, int16_t site, const std::string& date, const std::string& time,
                          const std::string& subject, const std::string& reason) {
   std::string line =

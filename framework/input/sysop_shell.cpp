@@ -1,17 +1,17 @@
 // SysopShell. The time spent in the shell is not given back to the caller;
 // the line stays open and what the caller sends meanwhile waits in it. What
 // ends a session (SIGTERM, a hang-up) ends it during the shell too.
-#include "framework/sysop/sysop_shell.h"
+#include "framework/input/sysop_shell.h"
 
+#include "framework/ending/session_end.h"
+#include "framework/ending/time_watch.h"
 #include "framework/input/pause.h"
+#include "framework/input/sysop_keys.h"
 #include "framework/output/repaint.h"
 #include "framework/output/screen_control.h"
 #include "framework/output/text_writer.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
-#include "framework/session/session_end.h"
-#include "framework/session/time_watch.h"
-#include "framework/sysop/sysop_keys.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
 #include "platform/line.h"
 #include "platform/platform.h"
 #include "platform/process.h"
@@ -28,7 +28,7 @@ void SysopShell() {
   const TakenScreen taken = TakeScreen();
 
   NewLines(1);
-  WriteText("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  WriteText("Sysop has exited to DOS ...", {.fg = 12, .newline = true});
   NewLines(1);
 
   // The console keeps the caller's screen meanwhile: the shell has the
@@ -42,7 +42,7 @@ void SysopShell() {
 
   ClearScreen(0);
   NewLines(2);
-  WriteText("I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
+  WriteText("I'm back. Thanks for waiting!", {.fg = 11, .centre = true, .newline = true});
   PauseForEnter();
   GiveScreenBack(taken);
 }

@@ -1,17 +1,23 @@
 // Where a failure happened: one site number per procedure, and a few more
 // for the steps of start-up and for the drop-file readers and writers. The
 // error log shows the site after "in Line".
+//
+// Two numbers stand for two sites each, as the sites have always been
+// numbered and sysops' notes and scripts know them: 9903 is the ANSI probe
+// and KeyCode, 9924 ClockSeconds and the USERS.SYS writer. The log line's
+// file name and words tell the two apart; a new site takes a number of its
+// own.
 #pragma once
 
 #include <cstdint>
 
 namespace hingework::site {
 
-constexpr int16_t kViewer = 0;
+constexpr int16_t kViewer = 0;  // a door's own steps, between the kit's calls
 constexpr int16_t kCarrierLost = 9901;
 constexpr int16_t kClearScreen = 9902;
 constexpr int16_t kDetectAnsi = 9903;
-constexpr int16_t kKeyCode = 9903;
+constexpr int16_t kKeyCode = 9903;  // shared with kDetectAnsi
 constexpr int16_t kPauseForEnter = 9904;
 constexpr int16_t kEndSession = 9905;
 constexpr int16_t kLineInput = 9906;
@@ -30,7 +36,7 @@ constexpr int16_t kStartupTail = 21;
 constexpr int16_t kCheckTimeouts = 9908;
 constexpr int16_t kRepaintScreen = 9955;
 constexpr int16_t kDisplayFile = 9918;
-constexpr int16_t kClockSeconds = 9924;
+constexpr int16_t kClockSeconds = 9924;  // shared with kWriteUsersSys
 constexpr int16_t kWriteText = 4444;
 constexpr int16_t kAnsiColour = 4468;
 constexpr int16_t kNewLines = 9913;
@@ -59,7 +65,7 @@ constexpr int16_t kWriteDorinfo = 9920;
 constexpr int16_t kWritePcboardSys = 9921;
 constexpr int16_t kWriteSfdoors = 9922;
 constexpr int16_t kWriteUserinfo = 9923;
-constexpr int16_t kWriteUsersSys = 9924;
+constexpr int16_t kWriteUsersSys = 9924;  // shared with kClockSeconds
 constexpr int16_t kWriteUsersSysLong = 9935;
 constexpr int16_t kWriteTribbs = 9950;
 

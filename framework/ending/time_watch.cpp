@@ -1,13 +1,13 @@
 // ClockSeconds, CheckTimeouts and when it is next due.
-#include "framework/session/time_watch.h"
+#include "framework/ending/time_watch.h"
 
+#include "framework/ending/open_line.h"
+#include "framework/ending/session_end.h"
 #include "framework/output/screen_control.h"
 #include "framework/output/text_writer.h"
-#include "framework/session/door_flags.h"
-#include "framework/session/door_state.h"
-#include "framework/session/error_sites.h"
-#include "framework/session/session_end.h"
-#include "framework/session/startup.h"
+#include "framework/state/door_flags.h"
+#include "framework/state/door_state.h"
+#include "framework/state/error_sites.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/failure.h"
@@ -46,7 +46,7 @@ bool InReinitialiseWindow(int32_t idle) {
 
 int KeyboardTimeout() { return door.keyboard_timeout < 60 ? kDefaultKeyboardTimeout : door.keyboard_timeout; }
 
-bool SessionIsLocal() { return door.local_mode != 0 && door.baud_rate == "LOCAL"; }
+bool SessionIsLocal() { return door.local_mode && door.baud_rate == "LOCAL"; }
 
 void ReinitialisePort() {
   platform::Line& line = platform::line();
@@ -57,14 +57,15 @@ void ReinitialisePort() {
   door.fossil_status = static_cast<int16_t>(line.Open(PlanLine().settings));
   if (UsesFossil() && door.fossil_status != platform::kDriverPresent) {
     ClearScreen(0);
-    WriteText("Fossil driver not initialized!", 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);
+    WriteText("Fossil driver not initialized!",
+              {.fg = 12, .row = 10, .col = 1, .centre = true, .newline = true, .blink = true});
     DelaySeconds(5);
     EndSession("Y");
   }
   if (line.CarrierLost()) CarrierLost();
   line.ArmNotice();
   line.NoticeOn();
-  door.local_mode = 0;
+  door.local_mode = false;
 }
 
 }  // namespace
@@ -89,13 +90,14 @@ void CheckTimeouts(int32_t& reference) {
     NewLines(2);
     std::string minutes = " " + std::to_string(door.keyboard_timeout / 60);
     std::string hundredths = std::to_string(((door.keyboard_timeout % 60) * 100) / 60);
-    WriteText("Keyboard timeout after" + minutes + "." + hundredths + " minutes . . .", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    WriteText("Keyboard timeout after" + minutes + "." + hundredths + " minutes . . .",
+              {.fg = 12, .centre = true, .newline = true, .bell = true});
     DelaySeconds(3);
     EndSession("Y");
   }
   if (door.minutes_left < kTimeLeftFloor) {
     NewLines(1);
-    WriteText("Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    WriteText("Sorry, but your time has expired!", {.fg = 12, .centre = true, .newline = true, .bell = true});
     EndSession("Y");
   }
   platform::console().PutCursor(door.cursor_row, door.cursor_col);
