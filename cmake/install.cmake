@@ -119,7 +119,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/screens/ DESTINATION ${ZENTHARO_DATADIR}
         FILES_MATCHING REGEX "/(MENU|82|[1-9]|[1-7][0-9]|80)$")
 install(FILES ${PROJECT_SOURCE_DIR}/examples/door.cfg.example DESTINATION ${ZENTHARO_DATADIR} COMPONENT door)
 file(GLOB ZENTHARO_GUIDES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
-list(FILTER ZENTHARO_GUIDES EXCLUDE REGEX "/writing-a-door\\.md$")  # the kit's
+list(FILTER ZENTHARO_GUIDES EXCLUDE REGEX "/(writing-a-door|api)\\.md$")  # the kit's
 install(FILES ${ZENTHARO_GUIDES} DESTINATION ${ZENTHARO_DOCDIR} COMPONENT door)
 install(FILES ${PROJECT_BINARY_DIR}/man/zentharo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT door)
 install(FILES ${PROJECT_BINARY_DIR}/debian/zentharo/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
@@ -163,9 +163,11 @@ if(CMAKE_LIBRARY_ARCHITECTURE AND libdir STREQUAL "lib")
 endif()
 set(HINGEWORK_INSTALL_LIBDIR ${libdir} CACHE PATH "Where the kit's library, CMake package and pkg-config file go")
 set(HINGEWORK_CMAKEDIR ${HINGEWORK_INSTALL_LIBDIR}/cmake/Hingework)
-install(TARGETS hingework EXPORT HingeworkTargets ARCHIVE DESTINATION ${HINGEWORK_INSTALL_LIBDIR}
+install(TARGETS hingework hingework_testing EXPORT HingeworkTargets ARCHIVE DESTINATION ${HINGEWORK_INSTALL_LIBDIR}
         COMPONENT development)
 hw_strip_more(${HINGEWORK_INSTALL_LIBDIR}/libhingework.a development --strip-debug --enable-deterministic-archives)
+hw_strip_more(${HINGEWORK_INSTALL_LIBDIR}/libhingework_testing.a development --strip-debug
+              --enable-deterministic-archives)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/hingework DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
         COMPONENT development FILES_MATCHING PATTERN "*.h")
 install(EXPORT HingeworkTargets NAMESPACE Hingework:: DESTINATION ${HINGEWORK_CMAKEDIR} COMPONENT development)
@@ -181,10 +183,17 @@ string(REGEX REPLACE "/$" "" HINGEWORK_PC_TO_PREFIX "${HINGEWORK_PC_TO_PREFIX}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/hingework.pc.in ${PROJECT_BINARY_DIR}/hingework.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/hingework.pc DESTINATION ${HINGEWORK_INSTALL_LIBDIR}/pkgconfig
         COMPONENT development)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/writing-a-door.md ${PROJECT_BINARY_DIR}/debian/libhingework-dev/copyright
+install(FILES ${PROJECT_SOURCE_DIR}/docs/writing-a-door.md ${PROJECT_SOURCE_DIR}/docs/api.md
+              ${PROJECT_BINARY_DIR}/debian/libhingework-dev/copyright
               ${PROJECT_BINARY_DIR}/debian/changelog.gz DESTINATION ${HINGEWORK_DOCDIR} COMPONENT development)
-install(FILES ${PROJECT_SOURCE_DIR}/examples/oneliners/CMakeLists.txt ${PROJECT_SOURCE_DIR}/examples/oneliners/oneliners.cpp
-        DESTINATION ${HINGEWORK_DOCDIR}/examples/oneliners COMPONENT development)
+# A configuration file and the two drop files most BBSes write, for a door
+# author's first runs.
+install(FILES ${PROJECT_SOURCE_DIR}/examples/kit/door.cfg ${PROJECT_SOURCE_DIR}/examples/kit/DOOR.SYS
+              ${PROJECT_SOURCE_DIR}/examples/kit/DOOR32.SYS DESTINATION ${HINGEWORK_DOCDIR}/examples/sample
+        COMPONENT development)
+set(ONELINERS_FILES CMakeLists.txt oneliners.cpp wall.h wall.cpp oneliners_test.cpp)
+list(TRANSFORM ONELINERS_FILES PREPEND ${PROJECT_SOURCE_DIR}/examples/oneliners/)
+install(FILES ${ONELINERS_FILES} DESTINATION ${HINGEWORK_DOCDIR}/examples/oneliners COMPONENT development)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/bulletins/CMakeLists.txt ${PROJECT_SOURCE_DIR}/examples/bulletins/bulletins.cpp
         DESTINATION ${HINGEWORK_DOCDIR}/examples/bulletins COMPONENT development)
 

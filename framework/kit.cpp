@@ -56,22 +56,6 @@ bool ShowFile(const std::string& name, const ShowOptions& options) {
   return KitCall([&] { return DisplayFile(name, options); });
 }
 
-CallerView Caller() {
-  return KitCall([] {
-    CallerView view;
-    view.name = door.user_name;
-    view.alias = door.alias_name;
-    view.bbs_name = door.bbs_name;
-    view.node = door.node_number;
-    view.minutes_left = door.minutes_left;
-    view.security_level = door.security_level;
-    view.ansi = AnsiOn();
-    view.colour = ColourOn();
-    view.local = !RemotePresent();
-    return view;
-  });
-}
-
 int MinutesLeft() {
   return KitCall([] { return static_cast<int>(door.minutes_left); });
 }
@@ -97,34 +81,17 @@ void ReturnToBbs(const ReturnOptions& options) {
   throw platform::ProgramEnd{SessionEndedWith()};
 }
 
-namespace {
-
-std::string VersionText(const DoorIdentity& identity) {
-  return identity.version.empty() || identity.version[0] == ' ' ? identity.version : " " + identity.version;
-}
-
-}  // namespace
-
-void RunSession(const DoorIdentity& identity, const std::function<void()>& flow) {
-  door.door_name = identity.name;
-  door.door_version = VersionText(identity);
-  DoorStartup();
-  DetectAnsi();
-  platform::ErrorSite site(site::kViewer);  // the door's own steps
-  ActOnNotices();
-  flow();
-  // A flow that caught its session's end and returned ends with it.
-  if (SessionEndedWith() >= 0) throw platform::ProgramEnd{SessionEndedWith()};
-  ReturnToBbs({.goodbye = false});
-}
+void RunSession(const DoorIdentity& identity, const std::function<void()>& flow) { RunDoorSession(identity, flow); }
 
 int RunDoor(int argc, char** argv, const DoorIdentity& identity, const std::function<void()>& flow) {
   std::string program = identity.program;
   if (program.empty()) {
     program = platform::InSmallLetters(identity.name);
   }
-  return RunProgram(argc, argv, {program, identity.name, VersionText(identity)},
-                    [&identity, &flow] { RunSession(identity, flow); });
+  // For --help and --check, before any session.
+  TakeDoorOptions(identity);
+  return RunProgram(argc, argv, {program, identity.name, ShownDoorVersion(identity)},
+                    [&identity, &flow] { RunDoorSession(identity, flow); });
 }
 
 }  // namespace hingework

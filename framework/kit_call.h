@@ -7,10 +7,13 @@
 #pragma once
 
 #include <exception>
+#include <functional>
+#include <string>
 
 #include "framework/ending/error_trap.h"
 #include "framework/ending/session_end.h"
 #include "framework/session/program.h"
+#include "hingework/session.h"
 #include "platform/failure.h"
 
 namespace hingework {
@@ -32,5 +35,26 @@ decltype(auto) KitCall(Call&& call) {
   }
   throw platform::ProgramEnd{SessionEndedWith()};
 }
+
+// What RunDoor runs once the program is set up, and the harness in a test:
+// the door's identity taken, start-up, the ANSI probe, then `probed` (the
+// harness starts its caller's script there) and the flow, and the hand-back
+// once the flow returns. Never returns: the session's end is thrown.
+[[noreturn]] void RunDoorSession(const DoorIdentity& identity, const std::function<void()>& flow,
+                                 const std::function<void()>& probed = {});
+
+// The door's own options, for the command line's parser and --help, and
+// the screens --check looks for.
+void TakeDoorOptions(const DoorIdentity& identity);
+
+// Where Log() appends: --door-log, else the door's name and ".log" beside
+// the error log.
+std::string ActivityLogPath();
+
+// For a fresh run: forget what the kit calls told the sysop.
+void ForgetKitState();
+
+// The door's version as the banner shows it, with its leading blank.
+std::string ShownDoorVersion(const DoorIdentity& identity);
 
 }  // namespace hingework

@@ -10,8 +10,10 @@
 namespace zentharo {
 
 // The door's identity: the title the session end and the status line show,
-// the version text, and the command's name.
-inline hingework::DoorIdentity Identity() { return {.name = "ZENTHARO", .version = "1.7", .program = "zentharo"}; }
+// the version text, the command's name, and the screens it cannot do without.
+inline hingework::DoorIdentity Identity() {
+  return {.name = "ZENTHARO", .version = "1.7", .program = "zentharo", .screens = {"82", "MENU"}};
+}
 
 // The flow RunDoor runs once the session has started.
 void ViewerFlow();

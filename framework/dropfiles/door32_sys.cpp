@@ -46,7 +46,7 @@ constexpr TextLine kLines[] = {
     Int16Field<&S::line_type>(),       //  1 0 local, 1 serial, 2 telnet or socket
     Int32Field<&S::line_handle>(),     //  2 the descriptor
     TextField<&S::baud_rate>(),        //  3 the rate
-    Unused(),                          //  4 the BBS software and its version
+    TextField<&S::bbs_software>(),     //  4 the BBS software and its version
     Int16Field<&S::user_record>(),     //  5
     TextField<&S::user_name>(),        //  6 the real name
     TextField<&S::alias_name>(),       //  7

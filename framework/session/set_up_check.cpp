@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/dropfiles/drop_file_common.h"
@@ -11,6 +12,7 @@
 #include "framework/ending/error_trap.h"
 #include "framework/input/file_viewer.h"
 #include "framework/output/status_line.h"
+#include "framework/session/door_data.h"
 #include "framework/session/startup.h"
 #include "framework/state/command_line.h"
 #include "framework/state/door_clock.h"
@@ -33,6 +35,13 @@ namespace {
 void Say(const std::string& line) { platform::process().Say(platform::ShownHere(line, platform::TextKind::kName)); }
 
 std::string YesOrNo(bool yes) { return yes ? "yes" : "no"; }
+
+// ZENTHARO's, until a door's identity says its own (CheckScreens).
+const std::vector<std::string> kViewerScreens = {"82", "MENU"};
+
+// The screens the door cannot do without (DoorIdentity::screens); none: the
+// check says nothing of screens.
+std::vector<std::string> needed_screens = kViewerScreens;
 
 // The problems found, and the status the check ends with: the status of a
 // failure a session would end on at its start, else kProblemsFound when
@@ -128,11 +137,11 @@ void TellScreens(Findings& findings) {
     return;
   }
   std::string found;
-  for (const char* name : {"82", "MENU"}) {
+  for (const std::string& name : needed_screens) {
     if (platform::FileExists(ScreenFilePath(name))) {
-      found += std::string(name) + " ";
+      found += name + " ";
     } else {
-      findings.Problem(std::string("the screen ") + name + " is missing: the caller sees \"File not found!\" there");
+      findings.Problem("the screen " + name + " is missing: the caller sees \"File not found!\" there");
     }
   }
   std::vector<int> numbered;
@@ -261,6 +270,7 @@ void CheckSession(Findings& findings) {
   findings.Failed(configured);
   if (configured != exit_status::kOrdinary) return;
 
+  Say(DataDirectoryReport());
   if (!Options().drop_file.empty()) Say("drop file from --drop-file, in place of line 1");
   Say("drop file: " + AsFound(platform::LocalPathFromDos(PathAsWritten(door.drop_file_path)),
                               platform::LocalPathFromDos(door.drop_file_path)));
@@ -309,9 +319,13 @@ void CheckSetUp() {
   } else {
     CheckSession(findings);
   }
-  TellScreens(findings);
+  if (!needed_screens.empty()) TellScreens(findings);
   TellLog(findings);
   throw platform::ProgramEnd{findings.Status()};
 }
+
+void CheckScreens(std::vector<std::string> names) { needed_screens = std::move(names); }
+
+void CheckViewerScreens() { needed_screens = kViewerScreens; }
 
 }  // namespace hingework

@@ -4,6 +4,9 @@
 // logged, created or removed.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace hingework {
 
 // --check's status when it found problems that no session would end on at
@@ -18,5 +21,13 @@ constexpr int kProblemsFound = 1;
 // can hand over (a DOOR32.SYS handle, the caller on standard input and
 // output) is told as such, not as a problem.
 [[noreturn]] void CheckSetUp();
+
+// The screen files the door cannot do without (DoorIdentity::screens):
+// --check tells where it finds them and which are missing. None: it says
+// nothing of screens. Until a door says, ZENTHARO's (82 and MENU, the
+// numbered ones told as found); CheckViewerScreens goes back to them, for a
+// fresh run.
+void CheckScreens(std::vector<std::string> names);
+void CheckViewerScreens();
 
 }  // namespace hingework

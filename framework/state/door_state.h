@@ -148,6 +148,7 @@ struct CallerRecord {
   // holds) and the descriptor the BBS says it handed the caller over on.
   int16_t line_type = 0;
   int32_t line_handle = 0;
+  std::string bbs_software;  // line 4
 
   // DORINFOx.DEF.
   std::string board_sysop_first_name;

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <vector>
 
+#include "framework/state/door_options.h"
 #include "platform/line.h"
 
 namespace hingework {
@@ -109,6 +110,18 @@ constexpr Option kOptions[] = {
        line.log = value;
        return !value.empty();
      }},
+    {"--door-data", "DIR",
+     "the directory for the files every node of the door shares; a data directory beside the configuration file "
+     "by default",
+     [](CommandLine& line, const std::string& value) {
+       line.door_data = value;
+       return !value.empty();
+     }},
+    {"--door-log", "FILE", "the door's activity log, in place of the door's name and .log beside the error log",
+     [](CommandLine& line, const std::string& value) {
+       line.door_log = value;
+       return !value.empty();
+     }},
     {"--connect", "PORT|PATH",
      "connect to where the BBS listens: a TCP PORT on 127.0.0.1, or a Unix socket's PATH (with a slash); that "
      "socket is the caller's line (raw unless --telnet), whatever /FD and the drop file say; the node runs headless",
@@ -139,6 +152,25 @@ const Option* Find(const std::string& name) {
   return nullptr;
 }
 
+// The door's own option at arguments[i], its value with it.
+void TakeDoorOption(CommandLine& line, const DoorOptionRow& option, const std::vector<std::string>& arguments,
+                    size_t equals, size_t& i) {
+  const std::string& argument = arguments[i];
+  if (option.value.empty()) {
+    if (equals != std::string::npos) {
+      Fail(line, option.name, option.name + " takes no value");
+      return;
+    }
+    line.door_values.emplace_back(option.name, "");
+  } else if (equals != std::string::npos) {
+    line.door_values.emplace_back(option.name, argument.substr(equals + 1));
+  } else if (i + 1 < arguments.size()) {
+    line.door_values.emplace_back(option.name, arguments[++i]);
+  } else {
+    Fail(line, option.name, option.name + " needs a value: " + option.value);
+  }
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -159,6 +191,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     const std::string name = argument.substr(0, equals);
     const Option* option = Find(name);
     if (option == nullptr) {
+      if (const DoorOptionRow* own = FindDoorOption(name)) {
+        TakeDoorOption(line, *own, arguments, equals, i);
+        continue;
+      }
       Fail(line, name, "unknown option " + name + " (--help lists them)");
       continue;
     }
@@ -282,6 +318,15 @@ std::string UsageText(const std::string& program) {
         {std::string("  ") + option.name + (option.value ? std::string(" ") + option.value : ""), option.help});
   }
   text += HelpTable(options, 30);
+  if (!DoorOptions().empty()) {
+    text += "\nOptions of this door:\n";
+    std::vector<HelpRow> own;
+    for (const DoorOptionRow& option : DoorOptions()) {
+      if (Find(option.name) != nullptr) continue;  // the framework's
+      own.push_back({"  " + option.name + (option.value.empty() ? "" : " " + option.value), option.help});
+    }
+    text += HelpTable(own, 30);
+  }
   text += "\nThe configuration file, one value a line:\n";
   text += HelpTable(
       {{"  1",

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/line.h"
@@ -28,6 +29,11 @@ struct CommandLine {
   std::string screens;
   // --log: the error log; HINGWK.ERR in the working directory when empty.
   std::string log;
+  // --door-data: the directory for the door's files every node shares;
+  // `data` beside the configuration file when empty.
+  std::string door_data;
+  // --door-log: the door's activity log; beside the error log when empty.
+  std::string door_log;
   // --connect: the caller's line is a connection the door makes to where
   // the BBS listens for it, a TCP port on 127.0.0.1 or a Unix socket's
   // path; port 0 and no path when not given.
@@ -43,6 +49,9 @@ struct CommandLine {
   int attach_pid = 0;
   bool help = false;
   bool version = false;
+  // The door's own options given (door_options.h), in order, with their
+  // values ("" for a switch).
+  std::vector<std::pair<std::string, std::string>> door_values;
   // A usage error, naming the option; empty when the command line is good.
   std::string error;
   std::string error_option;

@@ -2,8 +2,11 @@
 #pragma once
 
 #include "hingework/caller.h"
+#include "hingework/data.h"
 #include "hingework/input.h"
 #include "hingework/keys.h"
+#include "hingework/log.h"
+#include "hingework/options.h"
 #include "hingework/output.h"
 #include "hingework/screen.h"
 #include "hingework/screens.h"

@@ -20,13 +20,20 @@
 #include <concepts>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "hingework/options.h"
 
 namespace hingework {
 
 struct DoorIdentity {
-  std::string name;     // the title: the status line and the goodbye show it
-  std::string version;  // "1.0"
-  std::string program;  // the command's name for --help; the name in lower case when empty
+  std::string name;                 // the title: the status line and the goodbye show it
+  std::string version;              // "1.0"
+  std::string program;              // the command's name for --help; the name in lower case when empty
+  std::vector<DoorOption> options;  // the door's own options (hingework/options.h)
+  // Screen files the door cannot do without: --check tells where it finds
+  // them and which are missing. None: --check says nothing of screens.
+  std::vector<std::string> screens;
 };
 
 // Returns the exit status for main. A flow that returns ends the session as

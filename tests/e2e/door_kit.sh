@@ -3,9 +3,9 @@
 # under a temporary prefix holds libhingework.a, the public headers (each
 # compiles on its own against the prefix alone), the CMake package and the
 # pkg-config file; the example door copied out of the tree builds against it
-# both ways, the guide's PKG_CONFIG_PATH finds the kit, its end-to-end test
-# passes on the door built with CMake, and a request for an incompatible
-# version is refused. Then docs/writing-a-door.md
+# both ways, the guide's PKG_CONFIG_PATH finds the kit, its harness tests
+# (Hingework::testing) build and pass against the installed kit, and a
+# request for an incompatible version is refused. Then docs/writing-a-door.md
 # as a door author follows it: its files, written to an empty directory,
 # build against the prefix into a door that greets a caller over a pty,
 # gives five minutes and writes them back into DOOR.SYS.
@@ -59,11 +59,17 @@ cmake -S "$door" -B "$door/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE
 grep -q "$prefix" "$door/build/CMakeCache.txt" || fail "the door did not find the package under the prefix"
 ninja -C "$door/build" >"$work/build.log" 2>&1 || fail "building the door: $(tail -20 "$work/build.log")"
 echo "ok: the example door builds out of the tree with find_package(Hingework 1.0)"
+[ -x "$door/build/oneliners_test" ] || fail "the example door's harness tests were not built (GoogleTest missing?)"
+grep -q "$prefix/$libdir/libhingework_testing.a" "$door/build/build.ninja" ||
+  fail "the harness tests did not link the installed libhingework_testing.a"
+ctest --test-dir "$door/build" --output-on-failure >"$work/ctest.log" 2>&1 ||
+  fail "the example door's harness tests: $(tail -30 "$work/ctest.log")"
+echo "ok: the example door's harness tests pass against the installed Hingework::testing"
 
 # With pkg-config.
 PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" pkg-config --exists hingework || fail "pkg-config does not find hingework"
 # shellcheck disable=SC2046,SC2086
-"$cxx" -std=c++20 $flags -o "$work/oneliners-pc" "$door/oneliners.cpp" \
+"$cxx" -std=c++20 $flags -o "$work/oneliners-pc" "$door/oneliners.cpp" "$door/wall.cpp" \
   $(PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" pkg-config --cflags --libs hingework) 2>"$work/pc.log" ||
   fail "building with pkg-config: $(head -20 "$work/pc.log")"
 echo "ok: the example door builds with pkg-config --cflags --libs hingework"
@@ -89,7 +95,6 @@ fi
 grep -q "not compatible\|version" "$work/newer.log" || fail "find_package(Hingework 2.0) failed otherwise: $(tail "$work/newer.log")"
 echo "ok: find_package(Hingework 2.0) is refused"
 
-ONELINERS_DOOR="$door/build/oneliners" python3 "$src/tests/e2e/oneliners_door.py" || fail "the out-of-tree door's session"
 
 # The third example door, out of the tree the same way, and its session.
 door3="$work/bulletins"
@@ -103,7 +108,11 @@ BULLETINS_DOOR="$door3/build/bulletins" python3 "$src/tests/e2e/bulletins_door.p
 hello="$work/hello"
 mkdir "$hello"
 awk -v dir="$hello" '
-  /^<!-- file: .* -->$/ { name = $3; next }
+  /^<!-- file: .* -->$/ {
+    name = $3
+    if (name ~ /\//) { sub(/\/[^\/]*$/, "", $3); system("mkdir -p \"" dir "/" $3 "\"") }
+    next
+  }
   name != "" && /^```/ { if (open) { close(dir "/" name); name = ""; open = 0 } else open = 1; next }
   open { print > (dir "/" name) }
 ' "$src/docs/writing-a-door.md"
@@ -137,4 +146,24 @@ finally:
     door.close()
     node.remove()
 PY
+# The guide's last door, the number-guessing game, and its harness test.
+guess="$hello/guess"
+[ -s "$guess/guess.cpp" ] && [ -s "$guess/guess_test.cpp" ] || fail "the guide's guessing game: $(ls "$guess")"
+lines="$(cat "$guess/guess.h" "$guess/main.cpp" "$guess/guess.cpp" | wc -l)"
+[ "$lines" -lt 76 ] || fail "the guide's guessing game is $lines lines, no shorter than the newcomer's 76"
+cmake -S "$guess" -B "$guess/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >"$work/guess.log" 2>&1 &&
+  ninja -C "$guess/build" >>"$work/guess.log" 2>&1 || fail "the guide's guessing game does not build: $(tail -20 "$work/guess.log")"
+ctest --test-dir "$guess/build" --output-on-failure >"$work/guess-test.log" 2>&1 ||
+  fail "the guide's guessing game's test: $(tail -30 "$work/guess-test.log")"
+"$guess/build/guess" --help | grep -q -- "--seed N" || fail "the guessing game's --help lists no --seed"
+echo "ok: the guide's guessing game ($lines lines) builds and its harness test plays a whole game"
+
+# The sample files: the configuration and DOOR.SYS read as a session would.
+sample="$work/sample"
+cp -r "$prefix/share/doc/libhingework-dev/examples/sample" "$sample"
+(cd "$sample" && "$hello/build/hello" door.cfg /FD --check </dev/null >"$work/check.log" 2>&1) ||
+  fail "hello door.cfg /FD --check on the sample files: $(cat "$work/check.log")"
+grep -q "caller: JOHN DOE" "$work/check.log" || fail "--check on the sample files: $(cat "$work/check.log")"
+echo "ok: the sample configuration and DOOR.SYS read as a session reads them"
 echo "PASS"

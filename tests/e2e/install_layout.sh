@@ -33,7 +33,7 @@ door_files() {
   echo "lib/tmpfiles.d/zentharo.conf $bin/zentharo-tmpfiles.conf"
   local path name
   for path in "$src"/docs/*.md; do
-    [ "$(basename "$path")" = writing-a-door.md ] && continue # the kit's
+    case "$(basename "$path")" in writing-a-door.md | api.md) continue ;; esac # the kit's
     echo "share/doc/zentharo/$(basename "$path") $path"
   done
   # The screens are the files the door looks for; nothing else beside them.

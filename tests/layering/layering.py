@@ -66,7 +66,9 @@ def include_lines(source):
                         continue
                     for prefix, allowed in QUOTED:
                         if relative.startswith(prefix):
-                            if not target.startswith(allowed):
+                            # An example door's own header, beside it.
+                            own = prefix == "examples/" and "/" not in target
+                            if not target.startswith(allowed) and not own:
                                 failures.append(where + ": outside what %s may include" % prefix)
                             break
     return failures
