@@ -4,7 +4,9 @@
 // writes with the console's placed operations (window, placed text, cursor,
 // cells, clears, the status rows kept). The cursor must stay within 1-25 /
 // 1-80 and the window within the screen throughout, and kept status rows
-// must not change through writes and line ends, or the target aborts.
+// must not change through writes and line ends, or the target aborts. The
+// script run once more with nothing read until its end must leave the same
+// console.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -61,7 +63,9 @@ class Script {
   size_t at_ = 0;
 };
 
-void RunScript(Console& c, std::string_view bytes) {
+// With `look` false nothing reads the console until the script is done, so
+// it holds every change and makes them all at the end.
+void RunScript(Console& c, std::string_view bytes, bool look) {
   Script script(bytes);
   while (!script.Done()) {
     switch (script.Byte() % 10) {
@@ -90,16 +94,20 @@ void RunScript(Console& c, std::string_view bytes) {
         c.PutCell(row, col, static_cast<uint8_t>(ch), static_cast<uint8_t>(script.Byte()));
         break;
       }
-      case 4: KeepsStatusRows(c, [&c] { c.LineEnd(); }); break;
+      case 4:
+        if (look) KeepsStatusRows(c, [&c] { c.LineEnd(); });
+        else c.LineEnd();
+        break;
       case 5: c.ClearWindow(); break;
       case 6: c.KeepStatusRows((script.Byte() & 1) != 0); break;
       default: {
         const std::string_view text = script.Text(255);
-        KeepsStatusRows(c, [&c, text] { c.Write(text); });
+        if (look) KeepsStatusRows(c, [&c, text] { c.Write(text); });
+        else c.Write(text);
         break;
       }
     }
-    CheckBounds(c);
+    if (look) CheckBounds(c);
   }
 }
 
@@ -124,6 +132,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!Same(whole, pieces)) std::abort();
 
   whole.Reset();
-  RunScript(whole, bytes);
+  RunScript(whole, bytes, true);
+  pieces.Reset();
+  RunScript(pieces, bytes, false);
+  if (!Same(whole, pieces) || whole.WindowTop() != pieces.WindowTop() ||
+      whole.WindowBottom() != pieces.WindowBottom() || whole.StatusRowsKept() != pieces.StatusRowsKept()) {
+    std::abort();
+  }
   return 0;
 }

@@ -51,9 +51,9 @@ struct AnsiInterpreter::Parser {
   // down to row 25 (23 while the status rows are kept) and stays there.
   static void Down(AnsiInterpreter& ai) {
     Console& c = ai.console_;
-    if (c.row_ == c.ScrollBottom() && c.row_ >= c.window_top_) {
+    if (c.row_ == c.MadeScrollBottom() && c.row_ >= c.window_top_) {
       ai.ScrollUp();
-    } else if (c.row_ < c.TextBottom()) {
+    } else if (c.row_ < c.MadeTextBottom()) {
       ++c.row_;
     }
   }
@@ -64,7 +64,7 @@ struct AnsiInterpreter::Parser {
   static const uint8_t* PrintRun(AnsiInterpreter& ai, const uint8_t* p, const uint8_t* end) {
     Console& c = ai.console_;
     const uint16_t attr = static_cast<uint16_t>(c.attr_ << 8);
-    if (c.row_ > c.TextBottom()) c.row_ = c.TextBottom();  // text placed on a kept status row
+    if (c.row_ > c.MadeTextBottom()) c.row_ = c.MadeTextBottom();  // text placed on a kept status row
     while (p < end && kPrintable[*p]) {
       uint16_t* row = c.cells_.data() + Index(c.row_, 1);
       int col = c.col_;
@@ -108,7 +108,7 @@ struct AnsiInterpreter::Parser {
 
   static void Print(AnsiInterpreter& ai, uint8_t byte) { PrintRun(ai, &byte, &byte + 1); }
 
-  static void Bell(AnsiInterpreter& ai, uint8_t) { ai.console_.Beep(); }
+  static void Bell(AnsiInterpreter& ai, uint8_t) { ++ai.console_.beeps_; }
 
   static void Backspace(AnsiInterpreter& ai, uint8_t) {
     Console& c = ai.console_;
@@ -218,7 +218,7 @@ struct AnsiInterpreter::Parser {
 
   static void CursorDown(AnsiInterpreter& ai) {
     Console& c = ai.console_;
-    const int bottom = c.row_ <= c.ScrollBottom() ? c.ScrollBottom() : c.TextBottom();
+    const int bottom = c.row_ <= c.MadeScrollBottom() ? c.MadeScrollBottom() : c.MadeTextBottom();
     c.row_ = std::min(c.row_ + Param(ai, 0, 1, 1), bottom);
   }
 
@@ -234,7 +234,7 @@ struct AnsiInterpreter::Parser {
 
   static void CursorPosition(AnsiInterpreter& ai) {
     Console& c = ai.console_;
-    const int bottom = c.ScrollBottom();
+    const int bottom = c.MadeScrollBottom();
     c.row_ = std::clamp(Param(ai, 0, 1, 1), std::min(c.window_top_, bottom), bottom);
     c.col_ = std::min(Param(ai, 1, 1, 1), kScreenCols);
   }
@@ -251,7 +251,7 @@ struct AnsiInterpreter::Parser {
 
   static void EraseDisplay(AnsiInterpreter& ai) {
     Console& c = ai.console_;
-    const int bottom = c.TextBottom();
+    const int bottom = c.MadeTextBottom();
     switch (Param(ai, 0, 0, 0)) {
       case 0:
         if (c.row_ <= bottom) Fill(c, c.row_, c.col_, bottom, kScreenCols);
@@ -271,7 +271,7 @@ struct AnsiInterpreter::Parser {
 
   static void EraseLine(AnsiInterpreter& ai) {
     Console& c = ai.console_;
-    if (c.row_ > c.TextBottom()) return;
+    if (c.row_ > c.MadeTextBottom()) return;
     switch (Param(ai, 0, 0, 0)) {
       case 0: Fill(c, c.row_, c.col_, c.row_, kScreenCols); break;
       case 1: Fill(c, c.row_, 1, c.row_, c.col_); break;
@@ -520,7 +520,7 @@ void AnsiInterpreter::Reset() {
 void AnsiInterpreter::ScrollUp() {
   Console& c = console_;
   uint16_t* cells = c.cells_.data();
-  const int bottom = c.ScrollBottom();
+  const int bottom = c.MadeScrollBottom();
   const int rows = bottom - c.window_top_;
   if (rows < 0) return;  // no window above the kept rows
   std::memmove(cells + Parser::Index(c.window_top_, 1), cells + Parser::Index(c.window_top_ + 1, 1),

@@ -11,7 +11,7 @@ namespace platform {
 void CharsetFilter::FromCaller(std::string_view bytes, std::string& out) { decoder_.FeedAsCp437(bytes, out); }
 
 void CharsetFilter::ToCaller(std::string_view bytes, std::string& out) {
-  for (char c : bytes) out += Cp437Utf8(static_cast<uint8_t>(c), ControlBytes::kTerminalControls);
+  AppendCp437AsUtf8(out, bytes, ControlBytes::kTerminalControls);
 }
 
 }  // namespace platform

@@ -13,6 +13,13 @@
 //
 // The console paints nothing itself: a painter reads the cells (see
 // terminal.h), and Version() tells it whether anything changed.
+//
+// Nobody may be looking: a headless node with no sysop attached and no dump
+// asked reads no cell for the whole session. So every change is only noted,
+// in order, and the emulator runs when something reads the console (a
+// painter, the screen save, the dump, an attach); a screen file then costs
+// the caller no more than its copy. What is noted is bounded: past
+// kMostHeldBytes of text the console brings itself up to date at once.
 #pragma once
 
 #include <algorithm>
@@ -20,7 +27,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -81,8 +90,8 @@ class Console {
   // The last row Write() and LineEnd() reach, and the last they scroll (above
   // the window's top when the window lies in the kept rows: then nothing
   // scrolls).
-  int TextBottom() const { return status_rows_kept_ ? kStatusRow - 1 : kScreenRows; }
-  int ScrollBottom() const { return std::min(window_bottom_, TextBottom()); }
+  int TextBottom() const;
+  int ScrollBottom() const;
 
   // The sysop's display is off: terminals show a blank screen, the cells go
   // on as before.
@@ -120,9 +129,50 @@ class Console {
   // file passes through; the hook decides how often it really paints.
   void SetWriteHook(std::function<void()> hook);
 
+  // Text noted and not yet interpreted: 1.25 MiB holds the largest screen
+  // files whole, and keeps the door's memory under 4 MiB.
+  static constexpr size_t kMostHeldBytes = 1280 * 1024;
+  // A door that waits for its caller with much held makes it then, once the
+  // caller has had a moment to take the screen: the emulator runs while the
+  // door is idle, never while the caller waits on it.
+  static constexpr size_t kIdleHeldBytes = 64 * 1024;
+  bool HoldsMuch() const { return held_bytes_ > kIdleHeldBytes; }
+  // Makes what is held and gives its memory back, which Settle keeps for
+  // the next screen (fresh memory faulted in costs more than the copy): an
+  // attach calls it before it builds its terminal, so the two never add up.
+  void Release();
+  // Makes every change noted; each reader calls it first. The console is
+  // the same whether this runs after every change or once at the end.
+  void Settle() const;
+  // Changes noted and not yet made, for the benchmarks and tests.
+  size_t HeldBytes() const { return held_bytes_; }
+  size_t HeldChanges() const { return held_.size(); }
+
  private:
   friend class AnsiInterpreter;
   void Touch();
+
+  // A change noted: what it is and its arguments, already clamped; Write and
+  // WriteAt take their text, `length` bytes, from the text noted, in order.
+  // clang-format off
+  enum class Change : uint8_t {
+    kWrite, kLineEnd, kPutCursor, kCursorVisible, kWindow, kStatusRows, kBlanked,
+    kColours, kWriteAt, kPutCell, kClearWindow, kClearAll, kBeep
+  };
+  // clang-format on
+  struct Held {
+    Change change;
+    uint8_t attr;
+    uint8_t ch;  // a cell's character
+    int16_t a;
+    int16_t b;
+    uint32_t length;
+  };
+  void Note(Held held, std::string_view text = {});
+  void Make(const Held& held, std::string_view text);
+  // The text rows' bottom and the scroll bottom of the state as made.
+  int MadeTextBottom() const { return status_rows_kept_ ? kStatusRow - 1 : kScreenRows; }
+  int MadeScrollBottom() const { return std::min(window_bottom_, MadeTextBottom()); }
 
   ScreenImage cells_{};
   int row_ = 1;
@@ -137,6 +187,12 @@ class Console {
   uint64_t version_ = 0;
   std::function<void()> write_hook_;
   std::unique_ptr<AnsiInterpreter> interpreter_;
+  // The changes noted, and their text in pieces of kTextPiece bytes so that
+  // holding much never copies what is held.
+  std::vector<Held> held_;
+  std::vector<std::string> held_text_;
+  size_t held_pieces_ = 0;  // of held_text_, the ones in use
+  size_t held_bytes_ = 0;
 };
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <span>
 #include <utility>
 
@@ -183,6 +184,21 @@ std::string_view Cp437Utf8(uint8_t ch, ControlBytes rule) {
 }
 
 void AppendCp437AsUtf8(std::string& out, uint8_t ch, ControlBytes rule) { out += Cp437Utf8(ch, rule); }
+
+void AppendCp437AsUtf8(std::string& out, std::string_view text, ControlBytes rule) {
+  const Utf8Table& table = kUtf8[RuleIndex(rule)];
+  const size_t start = out.size();
+  // No form is longer than three bytes; each is copied as its four, and the
+  // next overwrites what is past its size.
+  out.resize(start + 3 * text.size() + 1);
+  char* to = out.data() + start;
+  for (unsigned char ch : text) {
+    const Utf8Form& form = table[ch];
+    std::memcpy(to, form.bytes.data(), form.bytes.size());
+    to += form.size;
+  }
+  out.resize(static_cast<size_t>(to - out.data()));
+}
 
 std::optional<uint8_t> UnicodeToCp437(char32_t code_point) {
   if (code_point < 0x80) return static_cast<uint8_t>(code_point);

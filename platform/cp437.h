@@ -31,6 +31,9 @@ char32_t Cp437ToUnicode(uint8_t ch, ControlBytes rule = ControlBytes::kGlyphs);
 // The UTF-8 form of `ch`, from a table built at compile time.
 std::string_view Cp437Utf8(uint8_t ch, ControlBytes rule = ControlBytes::kGlyphs);
 void AppendCp437AsUtf8(std::string& out, uint8_t ch, ControlBytes rule = ControlBytes::kGlyphs);
+// The same for a whole text at once: a screen file's worth costs little more
+// than its copy.
+void AppendCp437AsUtf8(std::string& out, std::string_view text, ControlBytes rule = ControlBytes::kGlyphs);
 
 // The PC byte for a code point, when it has one: ASCII (controls included) as
 // itself, and every code point Cp437ToUnicode gives under kTerminalControls,

@@ -28,6 +28,9 @@ class Keyboard {
   virtual std::string ReadKey() = 0;
   // A descriptor that becomes readable when keys arrive, or -1 for none.
   virtual int PollFd() const = 0;
+  // The door is about to block: the next ReadKey must look at the
+  // descriptor again, though it found nothing a moment ago.
+  virtual void WillWait() {}
 };
 
 // A keyboard that never has a key: a headless node.

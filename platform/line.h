@@ -94,6 +94,11 @@ class Line {
   // Send would. A line that keeps nothing sends at once.
   virtual void SendAhead(std::string_view bytes) { Send(bytes); }
   virtual void Flush() {}
+  // The door is about to block on PollFd() or a clock: bytes may come
+  // meanwhile, so the next look at the line must ask the system again. A
+  // line may answer from what it last found until then (a read that took
+  // all there was), which spares a key's echo two calls.
+  virtual void WillWait() {}
   // How often, in ms, a wait must come back to look at the carrier: a modem
   // whose carrier drops wakes nothing. -1 when a hang-up wakes PollFd().
   virtual int CarrierWatchMs() const { return -1; }

@@ -35,5 +35,13 @@ using FilteredSend = std::function<bool(std::string_view converted)>;
 // sent: what the caller never gets costs nothing.
 void SendThroughFilters(std::string_view bytes, const std::vector<std::unique_ptr<LineFilter>>& filters,
                         const FilteredSend& send);
+// The same with the caller's own room for the pieces, kept from one send to
+// the next.
+struct FilterRoom {
+  std::string piece;
+  std::string out;
+};
+void SendThroughFilters(std::string_view bytes, const std::vector<std::unique_ptr<LineFilter>>& filters,
+                        const FilteredSend& send, FilterRoom& room);
 
 }  // namespace platform

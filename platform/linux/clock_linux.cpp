@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/keyboard.h"
 #include "platform/line.h"
@@ -19,6 +20,9 @@ namespace platform {
 namespace {
 
 constexpr int64_t kNsPerMs = 1'000'000;
+// How long a door waits idle before it makes what its console holds.
+constexpr int64_t kSettleAfterMs = 20;
+
 // poll takes an int; no wait is longer than a day.
 constexpr int64_t kLongestWaitMs = 24LL * 3600 * 1000;
 
@@ -79,8 +83,10 @@ int64_t SystemClock::MonotonicMs() {
 int64_t SystemClock::MsToNextSecond() { return 1000 - Read(CLOCK_REALTIME).tv_nsec / kNsPerMs; }
 
 void SystemClock::Wait(const WakeTime& wake, unsigned sources) {
-  // The sysop sees the screen as it is before the door blocks.
-  PaintTerminal();
+  // The sysop sees the screen as it is before the door blocks; after a
+  // large screen, once the caller has had a moment to take it (below).
+  const bool much_held = console().HoldsMuch();
+  if (!much_held) PaintTerminal();
   // A painter takes a resize; without a terminal nothing does.
   if (!HasSysopTerminal()) TakeResize();
   // The flags, then the poll: a signal from here on leaves a byte on the
@@ -131,7 +137,23 @@ void SystemClock::Wait(const WakeTime& wake, unsigned sources) {
   }
   if (left_ms > kLongestWaitMs || left_ms < 0) left_ms = kLongestWaitMs;
 
-  const int ready = poll(fds, count, static_cast<int>(left_ms));
+  line().WillWait();
+  keyboard().WillWait();
+  int ready = 0;
+  if (much_held && left_ms > kSettleAfterMs) {
+    // The console's held text is made once the caller has had a moment to
+    // take what was sent: on the same core, the emulator would hold them up.
+    ready = poll(fds, count, static_cast<int>(kSettleAfterMs));
+    if (ready == 0) {
+      console().Settle();
+      PaintTerminal();
+    }
+    left_ms -= kSettleAfterMs;
+  } else if (much_held) {
+    console().Settle();
+    PaintTerminal();
+  }
+  if (ready == 0) ready = poll(fds, count, static_cast<int>(left_ms));
   if (ready < 0 && errno != EINTR) FailFromErrno(errno);
   // The wake-up is read only when poll saw it, or a signal broke into poll
   // (its byte is there then): an idle wait makes no other call.

@@ -12,7 +12,9 @@
 #include <chrono>
 #include <utility>
 
+#include "platform/console.h"
 #include "platform/linux/keyboard_tty.h"
+#include "platform/linux/line_fd.h"
 #include "platform/linux/process_linux.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
@@ -244,6 +246,7 @@ bool ConsoleEndpoint::TryAttach(Peer& peer) {
     Refuse(peer, "that terminal is the caller's line");
     return false;
   }
+  console().Release();
   TerminalOptions options;
   options.in_fd = options.out_fd = fd;
   options.type = peer.type;
@@ -365,7 +368,13 @@ bool ConsoleEndpoint::RunShell(const std::string& notice) {
 
 std::string ConsoleEndpoint::ReadKey() {
   if (!keys_) return std::exchange(let_go_pending_, false) ? LetGoKey() : std::string();
+  // A screen file asks for a key at every piece: the sysop's terminal is
+  // looked at once a millisecond then, and at once after a wait.
+  const int64_t now_ms = MonotonicMs();
+  if (found_no_key_ && now_ms == found_no_key_ms_) return {};
   std::string key = keys_->ReadKey();
+  found_no_key_ = key.empty();
+  found_no_key_ms_ = now_ms;
   if (key.size() == 1 && key[0] == kDetachKey) {
     Detach("detached");
     return ReadKey();
@@ -378,5 +387,7 @@ std::string ConsoleEndpoint::ReadKey() {
 }
 
 int ConsoleEndpoint::PollFd() const { return keys_ ? keys_->PollFd() : -1; }
+
+void ConsoleEndpoint::WillWait() { found_no_key_ = false; }
 
 }  // namespace platform

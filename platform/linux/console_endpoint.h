@@ -92,6 +92,7 @@ class ConsoleEndpoint : public Keyboard {
   // The attached terminal's keys; "" while nothing is attached.
   std::string ReadKey() override;
   int PollFd() const override;
+  void WillWait() override;
 
  private:
   struct Peer;
@@ -121,6 +122,10 @@ class ConsoleEndpoint : public Keyboard {
   int terminal_fd_ = -1;
   std::unique_ptr<Terminal> terminal_;
   std::unique_ptr<TtyKeyboard> keys_;
+  // The last look at the sysop's keys found none, in this millisecond, and
+  // the door has not waited since.
+  bool found_no_key_ = false;
+  int64_t found_no_key_ms_ = 0;
   bool peer_gone_ = false;
   bool let_go_pending_ = false;
   bool in_shell_ = false;

@@ -96,6 +96,15 @@ bool IsLineDescriptor(int fd) { return IsLineKind(KindOfDescriptor(fd)); }
 
 bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
 
+// The same socket, pipe or tty behind two descriptors.
+bool SameObject(int a, int b) {
+  struct stat one {};
+  struct stat two {};
+  if (fstat(a, &one) != 0 || fstat(b, &two) != 0 || (one.st_mode & S_IFMT) != (two.st_mode & S_IFMT)) return false;
+  if (S_ISCHR(one.st_mode)) return one.st_rdev == two.st_rdev;
+  return S_ISSOCK(one.st_mode) && one.st_dev == two.st_dev && one.st_ino == two.st_ino;
+}
+
 bool IsSocket(int fd) {
   struct stat info {};
   return fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
@@ -152,6 +161,12 @@ bool ReaderGone(int in_fd, int out_fd) {
 }
 
 }  // namespace
+
+int64_t MonotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 int64_t MonotonicMs() {
   timespec now{};
@@ -252,6 +267,8 @@ int FdLine::Open(const LineSettings& settings) {
   }
   in_socket_ = IsSocket(in_fd_);
   out_socket_ = IsSocket(out_fd_);
+  one_end_ = in_fd_ == out_fd_ || SameObject(in_fd_, out_fd_);
+  found_empty_ = false;
   has_modem_lines_ = dcd_ && dcd_(in_fd_) != Dcd::kNone;
   open_ = true;
   return kDriverPresent;
@@ -316,18 +333,29 @@ bool FdLine::Fill() {
                              : read(in_fd_, buffer_.data(), buffer_.size());
     if (got > 0) {
       tail_ = static_cast<size_t>(got);
+      found_empty_ = tail_ < buffer_.size();
+      if (found_empty_) found_empty_ns_ = MonotonicNs();
       return true;
     }
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && WouldBlock(errno)) return false;
+    if (got < 0 && WouldBlock(errno)) {
+      found_empty_ = true;
+      found_empty_ns_ = MonotonicNs();
+      return false;
+    }
     // End of file, EIO from a pty whose master is gone, ECONNRESET.
     hung_up_ = true;
     return false;
   }
 }
 
+bool FdLine::FoundEmpty() {
+  if (found_empty_ && MonotonicNs() - found_empty_ns_ >= kTrustEmptyNs) found_empty_ = false;
+  return found_empty_;
+}
+
 bool FdLine::DoByteWaiting() {
-  if (head_ < tail_ || Fill()) return true;
+  if (head_ < tail_ || (!FoundEmpty() && Fill())) return true;
   // Nothing came: a modem that lost the carrier says so only on DCD.
   if (DcdLow() || hung_up_) RaiseNotice();
   return false;
@@ -353,6 +381,13 @@ void FdLine::FlushReceive() {
 bool FdLine::CarrierLost() {
   if (!open_) return false;
   if (DcdLow()) return true;
+  // On one end a read says it as well (end of file, EIO, a reset), and
+  // brings the bytes in: none is made while bytes are buffered, or once one
+  // found nothing and the door has not waited since.
+  if (one_end_) {
+    if (head_ == tail_ && !FoundEmpty()) Fill();
+    return hung_up_;
+  }
   // POLLRDHUP: a TCP peer that closed shows only as readable otherwise.
   pollfd fds[2] = {{in_fd_, POLLIN | POLLRDHUP, 0}, {out_fd_, 0, 0}};
   nfds_t count = out_fd_ == in_fd_ ? 1 : 2;

@@ -44,8 +44,9 @@ int64_t MsToLetTheReaderTake(ReaderView view, bool hung_up, int64_t ms_since_wri
 // the wait. True when the reader was given time.
 bool LetTheReaderTake(int in_fd, int out_fd, int64_t last_write_ms);
 
-// The monotonic clock in ms, as LetTheReaderTake counts.
+// The monotonic clock in ms, as LetTheReaderTake counts, and in ns.
 int64_t MonotonicMs();
+int64_t MonotonicNs();
 
 // What the modem's carrier-detect line says.
 enum class Dcd {
@@ -77,6 +78,7 @@ class FdLine : public Line {
   void Release() override;
   bool IsOpen() const override { return open_; }
   bool CarrierLost() override;
+  void WillWait() override { found_empty_ = false; }
   void FlushReceive() override;
   void Send(std::string_view bytes) override;
   int PollFd() const override { return open_ ? in_fd_ : -1; }
@@ -132,6 +134,16 @@ class FdLine : public Line {
   DcdReader dcd_;
   bool open_ = false;
   bool hung_up_ = false;
+  // The last read took all the descriptor had, and the door has not
+  // waited since: nothing more is looked for until it does, or for
+  // kTrustEmptyNs at most (a loop that sleeps on its own looks again).
+  bool found_empty_ = false;
+  int64_t found_empty_ns_ = 0;
+  static constexpr int64_t kTrustEmptyNs = 1'000'000;
+  bool FoundEmpty();
+  // Both descriptors are one socket or one tty, so a read tells a hang-up
+  // of either as a poll would.
+  bool one_end_ = false;
   int64_t last_write_ms_ = -1;  // when out_fd_ last took bytes
   bool dropped_ = false;
   // The device reports DCD (a serial tty); ptys and sockets do not.

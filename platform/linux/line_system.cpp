@@ -108,10 +108,13 @@ void SystemLine::PassToCaller(void (Line::*send)(std::string_view), std::string_
   if (filters_.empty()) {
     (transport_.get()->*send)(bytes);
   } else {
-    SendThroughFilters(bytes, filters_, [this, send](std::string_view converted) {
-      (transport_.get()->*send)(converted);
-      return !transport_->DroppedLastSend();
-    });
+    SendThroughFilters(
+        bytes, filters_,
+        [this, &send](std::string_view converted) {
+          (transport_.get()->*send)(converted);
+          return !transport_->DroppedLastSend();
+        },
+        filter_room_);
   }
   ForwardNotice();
 }
@@ -120,6 +123,10 @@ void SystemLine::Flush() {
   if (!IsOpen()) return;
   transport_->Flush();
   ForwardNotice();
+}
+
+void SystemLine::WillWait() {
+  if (transport_) transport_->WillWait();
 }
 
 int SystemLine::CarrierWatchMs() const { return IsOpen() ? transport_->CarrierWatchMs() : -1; }

@@ -44,6 +44,7 @@ class SystemLine : public Line {
   int PollFd() const override;
   void SendAhead(std::string_view bytes) override;
   void Flush() override;
+  void WillWait() override;
   int CarrierWatchMs() const override;
   bool Drain() override;
   std::string WhyNotOpen() const override;
@@ -74,6 +75,7 @@ class SystemLine : public Line {
   // here.
   std::vector<std::unique_ptr<LineFilter>> filters_;
   std::deque<char> filtered_;
+  FilterRoom filter_room_;  // reused by every send through the filters
   bool device_unreachable_ = false;
   bool headless_ = false;
 };

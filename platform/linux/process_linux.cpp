@@ -266,8 +266,9 @@ bool SessionMustEnd() {
 
 int WatchForSessionEnd(pollfd* fds, nfds_t& count) {
   if (SignalWakeFd() >= 0) fds[count++] = {SignalWakeFd(), POLLIN, 0};
-  const Line& caller = line();
+  Line& caller = line();
   if (!caller.IsOpen()) return -1;
+  caller.WillWait();
   // Not POLLIN: what the caller types waits for after the shell, and would
   // wake this poll for as long as it waits.
   if (caller.PollFd() >= 0) fds[count++] = {caller.PollFd(), POLLRDHUP, 0};
