@@ -490,6 +490,8 @@ TEST_F(FilesWrite, AppendCreatesThenGrows) {
 TEST_F(FilesWrite, WhyAnAppendWouldFailNamesTheRealReason) {
   Put("plain", "x");
   MakeDir("logs");
+  Put("logs/real.log", "");
+  ASSERT_EQ(symlink("logs/real.log", At("linked.log").c_str()), 0);  // the door's own: followed
   struct Case {
     const char* name;
     const char* why;
@@ -498,11 +500,12 @@ TEST_F(FilesWrite, WhyAnAppendWouldFailNamesTheRealReason) {
       {"missing/error.log", "its directory does not exist"},
       {"plain/error.log", "its directory cannot be reached: Not a directory"},
       {"logs", "it is not a regular file"},
+      {"linked.log", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(platform::KeptFile(At(c.name)).WhyAppendWouldFail(), c.why) << c.name;
   }
-  EXPECT_EQ(Entries("logs"), Lines{});
+  EXPECT_EQ(Entries("logs"), Lines{"real.log"});
 }
 
 using FilesRecord = FilesTest;
