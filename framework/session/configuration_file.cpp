@@ -55,7 +55,7 @@ struct DispatchRow {
   void (*read)();
 };
 
-// DORINFOx.DEF by the Part's rule (the last twelve characters hold DORINFO),
+// DORINFOx.DEF by the old rule (the last twelve characters hold DORINFO),
 // and DORINFO<digits>.DEF as BBSes with nodes of 10 and up name it.
 bool IsDorinfo(const std::string& path) {
   return Last12(path).find("DORINFO") != std::string::npos || !DorinfoNodeDigits(path).empty();
