@@ -21,6 +21,7 @@
 #include "platform/linux/line_fd.h"
 #include "platform/platform.h"
 #include "platform/signals.h"
+#include "tests/support/watchdog_wait.h"
 
 namespace {
 
@@ -122,11 +123,13 @@ TEST_F(SystemClockWait, ReturnsOnWhatItWaitsFor) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const int64_t deadline = c.returns_early ? kFarDeadlineMs : 600;
-    int64_t took = TimedWait(deadline, c.sources, c.event);
-    EXPECT_GE(took, c.returns_early ? 25 : deadline);
     if (c.returns_early) {
-      EXPECT_LT(took, deadline) << "the deadline ended it";
+      const int64_t start = clock_.MonotonicMs();
+      EXPECT_TRUE(wait_testing::EndedBeforeTheWatchdog(clock_, c.sources, c.event))
+          << "nothing but the watchdog ended it";
+      EXPECT_GE(clock_.MonotonicMs() - start, 25);
+    } else {
+      EXPECT_GE(TimedWait(600, c.sources, c.event), 600);
     }
     line_->FlushReceive();
     keyboard_.ReadKey();
@@ -136,9 +139,9 @@ TEST_F(SystemClockWait, ReturnsOnWhatItWaitsFor) {
 
 TEST_F(SystemClockWait, ReturnsAtOnceForABufferedLineByte) {
   CallerSends("ab");
-  ASSERT_LT(TimedWait(kFarDeadlineMs, platform::kWaitLine), kFarDeadlineMs);
+  ASSERT_TRUE(wait_testing::EndedBeforeTheWatchdog(clock_, platform::kWaitLine));
   ASSERT_EQ(line_->ReceiveByte(), 'a');  // 'b' is read already: the descriptor is quiet
-  EXPECT_LT(TimedWait(kFarDeadlineMs, platform::kWaitLine), kFarDeadlineMs) << "the byte read ahead did not count";
+  EXPECT_TRUE(wait_testing::EndedBeforeTheWatchdog(clock_, platform::kWaitLine)) << "the byte read ahead did not count";
 }
 
 TEST_F(SystemClockWait, SleepsToTheDeadlineInOneReturnWithoutSpinning) {

@@ -29,6 +29,7 @@
 #include "platform/linux/line_system.h"
 #include "platform/platform.h"
 #include "platform/signals.h"
+#include "tests/support/watchdog_wait.h"
 
 namespace {
 
@@ -70,10 +71,6 @@ bool Eventually(Condition condition, std::chrono::milliseconds patience = 20000m
   }
   return true;
 }
-
-// A wait's deadline far enough off that only a fault reaches it: a wait
-// that ends before it was ended by what the test did.
-constexpr int64_t kFarDeadlineMs = 60'000;
 
 // Runs `call`, which must return although nobody reads `reader_fd`. One that
 // has not returned after a long while waits for the reader (a fault, not a
@@ -427,7 +424,7 @@ TEST_F(SignalsWhileWaiting, APendingHangupEndsEveryWait) {
                                  platform::kWaitKeyboard};
   for (unsigned sources : every_wait) {
     SCOPED_TRACE(sources);
-    EXPECT_LT(TimedWait(kFarDeadlineMs, sources), kFarDeadlineMs) << "the deadline ended it";
+    EXPECT_TRUE(wait_testing::EndedBeforeTheWatchdog(clock_, sources)) << "nothing but the watchdog ended it";
   }
 }
 
@@ -452,11 +449,13 @@ TEST_F(SignalsWhileWaiting, NoSignalLeavesAWaitAsleep) {
       std::this_thread::sleep_for(50ms);
       kill(getpid(), c.signal_number);
     });
-    int64_t took = TimedWait(kFarDeadlineMs, c.sources);
+    const int64_t start = clock_.MonotonicMs();
+    const bool ended = wait_testing::EndedBeforeTheWatchdog(clock_, c.sources);
+    const int64_t took = clock_.MonotonicMs() - start;
     sender.join();
     for (int s : {SIGINT, SIGTERM, SIGQUIT}) signal(s, SIG_DFL);
     EXPECT_GE(took, 40);
-    EXPECT_LT(took, kFarDeadlineMs) << "the deadline ended it, not the signal";
+    EXPECT_TRUE(ended) << "the watchdog ended it, not the signal";
     if (c.signal_number == SIGWINCH) {
       EXPECT_GE(TimedWait(200, c.sources), 200);
     }
