@@ -344,10 +344,12 @@ def rows_for(line, runs, elsewhere_s):
         ratios = [x[2] for x in figures] if len(figures[0]) > 2 else None
         return f.Row(label, unit, [x[0] for x in figures], [x[1] for x in figures], goal, ratios=ratios, **kw)
 
-    rows = [
-        row("idle CPU (share of a core)", "%", "idle_cpu_quiet", ("at most", IDLE_CPU_PCT)),
-        row("idle wake-ups a second", "/s", "idle_wakes_quiet", ("at most", IDLE_WAKES)),
-    ]
+    rows = []
+    if "idle_cpu_quiet" in runs[0][line]:
+        rows += [
+            row("idle CPU (share of a core)", "%", "idle_cpu_quiet", ("at most", IDLE_CPU_PCT)),
+            row("idle wake-ups a second", "/s", "idle_wakes_quiet", ("at most", IDLE_WAKES)),
+        ]
     if elsewhere_s > 0:
         rows += [
             row("idle wake-ups a second, --nodes elsewhere", "/s", "idle_wakes_elsewhere", ("at most", IDLE_WAKES)),
