@@ -373,6 +373,20 @@ InputFile::InputFile(const std::string& path) : path_(path) {
   file.fd = -1;
 }
 
+std::unique_ptr<InputFile> InputFile::IfReadable(const std::string& path) {
+  const std::string resolved = ResolvePath(path);
+  struct stat st;
+  // Only a regular file is opened: opening a device or a FIFO can do things.
+  if (resolved.empty() || stat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  const int fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<InputFile>(new InputFile(path, fd, static_cast<int64_t>(st.st_size)));
+}
+
 InputFile::~InputFile() {
   if (fd_ >= 0) close(fd_);
 }
