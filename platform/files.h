@@ -112,6 +112,8 @@ class InputFile {
   // Up to n bytes from the 1-based position: fewer at the end of the file,
   // none past it. A position below 1 fails with code 63.
   std::string Read(int64_t position, int64_t n);
+  // The same into `out`, whose memory serves again.
+  void ReadInto(int64_t position, int64_t n, std::string& out);
 
  private:
   InputFile(std::string path, int fd, int64_t length) : path_(std::move(path)), fd_(fd), length_(length) {}

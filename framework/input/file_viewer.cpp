@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "framework/dropfiles/drop_file_common.h"
@@ -132,7 +133,9 @@ bool DisplayFile(const std::string& name, const ShowOptions& options) {
   console.SetWindow(1, 25);
   const int64_t length = ScreenLength(*file);
   for (int64_t position = 1; position <= length; position += kBlockSize) {
-    PassScreenBytes(file->Read(position, std::min(kBlockSize, length - position + 1)));
+    std::string block = platform::console().SpareBlock();
+    file->ReadInto(position, std::min(kBlockSize, length - position + 1), block);
+    PassScreenBlock(std::move(block));
   }
   // The screen's last bytes go out with whatever follows it (the pause
   // prompt), at the door's next wait.
