@@ -64,9 +64,18 @@ void Console::WriteLent(std::string_view text) {
 }
 
 void Console::Keep(std::string block) {
-  // Nothing lent from it is held any more: it can go at once.
-  if (held_.empty()) return;
+  // Nothing lent from it is held any more: it serves the next read at once.
+  if (held_.empty()) {
+    Spare(std::move(block));
+    return;
+  }
   kept_blocks_.push_back(std::move(block));
+}
+
+void Console::Spare(std::string block) {
+  if (spare_blocks_.size() >= kMostHeldBytes / kTextPiece + 1) return;
+  block.clear();
+  spare_blocks_.push_back(std::move(block));
 }
 
 std::string Console::SpareBlock() {
@@ -148,11 +157,7 @@ void Console::Settle() const {
   // notes nothing) is lost.
   for (std::string& used : text) used.clear();
   held.clear();
-  for (std::string& block : blocks) {
-    if (self.spare_blocks_.size() >= kMostHeldBytes / kTextPiece + 1) break;
-    block.clear();
-    self.spare_blocks_.push_back(std::move(block));
-  }
+  for (std::string& block : blocks) self.Spare(std::move(block));
   if (self.held_.empty()) self.held_.swap(held);
   if (self.held_text_.empty()) self.held_text_.swap(text);
 }

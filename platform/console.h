@@ -205,6 +205,7 @@ class Console {
   // The blocks lent text lies in, until it is made.
   std::vector<std::string> kept_blocks_;
   std::vector<std::string> spare_blocks_;
+  void Spare(std::string block);
   size_t held_bytes_ = 0;
 };
 
