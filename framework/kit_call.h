@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "framework/ending/error_trap.h"
 #include "framework/ending/session_end.h"
@@ -29,7 +30,17 @@ decltype(auto) KitCall(Call&& call) {
     EndProgramNow(SessionEndedWith());
   }
   try {
-    return call();
+    // What the call said reaches the caller before the door's own code goes
+    // on, however long that takes.
+    if constexpr (std::is_void_v<Result>) {
+      call();
+      SendWhatWasSaid();
+      return;
+    } else {
+      Result result = call();
+      SendWhatWasSaid();
+      return result;
+    }
   } catch (...) {
     NoteSessionEnded(ReportCurrentException());
   }

@@ -32,6 +32,7 @@ void Console::Reset() {
   // Nothing noted before a reset shows after it.
   held_.clear();
   for (std::string& piece : held_text_) piece.clear();
+  kept_blocks_.clear();
   held_pieces_ = 0;
   held_bytes_ = 0;
   cells_.fill(MakeCell(' ', 0x07));
@@ -50,8 +51,43 @@ void Console::Reset() {
 
 void Console::Touch() { ++version_; }
 
+void Console::WriteLent(std::string_view text) {
+  if (!held_.empty() && held_.back().change == Change::kWrite && held_.back().lent != nullptr &&
+      held_.back().lent + held_.back().length == text.data()) {
+    held_.back().length += static_cast<uint32_t>(text.size());
+  } else {
+    held_.push_back({Change::kWrite, 0, 0, 0, 0, static_cast<uint32_t>(text.size()), text.data()});
+  }
+  held_bytes_ += text.size();
+  if (held_bytes_ > kMostHeldBytes || held_.size() > kMostHeldChanges) Settle();
+  if (write_hook_) write_hook_();
+}
+
+void Console::Keep(std::string block) {
+  // Nothing lent from it is held any more: it serves the next read at once.
+  if (held_.empty()) {
+    Spare(std::move(block));
+    return;
+  }
+  kept_blocks_.push_back(std::move(block));
+}
+
+void Console::Spare(std::string block) {
+  if (spare_blocks_.size() >= kMostHeldBytes / kTextPiece + 1) return;
+  block.clear();
+  spare_blocks_.push_back(std::move(block));
+}
+
+std::string Console::SpareBlock() {
+  if (spare_blocks_.empty()) return {};
+  std::string block = std::move(spare_blocks_.back());
+  spare_blocks_.pop_back();
+  return block;
+}
+
 void Console::Note(Held held, std::string_view text) {
-  if (held.change == Change::kWrite && !held_.empty() && held_.back().change == Change::kWrite) {
+  if (held.change == Change::kWrite && !held_.empty() && held_.back().change == Change::kWrite &&
+      held_.back().lent == nullptr) {
     held_.back().length += static_cast<uint32_t>(text.size());
   } else {
     held.length = static_cast<uint32_t>(text.size());
@@ -88,8 +124,14 @@ void Console::Settle() const {
   size_t piece = 0;
   size_t at = 0;
   std::string joined;
+  std::vector<std::string> blocks;
+  blocks.swap(self.kept_blocks_);
   for (const Held& change : held) {
     size_t left = change.length;
+    if (change.lent != nullptr) {
+      self.interpreter_->Feed(std::string_view(change.lent, left));
+      continue;
+    }
     if (change.change == Change::kWrite) {
       // The interpreter takes a sequence split between pieces whole.
       while (left > 0) {
@@ -115,12 +157,15 @@ void Console::Settle() const {
   // notes nothing) is lost.
   for (std::string& used : text) used.clear();
   held.clear();
+  for (std::string& block : blocks) self.Spare(std::move(block));
   if (self.held_.empty()) self.held_.swap(held);
   if (self.held_text_.empty()) self.held_text_.swap(text);
 }
 
 void Console::Release() {
   Settle();
+  spare_blocks_.clear();
+  spare_blocks_.shrink_to_fit();
   held_text_.clear();
   held_text_.shrink_to_fit();
   held_.shrink_to_fit();

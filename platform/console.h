@@ -67,6 +67,15 @@ class Console {
   // the window rows; a line feed on the window's last row scrolls it, below
   // the window it moves down to row 25 and stays.
   void Write(std::string_view text);
+  // Write, for text that stays where it is until the block it lies in is
+  // handed over with Keep: nothing is copied. Keep takes a block of more
+  // than 15 bytes (on the heap, so that moving it moves none of its bytes),
+  // and must come before the block goes away.
+  void WriteLent(std::string_view text);
+  void Keep(std::string block);
+  // A block kept before and made since, emptied, for the next read: fresh
+  // memory faulted in for every screen would cost more than the screen.
+  std::string SpareBlock();
 
   // A line end as the console's own teletype makes it: column 1 of the next
   // row, scrolling the window when on its last row.
@@ -167,6 +176,7 @@ class Console {
     int16_t a;
     int16_t b;
     uint32_t length;
+    const char* lent = nullptr;  // a Write's text where it lies, when lent
   };
   void Note(Held held, std::string_view text = {});
   void Make(const Held& held, std::string_view text);
@@ -192,6 +202,10 @@ class Console {
   std::vector<Held> held_;
   std::vector<std::string> held_text_;
   size_t held_pieces_ = 0;  // of held_text_, the ones in use
+  // The blocks lent text lies in, until it is made.
+  std::vector<std::string> kept_blocks_;
+  std::vector<std::string> spare_blocks_;
+  void Spare(std::string block);
   size_t held_bytes_ = 0;
 };
 

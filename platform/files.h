@@ -23,8 +23,10 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/failure.h"
@@ -100,6 +102,9 @@ int64_t FileLength(const std::string& path);
 class InputFile {
  public:
   explicit InputFile(const std::string& path);
+  // The file open when FileExists would say so (a regular file that opens
+  // for reading), else null: one open where the test and the open took two.
+  static std::unique_ptr<InputFile> IfReadable(const std::string& path);
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
@@ -107,8 +112,11 @@ class InputFile {
   // Up to n bytes from the 1-based position: fewer at the end of the file,
   // none past it. A position below 1 fails with code 63.
   std::string Read(int64_t position, int64_t n);
+  // The same into `out`, whose memory serves again.
+  void ReadInto(int64_t position, int64_t n, std::string& out);
 
  private:
+  InputFile(std::string path, int fd, int64_t length) : path_(std::move(path)), fd_(fd), length_(length) {}
   std::string path_;
   int fd_ = -1;
   int64_t length_ = 0;

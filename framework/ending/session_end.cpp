@@ -78,17 +78,23 @@ void EndSession(const std::string& farewell, int exit_status) {
     LocalLine("Returning you to DOS");
   } else {
     if (platform::SameIgnoringCase(farewell, "Y")) {
+      // Each line goes out as it is said, so that a caller gone meanwhile
+      // is found at the first.
+      auto said = [] {
+        SendWhatWasSaid();
+        ActOnNotices();
+      };
       NewLines(1);
-      ActOnNotices();
+      said();
       FarewellLine("Thank YOU FOR USING " + door.door_name, "Thank you for using ^" + door.door_name + "^", 14, true);
-      ActOnNotices();
+      said();
       NewLines(1);
-      ActOnNotices();
+      said();
       const std::string bbs = Trim(door.bbs_name);
       FarewellLine("PLEASE WAIT WHILE " + bbs + " RELOADS.", "Please wait while |" + bbs + "| reloads.", 11, false);
-      ActOnNotices();
+      said();
       WriteText(" ", {.newline = true});
-      ActOnNotices();
+      said();
     }
     WriteBackDropFile();
   }
@@ -124,6 +130,10 @@ void ActOnNotices() {
     CarrierLost();
   }
   if (platform::TerminateRequested() && !session_ending) EndSession("N");
+}
+
+void SendWhatWasSaid() {
+  if (RemotePresent()) platform::line().Flush();
 }
 
 void NoteDropFileRead() { drop_file_read = true; }

@@ -22,6 +22,10 @@ namespace hingework {
 // ends the session with its write-back.
 void ActOnNotices();
 
+// Sends what the line keeps: the door is about to do something other than
+// wait for the caller (its own code, the sysop's shell).
+void SendWhatWasSaid();
+
 // The write-back by drop_file_kind, once per run (a nested end does not
 // write twice). Shows the "Error writing System File!!" screen for a kind
 // without a writer that should have one.

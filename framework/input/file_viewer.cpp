@@ -2,6 +2,8 @@
 #include "framework/input/file_viewer.h"
 
 #include <algorithm>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "framework/dropfiles/drop_file_common.h"
@@ -118,8 +120,10 @@ std::string ScreenFilePath(const std::string& name) { return InDirectory(FindScr
 
 bool DisplayFile(const std::string& name, const ShowOptions& options) {
   platform::ErrorSite site(site::kDisplayFile);
-  const std::string file_name = ScreenFilePath(Trim(name));
-  if (Trim(name).empty() || !platform::FileExists(file_name)) {
+  const std::string trimmed = Trim(name);
+  std::unique_ptr<platform::InputFile> file =
+      trimmed.empty() ? nullptr : platform::InputFile::IfReadable(ScreenFilePath(trimmed));
+  if (!file) {
     NewLines(1);
     WriteText("File not found!", {.fg = 12, .centre = true, .newline = true, .bell = true});
     DelaySeconds(2);
@@ -127,16 +131,17 @@ bool DisplayFile(const std::string& name, const ShowOptions& options) {
   }
   platform::Console& console = platform::console();
   console.SetWindow(1, 25);
-  {
-    platform::InputFile file(file_name);
-    const int64_t length = ScreenLength(file);
-    for (int64_t position = 1; position <= length; position += kBlockSize) {
-      PassScreenBytes(file.Read(position, std::min(kBlockSize, length - position + 1)));
-    }
-    if (RemotePresent()) platform::line().Flush();
-    ActOnNotices();
+  const int64_t length = ScreenLength(*file);
+  for (int64_t position = 1; position <= length; position += kBlockSize) {
+    std::string block = platform::console().SpareBlock();
+    file->ReadInto(position, std::min(kBlockSize, length - position + 1), block);
+    PassScreenBlock(std::move(block));
   }
+  // The screen's last bytes go out with whatever follows it (the pause
+  // prompt), at the door's next wait.
+  ActOnNotices();
   console.SetWindow(1, 23);
+  file.reset();
   if (options.pause) PauseForEnter();
   return true;
 }

@@ -75,7 +75,7 @@ void Backspace(Editor& e) {
       door.cursor_col = kRightMargin;
     }
     LocalBackspace(door.cursor_row, door.cursor_col);
-    if (RemotePresent()) platform::line().Send("\b \b");
+    if (RemotePresent()) platform::line().SendAhead("\b \b");
     e.line.pop_back();
     // Only taking the blank itself away sends the search back, as far as
     // the blank before it.

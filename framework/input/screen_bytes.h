@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace hingework {
@@ -15,6 +16,9 @@ constexpr size_t kScreenPieceSize = 256;
 // the caller's line, which may send pieces together; a key pressed on the
 // sysop's keyboard meanwhile is swallowed. The caller's line is not flushed.
 void PassScreenBytes(std::string_view bytes);
+// The same for a block read from a screen file, which the console may keep
+// instead of copying it.
+void PassScreenBlock(std::string block);
 
 // Shows ANSI from memory as a screen file is shown, then takes the tracked
 // cursor from where the bytes left the console (row 23 at the lowest), so

@@ -33,6 +33,7 @@ void SysopShell() {
 
   // The console keeps the caller's screen meanwhile: the shell has the
   // terminal to itself, and the door's screen replaces it afterwards.
+  SendWhatWasSaid();
   platform::process().RunShell(kShellNotice);
   // The wait comes back early for SIGTERM or a hang-up: the session ends
   // here, written back, the shell left running.

@@ -24,7 +24,7 @@ void ClearToEndOfLine(int row, int col, int bg) {
   platform::console().Write(clear);
   if (RemotePresent()) {
     WriteText("", {.fg = 0, .row = row, .col = col});
-    platform::line().Send(clear);
+    platform::line().SendAhead(clear);
   }
   WriteText("", {.fg = 0, .row = door.cursor_row, .col = door.cursor_col});
   platform::console().PutCursor(door.cursor_row, door.cursor_col);

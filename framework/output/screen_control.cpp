@@ -53,7 +53,7 @@ void ClearScreen(int bg) {
   door.cursor_col = 1;
   std::string clear = ColourPrefix(15, FoldBackground(bg)) + kEscText + "[2J";
   const bool ansi = AnsiOn();
-  if (RemotePresent()) platform::line().Send(ansi ? clear : std::string("\f"));
+  if (RemotePresent()) platform::line().SendAhead(ansi ? clear : std::string("\f"));
   // The console follows the caller's screen with the display off too; the
   // status lines are drawn only while it is on.
   platform::Console& console = platform::console();

@@ -69,7 +69,7 @@ void WriteText(std::string_view text, const WriteOptions& options) {
   platform::console().Write(output);
   if (RemotePresent()) {
     if (options.bell) output += '\a';
-    platform::line().Send(output);
+    platform::line().SendAhead(output);
   }
 
   door.cursor_col = static_cast<int16_t>(std::min(door.cursor_col + width, kLastColumn));
@@ -81,13 +81,13 @@ void NewLines(int n) {
   platform::ErrorSite site(site::kNewLines);
   if (n < 1) return;
   for (int i = 0; i < n; ++i) {
-    if (RemotePresent()) platform::line().Send(kCrLfText);
+    if (RemotePresent()) platform::line().SendAhead(kCrLfText);
     platform::console().LineEnd();
     ++door.cursor_row;
     if (door.cursor_row > kLastTextRow) {
       // At the bottom the caller gets one line end more, unless the last
       // input was a lone Enter.
-      if (door.last_input != "\r") platform::line().Send(kCrLfText);
+      if (door.last_input != "\r") platform::line().SendAhead(kCrLfText);
       door.cursor_row = kLastTextRow;
     }
   }

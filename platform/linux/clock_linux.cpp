@@ -32,13 +32,6 @@ timespec Read(clockid_t which) {
   return now;
 }
 
-tm LocalTime(time_t seconds) {
-  tm local{};
-  localtime_r(&seconds, &local);
-  return local;
-}
-
-tm LocalNow() { return LocalTime(Read(CLOCK_REALTIME).tv_sec); }
 
 // Whole milliseconds until the monotonic clock reads `deadline_ms`, rounded
 // up (a wait that ends a fraction early would only come back to wait again
@@ -59,25 +52,49 @@ int64_t Sooner(int64_t a_ms, int64_t b_ms) {
 
 }  // namespace
 
-SystemClock::SystemClock() : day_timer_(timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK)) {}
+SystemClock::SystemClock()
+    : day_timer_(timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK)),
+      deadline_timer_(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {}
 
 SystemClock::~SystemClock() {
   if (day_timer_ >= 0) close(day_timer_);
+  if (deadline_timer_ >= 0) close(deadline_timer_);
+}
+
+const tm& SystemClock::LocalAt(time_t seconds) {
+  if (seconds != local_second_) {
+    local_ = tm{};
+    localtime_r(&seconds, &local_);
+    local_second_ = seconds;
+  }
+  return local_;
 }
 
 TimeOfDay SystemClock::Now() {
-  tm local = LocalNow();
+  const tm& local = LocalAt(Read(CLOCK_REALTIME).tv_sec);
   return {local.tm_hour, local.tm_min, local.tm_sec};
 }
 
 CalendarDate SystemClock::Today() {
-  tm local = LocalNow();
+  const tm& local = LocalAt(Read(CLOCK_REALTIME).tv_sec);
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
 int64_t SystemClock::MonotonicMs() {
   timespec now = Read(CLOCK_MONOTONIC);
   return int64_t{now.tv_sec} * 1000 + now.tv_nsec / kNsPerMs;
+}
+
+bool SystemClock::ArmDeadline(int64_t monotonic_ms) {
+  if (deadline_timer_ < 0) return false;
+  if (deadline_at_ms_ != monotonic_ms) {
+    itimerspec at{};
+    at.it_value.tv_sec = static_cast<time_t>(monotonic_ms / 1000);
+    at.it_value.tv_nsec = static_cast<long>(monotonic_ms % 1000 * kNsPerMs);
+    if (timerfd_settime(deadline_timer_, TFD_TIMER_ABSTIME, &at, nullptr) != 0) return false;
+    deadline_at_ms_ = monotonic_ms;
+  }
+  return true;
 }
 
 int64_t SystemClock::MsToNextSecond() { return 1000 - Read(CLOCK_REALTIME).tv_nsec / kNsPerMs; }
@@ -95,7 +112,7 @@ void SystemClock::Wait(const WakeTime& wake, unsigned sources) {
   // who is gone reads nothing.
   if (TerminateRequested() || HangupPending()) return;
 
-  pollfd fds[4 + kMaxWatchedFds];
+  pollfd fds[5 + kMaxWatchedFds];
   nfds_t count = 0;
   auto watch = [&](int fd) {
     if (fd >= 0) fds[count++] = {fd, POLLIN, 0};
@@ -115,9 +132,10 @@ void SystemClock::Wait(const WakeTime& wake, unsigned sources) {
 
   int64_t left_ms = MsUntil(wake.monotonic_ms);
   if (left_ms == 0) return;
+  const int64_t deadline_left_ms = left_ms;
   if (wake.second_of_day >= 0) {
     const timespec real = Read(CLOCK_REALTIME);
-    const tm local = LocalTime(real.tv_sec);
+    const tm& local = LocalAt(real.tv_sec);
     const int32_t now_second = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
     if (!SecondBefore(now_second, wake.second_of_day)) return;
     int32_t ahead = (wake.second_of_day - now_second) % kSecondsPerDay;
@@ -135,12 +153,20 @@ void SystemClock::Wait(const WakeTime& wake, unsigned sources) {
       left_ms = Sooner(left_ms, (int64_t{ahead} * 1000 * kNsPerMs - real.tv_nsec + kNsPerMs - 1) / kNsPerMs);
     }
   }
-  if (left_ms > kLongestWaitMs || left_ms < 0) left_ms = kLongestWaitMs;
+  // A deadline on the monotonic clock is a timer armed when it changes, not
+  // a poll time-out, which arms and cancels one at every wait (every key).
+  nfds_t deadline_index = sizeof fds / sizeof fds[0];
+  if (deadline_left_ms > 0 && left_ms == deadline_left_ms && ArmDeadline(wake.monotonic_ms)) {
+    deadline_index = count;
+    watch(deadline_timer_);
+    left_ms = -1;
+  }
+  if (left_ms > kLongestWaitMs) left_ms = kLongestWaitMs;
 
   line().WillWait();
   keyboard().WillWait();
   int ready = 0;
-  if (much_held && left_ms > kSettleAfterMs) {
+  if (much_held && (left_ms < 0 || left_ms > kSettleAfterMs)) {
     // The console's held text is made once the caller has had a moment to
     // take what was sent: on the same core, the emulator would hold them up.
     ready = poll(fds, count, static_cast<int>(kSettleAfterMs));
@@ -148,7 +174,7 @@ void SystemClock::Wait(const WakeTime& wake, unsigned sources) {
       console().Settle();
       PaintTerminal();
     }
-    left_ms -= kSettleAfterMs;
+    if (left_ms > 0) left_ms -= kSettleAfterMs;
   } else if (much_held) {
     console().Settle();
     PaintTerminal();
@@ -160,6 +186,7 @@ void SystemClock::Wait(const WakeTime& wake, unsigned sources) {
   if (ready < 0 || (wake_index < count && (fds[wake_index].revents & POLLIN))) DrainWake();
   // Fired, or the clock was set: it stays readable until armed again.
   if (timer_index < count && fds[timer_index].revents != 0) day_timer_at_ = -1;
+  if (deadline_index < count && fds[deadline_index].revents != 0) deadline_at_ms_ = -1;
   for (nfds_t i = watched_from; ready > 0 && i < watched_to; ++i) {
     if (fds[i].revents != 0) {
       WatchedFdsReady();

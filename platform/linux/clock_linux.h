@@ -4,6 +4,8 @@
 // node costs no CPU and wakes only when something is due.
 #pragma once
 
+#include <time.h>
+
 #include <cstdint>
 
 #include "platform/clock.h"
@@ -32,6 +34,16 @@ class SystemClock : public Clock {
   // The second since the epoch it is armed for; -1 when it must be armed
   // anew. Arming it only when that changes keeps it off the path of a key.
   int64_t day_timer_at_ = -1;
+  // The same on the monotonic clock, for the wait's deadline; false when it
+  // cannot be armed (the wait then times its poll).
+  bool ArmDeadline(int64_t monotonic_ms);
+  int deadline_timer_ = -1;
+  int64_t deadline_at_ms_ = -1;
+  // The local time of one second, worked out once: a key's pass asks for it
+  // several times, and the time zone's rules cost more than the rest of it.
+  const tm& LocalAt(time_t seconds);
+  time_t local_second_ = -1;
+  tm local_{};
 };
 
 }  // namespace platform

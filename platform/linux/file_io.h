@@ -27,6 +27,8 @@ bool WriteAll(int fd, std::string_view bytes);
 // Up to n bytes from offset; fewer at the end of the file. A failed read
 // fails naming `path`.
 std::string ReadAt(int fd, int64_t offset, int64_t n, const std::string& path);
+// The same into `out`, whose memory serves again.
+void ReadAtInto(int fd, int64_t offset, int64_t n, const std::string& path, std::string& out);
 
 // The lines of an open file under the text rules of files.h, and how each
 // ended when `ends` is given; `path` names the file in a failure.

@@ -69,7 +69,13 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): offset, then length, as pread has them
 std::string ReadAt(int fd, int64_t offset, int64_t n, const std::string& path) {
-  std::string out(static_cast<size_t>(n), '\0');
+  std::string out;
+  ReadAtInto(fd, offset, n, path, out);
+  return out;
+}
+
+void ReadAtInto(int fd, int64_t offset, int64_t n, const std::string& path, std::string& out) {
+  out.resize(static_cast<size_t>(n));
   size_t got = 0;
   while (got < out.size()) {
     const off_t at = static_cast<off_t>(offset + static_cast<int64_t>(got));
@@ -80,7 +86,6 @@ std::string ReadAt(int fd, int64_t offset, int64_t n, const std::string& path) {
     got += static_cast<size_t>(r);
   }
   out.resize(got);
-  return out;
 }
 
 std::vector<std::string> ReadLinesOf(int fd, const std::string& path, int max_lines, std::vector<LineEnd>* ends) {
@@ -373,16 +378,37 @@ InputFile::InputFile(const std::string& path) : path_(path) {
   file.fd = -1;
 }
 
+std::unique_ptr<InputFile> InputFile::IfReadable(const std::string& path) {
+  const std::string resolved = ResolvePath(path);
+  struct stat st;
+  // Only a regular file is opened: opening a device or a FIFO can do things.
+  if (resolved.empty() || stat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  const int fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<InputFile>(new InputFile(path, fd, static_cast<int64_t>(st.st_size)));
+}
+
 InputFile::~InputFile() {
   if (fd_ >= 0) close(fd_);
 }
 
 std::string InputFile::Read(int64_t position, int64_t n) {
+  std::string out;
+  ReadInto(position, n, out);
+  return out;
+}
+
+void InputFile::ReadInto(int64_t position, int64_t n, std::string& out) {
   if (position < 1) Fail(code::kBadRecordNumber, path_, "position " + std::to_string(position));
-  if (n <= 0 || position > length_) return std::string();
+  out.clear();
+  if (n <= 0 || position > length_) return;
   // Bounded by the length at open, so a large n allocates no more than the file holds.
   const int64_t room = length_ - (position - 1);
-  return file_io::ReadAt(fd_, position - 1, n < room ? n : room, path_);
+  file_io::ReadAtInto(fd_, position - 1, n < room ? n : room, path_, out);
 }
 
 }  // namespace platform

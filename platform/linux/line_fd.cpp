@@ -276,9 +276,9 @@ int FdLine::Open(const LineSettings& settings) {
 
 void FdLine::Close() {
   if (!open_) return;
-  // What is kept goes out as far as the line takes it now: a close must not
-  // wait on a caller who stopped reading.
-  WriteKept(false);
+  // What is kept was said before the close: it goes out as a send would
+  // (a hang-up or a signal to go still drops it).
+  WriteKept(true);
   DropKept();
   open_ = false;
 }
@@ -327,6 +327,13 @@ bool FdLine::DcdLow() {
 
 bool FdLine::Fill() {
   if (hung_up_) return false;
+  // The caller answers what was said: it goes out first, as far as the line
+  // takes it now.
+  WriteKept(false);
+  if (hung_up_) {
+    DropKept();
+    return false;
+  }
   head_ = tail_ = 0;
   for (;;) {
     ssize_t got = in_socket_ ? recv(in_fd_, buffer_.data(), buffer_.size(), MSG_DONTWAIT)
@@ -459,6 +466,11 @@ void FdLine::Send(std::string_view bytes) {
   }
 }
 
+void FdLine::WillWait() {
+  found_empty_ = false;
+  Flush();
+}
+
 void FdLine::SendAhead(std::string_view bytes) {
   dropped_ = !open_ || hung_up_;
   if (!open_) return;
@@ -495,6 +507,8 @@ bool FdLine::Drain() {
   // Before the first Open or after Release the descriptors are not this
   // line's to look at.
   if (saved_.empty() || hung_up_) return false;
+  Flush();
+  if (hung_up_) return false;
   return LetTheReaderTake(in_fd_, out_fd_, last_write_ms_);
 }
 

@@ -78,7 +78,7 @@ class FdLine : public Line {
   void Release() override;
   bool IsOpen() const override { return open_; }
   bool CarrierLost() override;
-  void WillWait() override { found_empty_ = false; }
+  void WillWait() override;
   void FlushReceive() override;
   void Send(std::string_view bytes) override;
   int PollFd() const override { return open_ ? in_fd_ : -1; }

@@ -135,4 +135,40 @@ TEST(ConsoleHeld, ReleaseMakesWhatIsHeldAndTheVersionMoves) {
   EXPECT_TRUE(Look(eager) == Look(console));
 }
 
+// A screen file's blocks are lent in pieces and handed over after their
+// last piece; the console must be the one that copied every piece, whether
+// it is read in the middle of a block, between blocks or only at the end, and
+// whatever the door does with the memory of a block it handed over.
+TEST(ConsoleHeld, LentBlocksMakeTheSameConsoleAsCopiedText) {
+  const std::string art = Art(5 * 64 * 1024 + 777, 11);
+  for (int read_every : {0, 1, 7}) {
+    Console copied;
+    Console lent;
+    int pieces = 0;
+    for (size_t at = 0; at < art.size(); at += 64 * 1024) {
+      std::string block = lent.SpareBlock();
+      block.assign(art, at, 64 * 1024);
+      const std::string_view bytes = block;
+      for (size_t p = 0; p < bytes.size(); p += 256) {
+        copied.Write(bytes.substr(p, 256));
+        lent.WriteLent(bytes.substr(p, 256));
+        if (read_every > 0 && ++pieces % (read_every * 37) == 0) {
+          ASSERT_TRUE(Look(lent) == Look(copied)) << "in the middle of a block";
+        }
+      }
+      // Other changes between the blocks keep their place among them.
+      copied.PutCell(2, 2, '*', 0x1E);
+      lent.PutCell(2, 2, '*', 0x1E);
+      lent.Keep(std::move(block));
+      block.assign(64 * 1024, '!');  // what the door does with its variable does not reach the console
+      ASSERT_LE(lent.HeldBytes(), platform::Console::kMostHeldBytes);
+    }
+    EXPECT_TRUE(Look(lent) == Look(copied)) << "read every " << read_every;
+    // A spare block is one the console no longer needs: filling it changes nothing.
+    std::string spare = lent.SpareBlock();
+    spare.assign(64 * 1024, '?');
+    EXPECT_TRUE(Look(lent) == Look(copied));
+  }
+}
+
 }  // namespace
