@@ -29,7 +29,9 @@ met or missed; the machine's load beside them. The figures:
     (`zentharo --attach N` on a pty the benchmark reads; also the time the
     attach takes at the pause after a screen), with the console dump asked
     (HINGEWORK_CONSOLE_DUMP), and with --charset utf8 (against the door
-    without it); 21 of each in a run, the run's ratio the median of the
+    without it, and against the floor writing the screen's UTF-8 form, which
+    is also set against the floor in CP437: what the bytes alone cost); 21
+    of each in a run, the run's ratio the median of the
     ratios of each screen to the one shown just before it; the CPU time of
     each, and the system calls of one screen of each in a pass of its own
     (as for the keys). On a pty the kernel's pace sets much of a screen's
@@ -122,6 +124,12 @@ class LineSet:
             out.write(self.screens["1"])
         self.subjects["floor"] = rig.Subject("floor", [floor_binary, os.path.join(self.floor_dir, "1")],
                                              self.floor_dir, is_door=False)
+        # The least a program sending the screen to a UTF-8 caller does: the
+        # floor writing the screen's UTF-8 form.
+        with open(os.path.join(self.floor_dir, "1.utf8"), "wb") as out:
+            out.write(self.screens["1"].decode("cp437").encode("utf-8"))
+        self.subjects["floor utf8"] = rig.Subject(
+            "floor utf8", [floor_binary, os.path.join(self.floor_dir, "1.utf8")], self.floor_dir, is_door=False)
         self.runs = {}
 
     def start(self):
@@ -200,7 +208,7 @@ def screens(s):
     bytes), SCREENS times, the programs taking turns; the system calls of
     one screen of each, counted in a pass of its own; and the seconds an
     attach takes at the pause after a screen."""
-    out = {name: [] for name in ("floor", "door", "utf8", "dump", "floor watched", "door watched")}
+    out = {name: [] for name in ("floor", "door", "utf8", "dump", "floor utf8", "floor watched", "door watched")}
     calls = {}
 
     def one(name, r, is_door, console=None, record=True):
@@ -218,8 +226,8 @@ def screens(s):
         r.drain()
 
     for _ in range(SCREENS):
-        for name in ("floor", "door", "utf8", "dump"):
-            one(name, s.runs[name], name != "floor")
+        for name in ("floor", "door", "utf8", "dump", "floor utf8"):
+            one(name, s.runs[name], not name.startswith("floor"))
     for name in ("floor", "door", "utf8"):
         one(name, s.runs[name], name != "floor", record=False)
     # The sysop attaches at the pause after a screen: the console must then
@@ -312,6 +320,13 @@ def one_run(sets, args):
                 if name in calls:
                     fig[s.line]["screen_%s_calls" % key] = (calls[name][0], calls[floor][0])
                     names[(s.line, "screen_" + key)] = (calls[name][1], calls[floor][1])
+            # Against the floor writing the UTF-8 form; and that floor against
+            # itself in CP437, which tells how much of the option's cost the
+            # bytes alone make.
+            for key, (top, base) in (("utf8_floor", ("utf8", "floor utf8")), ("floor_utf8", ("floor utf8", "floor"))):
+                fig[s.line]["screen_%s_ms" % key] = (
+                    statistics.median(x[0] for x in shown[top]) * 1e3, statistics.median(x[0] for x in shown[base]) * 1e3,
+                    f.paired([x[0] for x in shown[top]], [x[0] for x in shown[base]]))
             fig[s.line]["attach_ms"] = (attach_s * 1e3, None)
             fig[s.line]["vmhwm_kib"] = (max(s.runs[n].status("VmHWM") for n in LineSet.VARIANTS),
                                         s.runs["floor"].status("VmHWM"))
@@ -375,6 +390,8 @@ def rows_for(line, runs, elsewhere_s):
         row("1 MiB screen, --charset utf8", "ms", "screen_utf8_ms", ("ratio", UTF8), base_name="cp437"),
         row("  its CPU time", "ms", "screen_utf8_cpu", base_name="cp437"),
         row("  its system calls", "", "screen_utf8_calls"),
+        row("  to the floor writing it in UTF-8", "ms", "screen_utf8_floor_ms", summary=True),
+        row("  the floor: UTF-8 to CP437", "ms", "screen_floor_utf8_ms", summary=True),
         row("start to first byte", "ms", "start_ms", ("ratio", START)),
         row("peak memory (VmHWM)", "KiB", "vmhwm_kib", ("under", MEMORY_KIB)),
         row("hang-up to exit", "ms", "hangup_exit_ms", ("at most", HANGUP_MS)),
