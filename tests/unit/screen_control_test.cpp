@@ -160,14 +160,14 @@ TEST_F(ScreenControl, LocalBackspaceFromColumnOneGoesToTheRowAbove) {
 TEST_F(ScreenControl, DelaySecondsCountsEighteenTicksPerSecond) {
   DelaySeconds(0);
   EXPECT_EQ(world.clock.waits, 0);
-  // Whatever phase of a tick the wait starts in, two seconds last 35 to 36 ticks.
+  // Whatever phase of a tick the wait starts in, two seconds end at the
+  // first moment the tick count has moved 36 times.
   for (int phase = 0; phase < 60; phase += 7) {
     world.clock.Advance(phase);
-    int64_t start = world.Now();
+    const int64_t start_tick = platform::TicksFromMs(world.Now());
     DelaySeconds(2);
-    int64_t elapsed = world.Now() - start;
-    EXPECT_GE(elapsed, 35 * 10000 / 182) << phase;
-    EXPECT_LE(elapsed, 36 * 10000 / 182 + 1) << phase;
+    EXPECT_EQ(platform::TicksFromMs(world.Now()), start_tick + 36) << phase;
+    EXPECT_EQ(platform::TicksFromMs(world.Now() - 1), start_tick + 35) << phase;
   }
 }
 

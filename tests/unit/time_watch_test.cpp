@@ -8,6 +8,7 @@
 #include "framework/input/line_input.h"
 #include "framework/state/door_clock.h"
 #include "framework/state/door_state.h"
+#include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
@@ -45,11 +46,16 @@ TEST_F(TimeWatch, AnUnsetReferenceStartsCountingNow) {
 }
 
 TEST_F(TimeWatch, AnIdleLineEditorEndsAfterTheLimit) {
-  int64_t start = world.Now();
+  // The message comes at the first moment the caller has been idle more
+  // than 300 seconds; the session ends after its 3-second wait.
+  const int32_t reference = IntervalSeconds();
+  int64_t told_at = -1;
+  world.line.on_send = [&](std::string_view bytes) {
+    if (told_at < 0 && bytes.find("Keyboard timeout") != std::string_view::npos) told_at = world.Now();
+  };
   EXPECT_THROW(LineInput({.prompt_fg = 11}), platform::ProgramEnd);
-  int64_t elapsed = world.Now() - start;
-  EXPECT_GT(elapsed, 301'000);
-  EXPECT_LT(elapsed, 301'000 + 2'000 + 4'000);  // the next pass, then the 3-second message wait
+  EXPECT_EQ(told_at, IntervalSecondStartMs(reference + 301));
+  EXPECT_EQ(platform::TicksFromMs(world.Now()), platform::TicksFromMs(told_at) + 3 * 18);
 }
 
 TEST_F(TimeWatch, InactivityHoldsAcrossMidnightAndClockChanges) {
