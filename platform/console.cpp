@@ -19,6 +19,8 @@ int16_t Short(int value) { return static_cast<int16_t>(value); }
 
 // Text is held in pieces this large, each filled before the next is begun.
 constexpr size_t kTextPiece = 64 * 1024;
+// So many spare blocks are kept at most: as many as the most held takes.
+constexpr size_t kMostSpareBlocks = Console::kMostHeldBytes / kTextPiece + 1;
 // So many changes without text are held at most (status lines, placed
 // text): a session that nobody watches for hours holds no more.
 constexpr size_t kMostHeldChanges = 4096;
@@ -73,7 +75,7 @@ void Console::Keep(std::string block) {
 }
 
 void Console::Spare(std::string block) {
-  if (spare_blocks_.size() >= kMostHeldBytes / kTextPiece + 1) return;
+  if (spare_blocks_.size() >= kMostSpareBlocks) return;
   block.clear();
   spare_blocks_.push_back(std::move(block));
 }

@@ -102,8 +102,8 @@ int64_t FileLength(const std::string& path);
 class InputFile {
  public:
   explicit InputFile(const std::string& path);
-  // The file open when FileExists would say so (a regular file that opens
-  // for reading), else null: one open where the test and the open took two.
+  // The file open when it is a regular file that opens for reading (what
+  // FileExists tests), else null: one open where a test and an open took two.
   static std::unique_ptr<InputFile> IfReadable(const std::string& path);
   ~InputFile();
   InputFile(const InputFile&) = delete;

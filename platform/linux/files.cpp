@@ -304,16 +304,7 @@ std::string WhyNotAReadableDirectory(const std::string& path) {
 
 bool NameExists(const std::string& path) { return !path.empty() && PathNameExists(ResolvePath(path)); }
 
-bool FileExists(const std::string& path) {
-  const std::string resolved = ResolvePath(path);
-  struct stat st;
-  if (resolved.empty() || stat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  int fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return false;
-  const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  close(fd);
-  return ok;
-}
+bool FileExists(const std::string& path) { return InputFile::IfReadable(path) != nullptr; }
 
 std::string NamedAsFound(const std::string& named, const std::string& found) {
   if (found.empty() || found == named || !SameIgnoringCaseOnly(found, named)) return named;
